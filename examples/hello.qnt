@@ -1,0 +1,4 @@
+# The first program.
+procedure main()
+   write("Hello, world!")
+end
