@@ -1,0 +1,56 @@
+/*
+ * Interfaces of subsystems that storage management calls but that are not
+ * built yet: the collector, the thread machinery and its mutex pools,
+ * co-expression semaphores, execution monitoring and the seed of &random.
+ *
+ * interim.cpp holds the least each caller needs until its subsystem lands:
+ * the collector only counts (no program runs yet, so it has no stack to
+ * mark and must do nothing), the program never becomes concurrent (so the
+ * stop-the-world requests and the locks have nothing to wait for), and no
+ * program can be monitored yet (load and eventmask do not exist).  Each
+ * subsystem replaces its part of interim.cpp with the real routine under the
+ * same name and signature, and moves the declaration to its own header.
+ */
+#ifndef VEQENT_RUNTIME_INTERIM_H
+#define VEQENT_RUNTIME_INTERIM_H
+
+#include <pthread.h>
+#include "runtime/value.h"
+
+struct b_coexpr;
+struct progstate;
+
+/* Threads and the stop-the-world protocol. */
+extern int is_concurrent;       /* 1 once the program has become concurrent */
+extern int NARthreads;          /* running native threads (atomic) */
+extern pthread_mutexattr_t rmtx_attr;   /* the recursive mutex attribute */
+void thread_control(int action);        /* 0 safe point, 2 done, 3 request, 4 kill all */
+
+/* The mutex and condition-variable pools: pool numbers, 43 and up for the
+   run time's own structures and for programs. */
+int get_mutex(pthread_mutexattr_t *attr);
+int get_cv(int mtx);
+
+/* The collector: 1 when it collected, 0 when it did nothing.  The caller has
+   stopped the world. */
+int garbage_collect(int type);
+
+/* Co-expressions: initialise the block's semaphore (value 0). */
+void make_sem(struct b_coexpr *ce);
+
+/* Start-up: the first value of &random of a thread. */
+word initial_random_seed();
+
+/*
+ * Monitoring.  `report_event` is the one reporting pattern every
+ * event-reporting routine follows: when the current program's event mask
+ * holds the code, the value becomes the monitor's &eventvalue and the event
+ * is reported unless the value mask excludes it.  `notify_monitor` transfers
+ * to the monitor.
+ */
+bool event_wanted(int code);
+void report_event(int code, dptr value);
+void report_event_int(int code, word value);
+int notify_monitor(int code);
+
+#endif
