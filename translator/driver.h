@@ -1,0 +1,69 @@
+/*
+ * The translator driver: options, the three file lists, translation of each
+ * source into ucode, the link, compression, binding of the virtual machine in
+ * front of the icode, clean-up, the end-of-run report and, with -x, the run
+ * of the program built.
+ *
+ * The settings below are written by the driver's option loop and read by the
+ * rest of the translator.  Those the linker and the ucode writer read most
+ * (silent, verbose, strinv, trace, uwarn, flog, codefile, globfile) are
+ * defined with them, in linker.h, ucode.h and common/logfile.h.
+ */
+#ifndef VEQENT_TRANSLATOR_DRIVER_H
+#define VEQENT_TRANSLATOR_DRIVER_H
+
+#include <cstddef>
+// getopt, optind and optarg below are the translator's own, with the
+// declarations of <unistd.h>, which they replace in this program: the C
+// library's version reorders the arguments (so that file names before an
+// option would be taken as options) and words its messages differently.
+#include <unistd.h>
+
+/* The name printed in the usage line and in fatal messages; never changed. */
+extern const char *progname;
+
+/*
+ * The output file, set only while it is this run's own to delete: from just
+ * before the link when no file of that name existed, otherwise from the
+ * moment the link has overwritten it.  A fatal end (quitf) removes the file
+ * named here when it is set, so that a fatal error never removes a file of the
+ * user's that this run did not write.  The linker clears it when it cannot
+ * create the output.
+ */
+extern char *ofile;
+
+extern char *pofile;      /* -O: ucode name of the first translated source */
+extern int bundleqentx;   /* bind the virtual machine in front of the icode */
+extern int Gflag;         /* -G: fall back to the GUI virtual machine */
+extern int Zflag;         /* compress a large icode file; -Z clears it */
+extern int pponly;        /* -E: preprocess only, text to standard output */
+
+extern char *qpath;       /* library ucode search list (QPATH and defaults) */
+extern char *lpath;       /* include search list (LPATH and defaults) */
+extern char *qentxloc;    /* the virtual-machine executable to bind */
+
+/* An installer may write the path of the virtual machine directly after the
+   18-character marker "%PatchStringHere->". */
+constexpr std::size_t PatchSize = 1056;
+extern char patchpath[PatchSize];
+
+/* Option reading: the next option letter, '?' after reporting an unknown
+   letter or a missing option word, -1 at the first word that is not an
+   option ("-" alone stays; a word beginning with "--" is consumed). */
+int getopt(int argc, char *const argv[], const char *optstring) noexcept;
+
+/* A progress message: to standard error, or only to the log file with -s.
+   ":\n" is added unless the text holds a newline. */
+void report(const char *s);
+
+/* Prints the usage line and ends with status 1. */
+[[noreturn]] void usage();
+
+/* Translates each source of the null-terminated list into its ucode file;
+   answers the total number of errors. */
+int trans(const char *const *files);
+
+/* The whole run: never returns. */
+[[noreturn]] void qentt(int argc, char **argv);
+
+#endif
