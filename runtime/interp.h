@@ -1,0 +1,278 @@
+/*
+ * The interpreter: its frames, its answers, and the tables through which it
+ * reaches operators, builtins and keywords.
+ *
+ * The evaluation stack is an array of words inside the current
+ * co-expression block (coexpr.h), growing upward; `sp` is the address of
+ * the last word pushed, and a descriptor takes two words, dword first.
+ * Goal-directed evaluation lives in three kinds of frame on that stack:
+ * expression frames (where failure goes), generator frames (what failure
+ * may resume) and procedure frames (a call).  The collector, the traceback
+ * and the source-position lookups walk these frames, so their layouts are
+ * fixed here with static_asserts like the blocks of value.h.
+ *
+ * Frames and descriptors occupy the same stack words at different times, so
+ * the frame types are declared may_alias: the optimiser must never move a
+ * frame field's load past a descriptor store to the same word.
+ *
+ * The registers pfp, efp, gfp, ipc, ilevel and sp live in the co-expression
+ * block.  The loop keeps sp and ipc in locals and writes them back before
+ * every call out of the loop; everything else reads the block.
+ */
+#ifndef VEQENT_RUNTIME_INTERP_H
+#define VEQENT_RUNTIME_INTERP_H
+
+#include <cstdint>
+#include "runtime/value.h"
+#include "runtime/pstate.h"
+
+struct threadstate;
+struct progstate;
+struct b_coexpr;
+
+/* ---------------------------------------------------------------- frames */
+
+/* Expression frame: 4 words; efp points at its first word. */
+struct __attribute__((may_alias)) expr_frame {
+    char *failure_ipc;        /* where failure continues; null: pass it outward */
+    struct expr_frame *efp;   /* enclosing expression frame */
+    struct gen_frame *gfp;    /* generator frame current when this one was made */
+    word ilevel;              /* interpreter level that made it */
+};
+static_assert(sizeof(expr_frame) == 32);
+
+/* Generator kinds (word 1 of a generator frame). */
+enum {
+    G_Scan = 1,   /* string scanning suspended through signal 1 */
+    G_Expr = 2,   /* esusp */
+    G_Proc = 3,   /* psusp: the frame has words 5 and 6 */
+    G_Func = 4,   /* a builtin function suspended through signal 4 */
+    G_Oper = 5,   /* an operator or keyword suspended through signal 5 */
+};
+
+/* Generator frame: 4 words, or 6 for G_Proc; gfp points at its first word. */
+struct __attribute__((may_alias)) gen_frame {
+    word kind;
+    struct expr_frame *efp;   /* at the suspension */
+    struct gen_frame *gfp;    /* at the suspension */
+    char *ipc;                /* resume address */
+    struct proc_frame *pfp;   /* G_Proc only: the suspending procedure */
+    dptr argp;                /* G_Proc only: its argument pointer */
+};
+constexpr int GenFrameWords = 4, ProcGenFrameWords = 6;
+inline int gen_frame_words(const gen_frame *g) { return g->kind == G_Proc ? ProcGenFrameWords : GenFrameWords; }
+
+/*
+ * Procedure frame: 9 words, then the locals; pfp points at its first word.
+ * Below it lies the argument block: argument 0 (the callee, replaced by the
+ * result on return) and the arguments; glbl_argp points at argument 0.
+ */
+struct __attribute__((may_alias)) proc_frame {
+    word nargs;               /* arguments after adjustment */
+    struct proc_frame *pfp;   /* caller's frame */
+    struct expr_frame *efp;   /* caller's */
+    struct gen_frame *gfp;    /* caller's */
+    dptr argp;                /* caller's glbl_argp */
+    char *ipc;                /* return address */
+    word ilevel;              /* interpreter level of the call */
+    dptr scan_env;            /* saved scanning environment, or null */
+    union block *pattern_cache; /* resolved unevaluated variables, or null */
+    descrip locals[1];        /* as many as the procedure has */
+};
+constexpr int ProcFrameWords = 9;
+static_assert(offsetof(proc_frame, locals) == 8 * ProcFrameWords);
+
+/* ------------------------------------------------------------- answers */
+
+/* What routines and the interpreter answer (A_Coact, A_Coret, A_Cofail and
+   A_MTEvent, 8 to 11, are in coexpr.h). */
+enum {
+    A_Leave = 0,          /* leave at the outermost level */
+    A_Resume = 1,         /* failure; or: produce your next value */
+    A_PretUnwind = 2,     /* a return must remove frames of an outer level */
+    A_UnmarkUnwind = 3,
+    A_PfailUnwind = 4,
+    A_LsuspUnwind = 5,
+    A_EretUnwind = 6,
+    A_Continue = 7,       /* a value stands in the result slot */
+    A_CallResult = 12,    /* a call from native code produced its result */
+    A_CallFail = 13,      /* ... or failed */
+};
+
+/* What invoke_callable answers. */
+enum {
+    I_Call = 201,         /* call the builtin's routine with the vector */
+    I_Fail = 202,
+    I_Goto = 203,         /* a frame was built, or the result is in place */
+    I_CallN = 204,        /* call the routine with the count and the vector */
+};
+
+/* Answers of internal routines (the Overview's return signals). */
+constexpr int RunError = -8, Succeeded = -7, Failed = -5, NotHandled = -4;
+
+/* Room a stack check demands beyond the last word an operation writes. */
+constexpr word StackCushion = 512, SuspendCushion = 528;
+
+/* ------------------------------------------------------------ interpreter */
+
+/*
+ * The plain loop, installed in routine-table slot `interp`; never call it
+ * directly (a monitored program has its twin there).  Signal 0 starts at
+ * the co-expression's ipc; 1, 4 and 5 suspend the routine whose argument
+ * vector is cargp, with the value in cargp[0].
+ */
+int interp(int fsig, dptr cargp);
+
+/* Through curpstate's routine table: the form routines use to suspend
+   (read afresh at every call: a suspension may have changed programs). */
+inline int interp_slot(int fsig, dptr cargp) { return curpstate->rt.interp(fsig, cargp); }
+
+/*
+ * Invocation of the callee n descriptors below the top of the current
+ * co-expression's stack.  For I_Call and I_CallN the argument vector and the
+ * adjusted count come back through the out parameters.
+ */
+int invoke_callable(int n, dptr *cargp_out, int *nargs_out, struct threadstate *ts);
+
+/* Replace *p by a list of the n descriptors starting at p. */
+int args_to_list(int n, dptr p);
+
+/* The current thread's stack check: error 301, never converted, unless the
+   stack limit lies at least `cushion` bytes beyond `last`. */
+void check_stack(const void *last, word cushion);
+
+/* ------------------------------------------------------ routine signatures */
+
+typedef int (*oper_fn)(dptr argv);              /* operators, keywords, fixed builtins */
+typedef int (*oper_fn_n)(int nargs, dptr argv); /* variable builtins, record constructors */
+
+/* The native routine of a procedure block, in the convention its counts
+   say; the block stores every routine under one generic type (void (*)()
+   converts to and from any function pointer type without a warning). */
+typedef void (*any_fn)();
+inline oper_fn entry_fn(const b_proc *bp) { return reinterpret_cast<oper_fn>(reinterpret_cast<any_fn>(bp->entryp.ccode)); }
+inline oper_fn_n entry_fn_n(const b_proc *bp) { return reinterpret_cast<oper_fn_n>(reinterpret_cast<any_fn>(bp->entryp.ccode)); }
+template <typename F> inline int (*as_entry(F f))() { return reinterpret_cast<int (*)()>(reinterpret_cast<any_fn>(f)); }
+
+/* ------------------------------------------------- operators and builtins */
+
+/*
+ * The operator tables.  `operator_table` holds the routine of opcode k at k
+ * (1 to 47 the operators; scanning, create and field reference at 48, 54,
+ * 59 and 61 for the event-reporting loop); entries without an operation hold
+ * a routine that ends the program ("call to 'err'").  `op_tbl` is the
+ * operators' procedure blocks for string invocation, row k-1 for opcode k;
+ * `operator_block_table` the same without the undereferenced mark, for
+ * tracebacks (entries 0 to 68).
+ */
+constexpr int OpTableSize = 62, OpBlockTableSize = 69;
+extern oper_fn operator_table[OpTableSize];
+extern struct b_proc *op_tbl;
+extern int OpTblSz;
+extern struct b_proc *operator_block_table[OpBlockTableSize];
+extern struct b_proc llist_block;      /* "[...]": what `llist` keeps tended */
+
+/*
+ * The builtin-name table: one row per builtin of common/builtins.def,
+ * sorted by name (strcmp order) at start-up, read only afterwards.  Look
+ * builtins up with find_builtin (convert.h).
+ */
+struct builtin_name {
+    const char *name;
+    struct b_proc *block;
+};
+extern struct builtin_name builtin_names[];
+extern int n_builtin_names;
+void sort_builtin_names();
+
+/*
+ * Routines of the builtins are named Z<name> and their blocks B<name>.  A
+ * builtin nobody has written yet has a weak routine that raises run-time
+ * error 121 "function not supported"; a file that defines the routine with
+ * the right signature (fixed parameter count: `int Zname(dptr argv)`;
+ * negative: `int Zname(int nargs, dptr argv)`) replaces it at link time.
+ * The same holds for the operator routines `operator_<opcode name>`
+ * (`int operator_plus(dptr argv)`).  Programs must link vqrt whole
+ * (tools/CMakeLists.txt does) so that the strong definition is always seen.
+ */
+int unsupported_builtin(dptr argv);
+
+/* Operations of the interpreter with blocks of their own. */
+int operator_llist(int nargs, dptr argv);
+int operator_limit(dptr cell);
+int operator_field(dptr argv);
+int operator_bscan(dptr argv);
+int operator_escan(dptr argv);
+int mkrec(int nargs, dptr argv);
+
+/* ------------------------------------------------------------- keywords */
+
+constexpr int NKeywordSlots = 68;          /* 0 is err, 1..67 the keywords */
+extern oper_fn keyword_functions[NKeywordSlots];
+
+/* ----------------------------------------------------- quickening, init */
+
+/* Rewrite the instruction whose opcode word ends at `opnd_area` into its
+   address form (its operands are made absolute). */
+void quicken_operand(char *opnd_area, int opcode);
+char *initial_clause_enter(char *operand, struct threadstate *ts, struct proc_frame *pfp);
+void initial_clause_leave(struct threadstate *ts, struct proc_frame *pfp);
+extern long initial_clause_count;          /* running initial clauses */
+
+/* ------------------------------------------------ start-up and loading */
+
+/* The 248-byte header that follows the batch text of an icode file. */
+struct icode_header {
+    word hsize;               /* bytes of code and tables after the header */
+    word trace;               /* initial &trace */
+    word Records, Ftab, Fnames, Globals, Gnames, Statics, Strcons, Filenms, linenums;
+    char config[16];          /* version text, no terminator */
+    char compressed;          /* 'Z' when the rest is gzip-compressed, else 0 */
+    char pad1[111];
+    int16_t FtabWidth;        /* field-table entry width: 1, 2 or 4 */
+    int16_t FoffWidth;        /* row-offset width: 1, 2 or 4 */
+    int32_t pad2;
+    word Nfields;             /* number of fields */
+    word Fo;                  /* offset of the field row offsets */
+    word pad3;
+};
+static_assert(sizeof(icode_header) == 248 && offsetof(icode_header, config) == 88);
+static_assert(offsetof(icode_header, FtabWidth) == 216 && offsetof(icode_header, Nfields) == 224);
+
+extern const char IVersion[];          /* "I12.V.31FT/32/64" */
+
+/* Start-up settings read from the command line and the environment. */
+extern int vm_version_only;            /* -V: check the icode version, then end */
+extern int vm_icode_is_self;           /* the running executable holds the icode */
+extern word vm_nprocessors;            /* NUMBER_OF_PROCESSORS, 0 when unset */
+extern int vm_noerrbuf;                /* NOERRBUF: unbuffered standard error */
+extern struct b_proc *methodrec_proc;  /* constructor of method records ("__s", "__m") */
+
+/* The smallest interpreter stacks (in words) start-up accepts: a smaller
+   MSTKSIZE or COEXPSIZE is raised to these, since a block that cannot hold
+   its header, the bootstrap frames and one stack cushion could only be
+   overrun. */
+constexpr word MinMstkWords = 4096, MinCoexpWords = 4096;
+
+[[noreturn]] void qentx(int argc, char **argv);
+word init_runtime(const char *name, int argc, char **argv);
+void relocate_icode(struct progstate *p);
+word find_sentinel_line(const char *sentinel, const char *text, word size);
+void read_env_settings();
+void env_integer(const char *name, word *variable, int nonneg, uword limit);
+char *make_command_line(char *const *argv);
+
+/* ------------------------------------------------------- window polling */
+
+/* Dispatch pending window messages; answers the next poll countdown. */
+int pollevent();
+
+/* -------------------------------------------- the stop-the-world request */
+
+/* Set while another thread wants all threads stopped at their checkpoint.
+   Threads come later; the flag is read at every checkpoint already so that
+   the loop needs no change when they do. */
+extern volatile int thread_stop_requested;
+void thread_control_safepoint();
+
+#endif
