@@ -4,10 +4,41 @@
  * header bison makes from this file, so the numbers exist in this one place.
  */
 %{
+#include <cstring>
+
+#include "translator/codegen.h"
+#include "translator/lexer.h"
+#include "translator/symtab.h"
 #include "translator/tree.h"
+#include "translator/ucode.h"
+
+/* The parser stacks start with room for 500 entries and double up to 40,000;
+   a parse that needs more is refused ("parse stack overflow"). */
+#define YYINITDEPTH 500
+#define YYMAXDEPTH 40000
+
+/* Syntax errors are reported by parser state: the message is chosen from
+   the state the parser is in when the lookahead cannot be used. */
+static void yyerror_state(const char *msg, int state, int lookahead);
+#define yyerror(msg) yyerror_state((msg), yystate, yychar)
+
+/* Declaration state: the flags the names of the identifier list being parsed
+   are declared with, and how many there are. */
+static int idflag;
+static int id_cnt;
+
+static struct tnode *empty() { return tree1(NK_EMPTY); }
+static struct tnode *wrap_creates(struct tnode *list, struct tnode *brace);
 %}
 
 %define api.value.type {struct tnode *}
+
+/* Conflicts, all resolved by shifting: the dangling else; "do" after the
+   control expression of while, until, every and suspend; "}" right after
+   "{" of a co-expression list; and the message operators "@>", "@>>", "<@"
+   and "<<@", which are postfix when nothing that can begin an operand
+   follows, prefix or alone otherwise. */
+%expect 256
 
 /* Literal kinds and the end of the file. */
 %token IDENT 257 INTLIT 258 REALLIT 259 STRINGLIT 260 CSETLIT 261 EOFX 262
@@ -100,7 +131,379 @@
 %token LBRACE 370      /* {  and $( */
 %token RBRACE 371      /* }  and $) */
 
+
 %%
-/* The grammar proper is written by the parser's owner. */
-program : EOFX ;
+
+/* ---- Declarations ----------------------------------------------------- */
+
+program : decls EOFX            { gout(globfile); }
+        | error decls EOFX      { gout(globfile); }
+        ;
+
+decls   : %empty
+        | decls decl
+        ;
+
+decl    : record
+                {
+                    if (!nocode)
+                        rout(globfile, Str0($1));
+                    nocode = 0;
+                    loc_init();
+                }
+        | proc
+                {
+                    if (!nocode && $1->kind == NK_PROC)
+                        codegen($1);
+                    nocode = 0;
+                    loc_init();
+                }
+        | global
+        | link
+        | invocable
+        ;
+
+invocable : INVOCABLE invoclist ;
+
+invoclist : invocop
+          | invoclist COMMA invocop
+          ;
+
+invocop : IDENT                         { addinvk(Str0($1), 1); }
+        | STRINGLIT                     { addinvk(Str0($1), 2); }
+        | STRINGLIT COLON INTLIT        { addinvk(Str0($1), 3); }
+        ;
+
+link    : LINK lnklist ;
+
+lnklist : lnkfile
+        | lnklist COMMA lnkfile
+        ;
+
+lnkfile : IDENT                         { addlfile(Str0($1)); }
+        | STRINGLIT                     { addlfile(Str0($1)); }
+        ;
+
+global  : GLOBAL globalmark idlist ;
+
+globalmark : %empty                     { idflag = F_Global; } ;
+
+record  : RECORD IDENT fieldmark LPAREN fldlist
+                {
+                    install(Str0($2), F_Global | F_Record, id_cnt);
+                    $$ = $2;
+                }
+        ;
+
+fieldmark : %empty                      { idflag = F_Argument; } ;
+
+/* The closing parenthesis belongs to the list rather than to the heading so
+   that the state after "(" has no default reduction: an error right after
+   "(" is then found there, where its message can say what was expected.
+   The same holds for parameter lists. */
+fldlist : RPAREN                        { id_cnt = 0; }
+        | idlist RPAREN
+        ;
+
+proc    : prochead SEMICOL locals initial procbody END
+                                        { $$ = tree6(NK_PROC, $1, $1, $4, $5, $6); }
+        | prochead error procbody END   { $$ = $1; }
+        ;
+
+prochead : PROCEDURE IDENT parmmark LPAREN arglist
+                {
+                    install(Str0($2), F_Global | F_Proc, id_cnt);
+                    $$ = $2;
+                }
+        ;
+
+parmmark : %empty                       { idflag = F_Argument; } ;
+
+arglist : RPAREN                        { id_cnt = 0; }
+        | idlist RPAREN
+        | idlist LBRACK RBRACK RPAREN   { id_cnt = -id_cnt; }
+        ;
+
+idlist  : IDENT
+                {
+                    install(Str0($1), idflag, 0);
+                    id_cnt = 1;
+                }
+        | idlist COMMA IDENT
+                {
+                    install(Str0($3), idflag, 0);
+                    id_cnt++;
+                }
+        ;
+
+locals  : %empty
+        | locals retention idlist SEMICOL
+        ;
+
+retention : LOCAL                       { idflag = F_Dynamic; }
+          | STATIC                      { idflag = F_Static; }
+          ;
+
+initial : %empty                        { $$ = empty(); }
+        | INITIAL expr SEMICOL          { $$ = $2; }
+        ;
+
+procbody : %empty                       { $$ = empty(); }
+         | nexpr SEMICOL procbody       { $$ = tree4(NK_SEQ, $2, $1, $3); }
+         ;
+
+/* ---- Expressions, loosest binding first ------------------------------- */
+
+nexpr   : %empty                        { $$ = empty(); }
+        | expr
+        ;
+
+expr    : scan
+        | expr AND scan                 { $$ = tree5(NK_CONJ, $2, $2, $1, $3); }
+        | error                         { $$ = empty(); }
+        ;
+
+scan    : assign
+        | scan QMARK assign             { $$ = tree5(NK_SCAN, $2, $2, $1, $3); }
+        ;
+
+assign  : tolevel
+        | tolevel ASSIGN assign         { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
+        | tolevel SWAP assign           { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
+        | tolevel REVASSIGN assign      { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
+        | tolevel REVSWAP assign        { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
+        | tolevel AUGAND assign         { $$ = tree5(NK_CONJ, $2, $2, $1, $3); }
+        | tolevel AUGQMARK assign       { $$ = tree5(NK_SCAN, $2, $2, $1, $3); }
+        | tolevel AUGAT assign          { $$ = tree5(NK_ACTIVATE, $2, $2, $3, $1); }
+        | tolevel augop assign          { $$ = tree5(NK_AUGOP, $2, $2, $1, $3); }
+        ;
+
+augop   : AUGCONCAT | AUGLCONCAT | AUGDIFF | AUGUNION | AUGPLUS | AUGMINUS
+        | AUGSTAR | AUGINTER | AUGSLASH | AUGMOD | AUGCARET | AUGNMEQ
+        | AUGEQUIV | AUGNMGE | AUGNMGT | AUGNMLE | AUGNMLT | AUGNMNE
+        | AUGNEQUIV | AUGSEQ | AUGSGE | AUGSGT | AUGSLE | AUGSLT | AUGSNE
+        ;
+
+tolevel : alt
+        | tolevel TO alt                { $$ = tree4(NK_TO, $2, $1, $3); }
+        | tolevel TO alt BY alt         { $$ = tree5(NK_TOBY, $2, $1, $3, $5); }
+        ;
+
+alt     : compare
+        | compare BAR alt               { $$ = tree4(NK_ALT, $2, $1, $3); }
+        ;
+
+compare : concat
+        | compare compop concat         { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
+        ;
+
+compop  : SEQ | SGE | SGT | SLE | SLT | SNE | NMEQ | NMGE | NMGT | NMLE | NMLT
+        | NMNE | EQUIV | NEQUIV
+        ;
+
+concat  : additive
+        | concat CONCAT additive        { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
+        | concat LCONCAT additive       { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
+        ;
+
+additive : multive
+         | additive addop multive       { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
+         ;
+
+addop   : PLUS | DIFF | UNION | MINUS ;
+
+multive : power
+        | multive mulop power           { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
+        ;
+
+mulop   : STAR | INTER | SLASH | MOD ;
+
+power   : limit
+        | limit CARET power             { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
+        | limit msgop                   { $$ = tree5(NK_BINOP, $2, $2, $1, empty()); }
+        ;
+
+msgop   : SND | SNDBK | RCV | RCVBK ;
+
+limit   : prefix
+        | limit BACKSLASH prefix        { $$ = tree4(NK_LIMIT, $2, $1, $3); }
+        | limit AT prefix               { $$ = tree5(NK_ACTIVATE, $2, $2, $3, $1); }
+        | limit msgop prefix            { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
+        | limit BANG prefix             { $$ = tree4(NK_APPLY, $2, $1, $3); }
+        ;
+
+prefix  : primary
+        | AT prefix                     { $$ = tree5(NK_ACTIVATE, $1, $1, $2, empty()); }
+        | msgop prefix                  { $$ = tree5(NK_BINOP, $1, $1, empty(), $2); }
+        | NOT prefix                    { $$ = tree3(NK_NOT, $1, $2); treefree($1); }
+        | BAR prefix                    { $$ = tree3(NK_REPALT, $2, $2); treefree($1); }
+        | CONCAT prefix                 { $$ = tree3(NK_REPALT, $2, $2); treefree($1); }
+        | LCONCAT prefix                { $$ = tree3(NK_REPALT, $2, $2); treefree($1); }
+        | unop prefix                   { $$ = tree4(NK_UNOP, $1, $1, $2); }
+        ;
+
+unop    : DOT | BANG | DIFF | PLUS | STAR | SLASH | CARET | INTER | TILDE
+        | MINUS | NMEQ | NMNE | SEQ | SNE | EQUIV | UNION | QMARK | NEQUIV
+        | BACKSLASH
+        ;
+
+/* ---- Primaries -------------------------------------------------------- */
+
+primary : literal
+        | section
+        | FAIL                          { $$ = tree4(NK_RETURN, $1, $1, empty()); }
+        | RETURN nexpr                  { $$ = tree4(NK_RETURN, $1, $1, $2); }
+        | SUSPEND nexpr                 { $$ = tree5(NK_LOOP, $1, $1, $2, empty()); }
+        | SUSPEND expr DO expr          { $$ = tree5(NK_LOOP, $1, $1, $2, $4); }
+        | IF expr THEN expr             { $$ = tree5(NK_IF, $1, $2, $4, empty()); treefree($1); }
+        | IF expr THEN expr ELSE expr   { $$ = tree5(NK_IF, $1, $2, $4, $6); treefree($1); }
+        | CASE expr OF LBRACE caselist RBRACE
+                                        { $$ = tree4(NK_CASE, $1, $2, $5); treefree($1); }
+        | WHILE expr                    { $$ = tree5(NK_LOOP, $1, $1, $2, empty()); }
+        | WHILE expr DO expr            { $$ = tree5(NK_LOOP, $1, $1, $2, $4); }
+        | UNTIL expr                    { $$ = tree5(NK_LOOP, $1, $1, $2, empty()); }
+        | UNTIL expr DO expr            { $$ = tree5(NK_LOOP, $1, $1, $2, $4); }
+        | EVERY expr                    { $$ = tree5(NK_LOOP, $1, $1, $2, empty()); }
+        | EVERY expr DO expr            { $$ = tree5(NK_LOOP, $1, $1, $2, $4); }
+        | REPEAT expr                   { $$ = tree5(NK_LOOP, $1, $1, $2, empty()); }
+        | msgop                         { $$ = tree5(NK_BINOP, $1, $1, empty(), empty()); }
+        | CREATE expr                   { $$ = tree3(NK_CREATE, $1, $2); treefree($1); }
+        | IDENT                         { Val0($1) = putloc(Str0($1), 0); }
+        | NEXT                          { $$ = tree2(NK_NEXT, $1); treefree($1); }
+        | BREAK nexpr                   { $$ = tree3(NK_BREAK, $1, $2); treefree($1); }
+        | LPAREN exprlist RPAREN
+                {
+                    if ($2->kind == NK_ELIST)
+                        $$ = tree4(NK_INVOKE, $1, empty(), $2);
+                    else
+                        $$ = $2;
+                    treefree($1);
+                    treefree($3);
+                }
+        | LBRACE compound RBRACE        { $$ = $2; treefree($1); treefree($3); }
+        | LBRACK exprlist RBRACK        { $$ = tree3(NK_LIST, $1, $2); treefree($1); treefree($3); }
+        | primary LBRACK exprlist RBRACK
+                                        { $$ = buildarray($1, $2, $3, $4); treefree($4); }
+        | primary LBRACE RBRACE
+                {
+                    $$ = tree4(NK_INVOKE, $2, $1, tree3(NK_LIST, $2, empty()));
+                    treefree($2);
+                    treefree($3);
+                }
+        | primary LBRACE pdcolist RBRACE
+                {
+                    $$ = tree4(NK_INVOKE, $2, $1, tree3(NK_LIST, $2, wrap_creates($3, $2)));
+                    treefree($2);
+                    treefree($4);
+                }
+        | primary LPAREN exprlist RPAREN
+                                        { $$ = tree4(NK_INVOKE, $2, $1, $3); treefree($2); treefree($4); }
+        | primary DOT IDENT             { $$ = tree4(NK_FIELD, $2, $1, $3); treefree($2); }
+        | AND FAIL                      { $$ = c_str_leaf(NK_KEY, $1, "fail"); treefree($1); treefree($2); }
+        | AND IDENT
+                {
+                    if (klookup(Str0($2)) == 0)
+                        tfatal("invalid keyword", Str0($2));
+                    $$ = c_str_leaf(NK_KEY, $1, Str0($2));
+                    treefree($1);
+                    treefree($2);
+                }
+        ;
+
+literal : INTLIT                        { Val0($1) = putlit(Str0($1), F_IntLit, 0); }
+        | REALLIT                       { Val0($1) = putlit(Str0($1), F_RealLit, 0); }
+        | STRINGLIT                     { Val0($1) = putlit(Str0($1), F_StrLit, static_cast<int>(Val1($1))); }
+        | CSETLIT                       { Val0($1) = putlit(Str0($1), F_CsetLit, static_cast<int>(Val1($1))); }
+        ;
+
+section : primary LBRACK expr sectop expr RBRACK
+                                        { $$ = tree6(NK_SECT, $4, $4, $1, $3, $5); treefree($2); treefree($6); }
+        ;
+
+sectop  : COLON | PCOLON | MCOLON ;
+
+caselist : cclause
+         | caselist SEMICOL cclause     { $$ = tree4(NK_CLAUSES, $2, $1, $3); treefree($2); }
+         ;
+
+cclause : DEFAULT COLON expr            { $$ = tree4(NK_CLAUSE, $2, $1, $3); treefree($2); }
+        | expr COLON expr               { $$ = tree4(NK_CLAUSE, $2, $1, $3); treefree($2); }
+        ;
+
+exprlist : nexpr
+         | exprlist COMMA nexpr         { $$ = tree4(NK_ELIST, $2, $1, $3); treefree($2); }
+         ;
+
+pdcolist : nexpr
+         | pdcolist COMMA nexpr         { $$ = tree4(NK_ELIST, $2, $1, $3); treefree($2); }
+         ;
+
+compound : nexpr
+         | nexpr SEMICOL compound       { $$ = tree4(NK_SEQ, $2, $1, $3); treefree($2); }
+         ;
+
 %%
+
+/*
+ * Every element of a co-expression list becomes a co-expression of its own.
+ * The list is left-nested, so its spine is followed with a loop.  An empty
+ * element has no position of its own and takes the brace's.
+ */
+static struct tnode *wrap_creates(struct tnode *list, struct tnode *brace)
+{
+    auto wrap = [brace](struct tnode *e) {
+        return tree3(NK_CREATE, e->file ? e : brace, e);
+    };
+    if (list->kind != NK_ELIST)
+        return wrap(list);
+    struct tnode *el = list;
+    for (;;) {
+        Tree1(el) = wrap(Tree1(el));
+        if (Tree0(el)->kind != NK_ELIST) {
+            Tree0(el) = wrap(Tree0(el));
+            break;
+        }
+        el = Tree0(el);
+    }
+    return list;
+}
+
+#include "errtab.inc"
+
+/*
+ * The message for a syntax error is the one the parser state carries, or
+ * the one paired with the lookahead token in that state.  A state without
+ * a message, or with only the generic one, is reported with its number and
+ * the lookahead so that the gap can be found and filled.
+ */
+static void yyerror_state(const char *msg, int state, int lookahead)
+{
+    if (std::strstr(msg, "stack"))
+        return;
+    if (std::strcmp(msg, "memory exhausted") == 0)
+        quit("parse stack overflow");
+
+    if (tfatals++ > 10) {
+        std::fprintf(stderr, "too many errors, aborting");
+        std::fflush(stderr);
+        std::exit(tfatals);
+    }
+    nocode++;
+
+    const char *text = nullptr;
+    for (const struct errentry *e = errtab; e->state >= 0; e++)
+        if (e->state == state) {
+            text = e->msg;
+            for (int i = 0; i < e->ntoks; i++)
+                if (e->toks[i].token == lookahead)
+                    text = e->toks[i].msg;
+            break;
+        }
+
+    if (yyfilename)
+        std::fprintf(stderr, "%s:", yyfilename);
+    if (!text || std::strcmp(text, "syntax error") == 0 || std::strcmp(text, "parse error") == 0)
+        std::fprintf(stderr, "%d: # \"%s\": %s (%d;%d)\n", yylineno, yytext ? yytext : "", msg, state, lookahead);
+    else
+        std::fprintf(stderr, "%d: # \"%s\": %s\n", yylineno, yytext ? yytext : "", text);
+}

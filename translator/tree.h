@@ -6,8 +6,12 @@
  * Every node has a kind, a source position and up to four operand slots; the
  * kind says what each slot holds (a node, an int, or a string, a string being
  * followed by its length in the next slot because literals may hold NULs).
- * Nodes are allocated zero-filled and sized to their operand count, so a slot
- * beyond a kind's operands must never be touched.
+ * A slot beyond a kind's operands holds nothing and must never be read.
+ *
+ * Every node made here is also on one list of live nodes, so that the trees
+ * nobody walks (a procedure with errors, values the parser drops during
+ * error recovery) are still freed when the file is done: nothing else owns
+ * them.
  */
 #ifndef VEQENT_TRANSLATOR_TREE_H
 #define VEQENT_TRANSLATOR_TREE_H
@@ -65,9 +69,9 @@ union tfield {
 
 /*
  * `tnode`: kind, position (interned file name, line, column) and the operand
- * slots.  `fld` is declared with four slots but a node is allocated with only
- * as many as its kind uses.  The lexer's token location `tok_loc` is a node of
- * this shape too, so leaves copy their position from it.
+ * slots.  The lexer's token location `tok_loc` is a node of this shape too,
+ * so leaves copy their position from it; it is not on the list of live nodes
+ * and must never be passed to treefree.
  */
 struct tnode {
     int kind;
@@ -109,5 +113,12 @@ struct tnode *buildarray(struct tnode *e, struct tnode *lbrack, struct tnode *su
 
 /* Frees one node (not its operands). */
 void treefree(struct tnode *t);
+
+/* Frees every node still alive: called when a source file is done, after
+   which no tree of it may be used. */
+void treefree_all();
+
+/* Number of live nodes (for tests of the code generator's freeing). */
+long tree_live_count();
 
 #endif

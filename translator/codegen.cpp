@@ -1,0 +1,852 @@
+// Code generation: a procedure's syntax tree to the instructions of its
+// block in the code section.
+#include "translator/codegen.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "common/logfile.h"
+#include "grammar.hpp"
+#include "translator/lexer.h"
+#include "translator/linker.h"
+#include "translator/symtab.h"
+#include "translator/tree.h"
+#include "translator/ucode.h"
+#include "translator/uwords.h"
+
+int nextlab;
+int nocode;
+
+namespace {
+
+/*
+ * The loop stack says where "next" and "break" go and how many expression
+ * frames lie between them and the loop: each mark made since the loop's own
+ * mark must be undone before jumping out.  The bottom entry is the
+ * procedure's own (no next, no break), so the stack is never empty while a
+ * procedure is walked.  A label of 0 means "not allowed here".
+ *
+ * The three stacks grow as deep as the source nests; only the recursion of
+ * the walk itself is bounded (see MaxDepth).
+ */
+enum LoopPhase { BodyPhase, ControlPhase };
+struct loopentry {
+    int nextlab;
+    int breaklab;
+    int markcount;
+    LoopPhase phase;
+};
+struct caseentry {
+    int endlab;
+    struct tnode *deflt;     // the default clause's expression, or null
+};
+struct createentry {
+    int nextlab;
+    int breaklab;
+};
+
+std::vector<loopentry> loopstk;
+std::vector<caseentry> casestk;
+std::vector<createentry> creatstk;
+
+/*
+ * The walk recurses once per level of the tree.  Statement sequences,
+ * argument lists and case clauses are walked by loops, so a long procedure
+ * or a long list costs no depth; what remains deep is an expression nested
+ * thousands of levels, which no person writes.  Past this depth the
+ * procedure is refused with a counted error instead of running out of
+ * stack.
+ */
+constexpr int MaxDepth = 4000;
+int depth;
+bool toodeep;
+
+int traverse1(struct tnode *t);
+
+void mark_adjust(int n)
+{
+    loopstk.back().markcount += n;
+}
+
+int newlabels(int n)
+{
+    int l = nextlab;
+    nextlab += n;
+    return l;
+}
+
+/* ---- Operators -------------------------------------------------------- */
+
+struct binoprow {
+    int tok;
+    const char *instr;
+    bool augmented;          // also assigns: the instruction, then asgn
+};
+
+const binoprow binoptab[] = {
+    {MOD, U_Mod, false},          {AUGMOD, U_Mod, true},
+    {STAR, U_Mult, false},        {AUGSTAR, U_Mult, true},
+    {INTER, U_Inter, false},      {AUGINTER, U_Inter, true},
+    {PLUS, U_Plus, false},        {AUGPLUS, U_Plus, true},
+    {UNION, U_Unions, false},     {AUGUNION, U_Unions, true},
+    {MINUS, U_Minus, false},      {AUGMINUS, U_Minus, true},
+    {DIFF, U_Diff, false},        {AUGDIFF, U_Diff, true},
+    {SLASH, U_Div, false},        {AUGSLASH, U_Div, true},
+    {ASSIGN, U_Asgn, false},      {SWAP, U_Swap, false},
+    {REVASSIGN, U_Rasgn, false},  {REVSWAP, U_Rswap, false},
+    {NMLT, U_Numlt, false},       {AUGNMLT, U_Numlt, true},
+    {NMLE, U_Numle, false},       {AUGNMLE, U_Numle, true},
+    {NMEQ, U_Numeq, false},       {AUGNMEQ, U_Numeq, true},
+    {NMGT, U_Numgt, false},       {AUGNMGT, U_Numgt, true},
+    {NMGE, U_Numge, false},       {AUGNMGE, U_Numge, true},
+    {NMNE, U_Numne, false},       {AUGNMNE, U_Numne, true},
+    {SLT, U_Lexlt, false},        {AUGSLT, U_Lexlt, true},
+    {SLE, U_Lexle, false},        {AUGSLE, U_Lexle, true},
+    {SEQ, U_Lexeq, false},        {AUGSEQ, U_Lexeq, true},
+    {SGT, U_Lexgt, false},        {AUGSGT, U_Lexgt, true},
+    {SGE, U_Lexge, false},        {AUGSGE, U_Lexge, true},
+    {SNE, U_Lexne, false},        {AUGSNE, U_Lexne, true},
+    {EQUIV, U_Eqv, false},        {AUGEQUIV, U_Eqv, true},
+    {NEQUIV, U_Neqv, false},      {AUGNEQUIV, U_Neqv, true},
+    {CARET, U_Power, false},      {AUGCARET, U_Power, true},
+    {CONCAT, U_Cat, false},       {AUGCONCAT, U_Cat, true},
+    {LCONCAT, U_Lconcat, false},  {AUGLCONCAT, U_Lconcat, true},
+    {RCV, U_Rcv, false},          {RCVBK, U_Rcvbk, false},
+    {SND, U_Snd, false},          {SNDBK, U_Sndbk, false},
+    {LBRACK, U_Subsc, false},
+};
+
+void binop(int tok)
+{
+    for (const binoprow &r : binoptab)
+        if (r.tok == tok) {
+            emit(r.instr);
+            if (r.augmented)
+                emit(U_Asgn);
+            return;
+        }
+    emitn("?binop", tok);
+    tsyserr("binop: undefined binary operator");
+}
+
+/* Prefix operators; the doubled and tripled spellings are compositions,
+   innermost first, each instruction taking one pushed null of its own. */
+struct unoprow {
+    int tok;
+    const char *instrs[4];
+};
+
+const unoprow unoptab[] = {
+    {BANG, {U_Bang}},
+    {STAR, {U_Size}},
+    {PLUS, {U_Number}},
+    {MINUS, {U_Neg}},
+    {DOT, {U_Value}},
+    {SLASH, {U_Null}},
+    {NMEQ, {U_Tabmat}},
+    {QMARK, {U_Random}},
+    {BACKSLASH, {U_Nonnull}},
+    {CARET, {U_Refresh}},
+    {TILDE, {U_Compl}},
+    {INTER, {U_Size, U_Size}},
+    {UNION, {U_Number, U_Number}},
+    {DIFF, {U_Neg, U_Neg}},
+    {SEQ, {U_Tabmat, U_Tabmat}},
+    {EQUIV, {U_Tabmat, U_Tabmat, U_Tabmat}},
+    {NMNE, {U_Tabmat, U_Compl}},
+    {SNE, {U_Tabmat, U_Tabmat, U_Compl}},
+    {NEQUIV, {U_Tabmat, U_Tabmat, U_Tabmat, U_Compl}},
+};
+
+const unoprow *unoprow_of(int tok)
+{
+    for (const unoprow &r : unoptab)
+        if (r.tok == tok)
+            return &r;
+    return nullptr;
+}
+
+/* The nulls a prefix operator's instructions take, pushed before its
+   operand. */
+void unopa(int tok)
+{
+    const unoprow *r = unoprow_of(tok);
+    if (!r)
+        tsyserr("unopa: undefined unary operator");
+    for (const char *i : r->instrs)
+        if (i)
+            emit(U_Pnull);
+}
+
+void unopb(int tok)
+{
+    const unoprow *r = unoprow_of(tok);
+    if (!r) {
+        emitn("?unop", tok);
+        tsyserr("unopb: undefined unary operator");
+    }
+    for (const char *i : r->instrs)
+        if (i)
+            emit(i);
+}
+
+/* ---- Control structures ----------------------------------------------- */
+
+/* Walks the expression of a break for the enclosing loop, the one the break
+   leaves.  With no enclosing loop the bottom entry stays in place: the
+   break is already an error, and the walk must still find a top entry. */
+void break_expr(struct tnode *e)
+{
+    if (loopstk.size() > 1) {
+        loopentry saved = loopstk.back();
+        loopstk.pop_back();
+        traverse1(e);
+        loopstk.push_back(saved);
+    } else {
+        traverse1(e);
+    }
+}
+
+void gen_loop(struct tnode *t)
+{
+    struct tnode *word = Tree0(t);
+    struct tnode *ctl = Tree1(t);
+    struct tnode *body = Tree2(t);
+    bool hasbody = body->kind != NK_EMPTY;
+    int L;
+
+    switch (Val0(word)) {
+    case WHILE:
+        L = newlabels(3);
+        loopstk.push_back({L + 1, L + 2, 1, BodyPhase});
+        emitlab(L);
+        setloc(t, "while");
+        emit(U_Mark0);
+        traverse1(ctl);
+        if (hasbody) {
+            emit(U_Unmark);
+            emitl(U_Mark, L);
+            traverse1(body);
+        } else {
+            treefree(body);
+        }
+        emitlab(L + 1);
+        emit(U_Unmark);
+        emitl(U_Goto, L);
+        emitlab(L + 2);
+        setloc(t, "endwhile");
+        break;
+
+    case UNTIL:
+        L = newlabels(4);
+        loopstk.push_back({L + 2, L + 3, 1, BodyPhase});
+        emitlab(L);
+        setloc(t, "until");
+        emitl(U_Mark, L + 1);
+        traverse1(ctl);
+        emit(U_Unmark);
+        emit(U_Efail);
+        emitlab(L + 1);
+        emitl(U_Mark, L);
+        traverse1(body);        // an empty body writes its pnull
+        emitlab(L + 2);
+        emit(U_Unmark);
+        emitl(U_Goto, L);
+        emitlab(L + 3);
+        setloc(t, "enduntil");
+        break;
+
+    case REPEAT:
+        L = newlabels(3);
+        loopstk.push_back({L + 1, L + 2, 1, BodyPhase});
+        emitlab(L);
+        setloc(t, "repeat");
+        emitl(U_Mark, L);
+        traverse1(ctl);
+        treefree(body);
+        emitlab(L + 1);
+        emit(U_Unmark);
+        emitl(U_Goto, L);
+        emitlab(L + 2);
+        setloc(t, "endrepeat");
+        break;
+
+    case EVERY:
+    case SUSPEND: {
+        bool susp = Val0(word) == SUSPEND;
+        if (susp && !creatstk.empty())
+            nfatal(t, "invalid context for suspend", nullptr);
+        L = newlabels(2);
+        loopstk.push_back({L, L + 1, 1, ControlPhase});
+        setloc(t, susp ? "suspend" : "every");
+        emit(U_Mark0);
+        traverse1(ctl);
+        if (susp) {
+            setloc(t, nullptr);
+            emit(U_Psusp);
+        }
+        emit(U_Pop);
+        if (hasbody) {
+            emit(U_Mark0);
+            loopstk.back().markcount++;
+            loopstk.back().phase = BodyPhase;
+            traverse1(body);
+            loopstk.back().markcount--;
+            emit(U_Unmark);
+        } else {
+            treefree(body);
+        }
+        emitlab(L);
+        emit(U_Efail);
+        emitlab(L + 1);
+        setloc(t, susp ? "endsuspend" : "endevery");
+        break;
+    }
+
+    default:
+        emitn("?????", t->kind);
+        tsyserr("traverse: undefined node type");
+    }
+    loopstk.pop_back();
+    treefree(word);
+}
+
+void gen_case(struct tnode *t)
+{
+    int L = newlabels(1);
+    casestk.push_back({L, nullptr});
+    setloc(t, "case");
+    emit(U_Mark0);
+    mark_adjust(1);
+    traverse1(Tree0(t));
+    mark_adjust(-1);
+    emit(U_Eret);
+
+    // The clause list is left-nested: find the first clause, then walk back
+    // out, so that the clauses are tried in source order.
+    std::vector<struct tnode *> chain;
+    struct tnode *c = Tree1(t);
+    while (c->kind == NK_CLAUSES) {
+        chain.push_back(c);
+        c = Tree0(c);
+    }
+    traverse1(c);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        traverse1(Tree1(*it));
+        treefree(*it);
+    }
+
+    struct tnode *deflt = casestk.back().deflt;
+    if (!deflt) {
+        emit(U_Efail);
+    } else {
+        emit(U_Pop);
+        traverse1(deflt);
+    }
+    emitlab(L);
+    setloc(t, "endcase");
+    casestk.pop_back();
+}
+
+void gen_clause(struct tnode *t)
+{
+    struct tnode *sel = Tree0(t);
+    if (sel->kind == NK_RES && Val0(sel) == DEFAULT) {
+        if (casestk.back().deflt) {
+            nfatal(t, "more than one default clause", nullptr);
+            // Never walked, so it is left to the end-of-file sweep.
+        } else {
+            casestk.back().deflt = Tree1(t);
+        }
+        treefree(sel);
+        return;
+    }
+    int L = newlabels(1);
+    emitl(U_Mark, L);
+    mark_adjust(1);
+    emit(U_Ccase);
+    traverse1(sel);
+    setloc(t, nullptr);
+    emit(U_Eqv);
+    mark_adjust(-1);
+    emit(U_Unmark);
+    emit(U_Pop);
+    traverse1(Tree1(t));
+    emitl(U_Goto, casestk.back().endlab);
+    emitlab(L);
+}
+
+void gen_create(struct tnode *t)
+{
+    loopentry &top = loopstk.back();
+    creatstk.push_back({top.nextlab, top.breaklab});
+    top.nextlab = 0;
+    top.breaklab = 0;
+    int L = newlabels(3);
+    emitl(U_Goto, L + 2);
+    emitlab(L);
+    emit(U_Pop);
+    emitl(U_Mark, L + 1);
+    mark_adjust(1);
+    traverse1(Tree0(t));
+    mark_adjust(-1);
+    setloc(t, nullptr);
+    emit(U_Coret);
+    emit(U_Efail);
+    emitlab(L + 1);
+    emit(U_Cofail);
+    emitl(U_Goto, L + 1);
+    emitlab(L + 2);
+    emitl(U_Create, L);
+    loopstk.back().nextlab = creatstk.back().nextlab;
+    loopstk.back().breaklab = creatstk.back().breaklab;
+    creatstk.pop_back();
+}
+
+void gen_proc(struct tnode *t)
+{
+    loopstk.assign(1, {0, 0, 0, BodyPhase});
+    casestk.clear();
+    creatstk.clear();
+    struct tnode *name = Tree0(t);
+    struct tnode *init = Tree1(t);
+    struct tnode *body = Tree2(t);
+    struct tnode *endword = Tree3(t);
+
+    writecheck(std::fprintf(codefile, "%s %s\n", U_Proc, Str0(name)));
+    lout(codefile);
+    constout(codefile);
+    emit(U_Declend);
+    setloc(t, nullptr);
+    if (init->kind != NK_EMPTY) {
+        int L = newlabels(3);
+        emitlab(L);
+        emitl(U_Init, L + 2);
+        emitl(U_Mark, L + 1);
+        traverse1(init);
+        emit(U_Unmark);
+        emitlab(L + 1);
+        emitl(U_Einit, L);
+        emitlab(L + 2);
+    } else {
+        treefree(init);
+    }
+    if (body->kind != NK_EMPTY)
+        traverse1(body);
+    else
+        treefree(body);
+    setloc(endword, nullptr);
+    emit(U_Pfail);
+    emit(U_End);
+    if (!silent)
+        std::fprintf(stderr, "  %s\n", Str0(name));
+    if (flog) {
+        std::fprintf(flog, "  %s\n", Str0(name));
+        std::fflush(flog);
+    }
+    treefree(name);
+    treefree(endword);
+}
+
+/* ---- The walk --------------------------------------------------------- */
+
+int traverse1(struct tnode *t)
+{
+    if (toodeep)
+        return 1;     // the rest is freed with the file
+    if (++depth > MaxDepth) {
+        nfatal(t, "expression too deeply nested", nullptr);
+        toodeep = true;
+        --depth;
+        return 1;
+    }
+
+    int n = 1;
+    int L;
+    switch (t->kind) {
+    case NK_PROC:
+        gen_proc(t);
+        break;
+
+    case NK_EMPTY:
+        emit(U_Pnull);
+        break;
+
+    case NK_ID:
+        emitn(U_Var, Val0(t));
+        break;
+
+    case NK_INT:
+        emitn(U_Int, Val0(t));
+        break;
+    case NK_REAL:
+        emitn(U_Real, Val0(t));
+        break;
+    case NK_STR:
+        emitn(U_Str, Val0(t));
+        break;
+    case NK_CSET:
+        emitn(U_Cset, Val0(t));
+        break;
+
+    case NK_KEY:
+        setloc(t, nullptr);
+        emits(U_Keywd, Str0(t));
+        break;
+
+    // Right-nested: "a; b; c" is SEQ(a, SEQ(b, c)).  Walked along the
+    // right spine so that a procedure of any length costs no depth.
+    case NK_SEQ: {
+        struct tnode *s = t;
+        while (s->kind == NK_SEQ) {
+            L = newlabels(1);
+            emitl(U_Mark, L);
+            mark_adjust(1);
+            traverse1(Tree0(s));
+            mark_adjust(-1);
+            emit(U_Unmark);
+            emitlab(L);
+            struct tnode *rest = Tree1(s);
+            if (s != t)
+                treefree(s);
+            s = rest;
+            if (toodeep)
+                break;
+        }
+        traverse1(s);
+        break;
+    }
+
+    case NK_CONJ:
+        if (Val0(Tree0(t)) == AND) {
+            traverse1(Tree1(t));
+            emit(U_Pop);
+            traverse1(Tree2(t));
+        } else {
+            emit(U_Pnull);
+            traverse1(Tree1(t));
+            traverse1(Tree2(t));
+            setloc(t, nullptr);
+            emit(U_Asgn);
+        }
+        treefree(Tree0(t));
+        break;
+
+    case NK_BINOP:
+        emit(U_Pnull);
+        traverse1(Tree1(t));
+        traverse1(Tree2(t));
+        setloc(t, nullptr);
+        binop(static_cast<int>(Val0(Tree0(t))));
+        treefree(Tree0(t));
+        break;
+
+    case NK_AUGOP:
+        emit(U_Pnull);
+        traverse1(Tree1(t));
+        emit(U_Dup);
+        traverse1(Tree2(t));
+        setloc(t, nullptr);
+        binop(static_cast<int>(Val0(Tree0(t))));
+        treefree(Tree0(t));
+        break;
+
+    case NK_UNOP:
+        unopa(static_cast<int>(Val0(Tree0(t))));
+        traverse1(Tree1(t));
+        setloc(t, nullptr);
+        unopb(static_cast<int>(Val0(Tree0(t))));
+        treefree(Tree0(t));
+        break;
+
+    case NK_ALT:
+        L = newlabels(2);
+        emitl(U_Mark, L);
+        mark_adjust(1);
+        traverse1(Tree0(t));
+        mark_adjust(-1);
+        setloc(t, nullptr);
+        emit(U_Esusp);
+        emitl(U_Goto, L + 1);
+        emitlab(L);
+        traverse1(Tree1(t));
+        emitlab(L + 1);
+        break;
+
+    case NK_REPALT:
+        L = newlabels(1);
+        emitlab(L);
+        emit(U_Mark0);
+        mark_adjust(1);
+        traverse1(Tree0(t));
+        mark_adjust(-1);
+        emitl(U_Chfail, L);
+        emit(U_Esusp);
+        break;
+
+    case NK_NOT:
+        L = newlabels(1);
+        emitl(U_Mark, L);
+        mark_adjust(1);
+        traverse1(Tree0(t));
+        mark_adjust(-1);
+        emit(U_Unmark);
+        emit(U_Efail);
+        emitlab(L);
+        emit(U_Pnull);
+        break;
+
+    case NK_ACTIVATE: {
+        bool aug = Val0(Tree0(t)) == AUGAT;
+        if (aug)
+            emit(U_Pnull);
+        traverse1(Tree2(t));
+        if (aug)
+            emit(U_Sdup);
+        traverse1(Tree1(t));
+        setloc(t, nullptr);
+        emit(U_Coact);
+        if (aug)
+            emit(U_Asgn);
+        treefree(Tree0(t));
+        break;
+    }
+
+    case NK_SCAN: {
+        bool aug = Val0(Tree0(t)) == AUGQMARK;
+        if (aug)
+            emit(U_Pnull);
+        traverse1(Tree1(t));
+        if (aug)
+            emit(U_Sdup);
+        setloc(t, nullptr);
+        emit(U_Bscan);
+        traverse1(Tree2(t));
+        setloc(t, nullptr);
+        emit(U_Escan);
+        if (aug)
+            emit(U_Asgn);
+        treefree(Tree0(t));
+        break;
+    }
+
+    case NK_LIMIT:
+        traverse1(Tree1(t));
+        setloc(t, nullptr);
+        emit(U_Limit);
+        mark_adjust(1);
+        traverse1(Tree0(t));
+        mark_adjust(-1);
+        emit(U_Lsusp);
+        break;
+
+    case NK_TO:
+        emit(U_Pnull);
+        traverse1(Tree0(t));
+        traverse1(Tree1(t));
+        emit(U_Push1);
+        setloc(t, nullptr);
+        emit(U_Toby);
+        break;
+
+    case NK_TOBY:
+        emit(U_Pnull);
+        traverse1(Tree0(t));
+        traverse1(Tree1(t));
+        traverse1(Tree2(t));
+        setloc(t, nullptr);
+        emit(U_Toby);
+        break;
+
+    case NK_SECT: {
+        int op = static_cast<int>(Val0(Tree0(t)));
+        emit(U_Pnull);
+        traverse1(Tree1(t));
+        traverse1(Tree2(t));
+        if (op == PCOLON || op == MCOLON)
+            emit(U_Dup);
+        traverse1(Tree3(t));
+        setloc(Tree0(t), nullptr);
+        if (op == PCOLON)
+            emit(U_Plus);
+        else if (op == MCOLON)
+            emit(U_Minus);
+        setloc(t, nullptr);
+        emit(U_Sect);
+        treefree(Tree0(t));
+        break;
+    }
+
+    case NK_FIELD:
+        emit(U_Pnull);
+        traverse1(Tree0(t));
+        setloc(t, nullptr);
+        emits(U_Field, Str0(Tree1(t)));
+        treefree(Tree1(t));
+        break;
+
+    case NK_LIST: {
+        emit(U_Pnull);
+        int count = 0;
+        if (Tree0(t)->kind == NK_EMPTY)
+            treefree(Tree0(t));
+        else
+            count = traverse1(Tree0(t));
+        setloc(t, nullptr);
+        emitn(U_Llist, count);
+        break;
+    }
+
+    case NK_INVOKE: {
+        if (Tree0(t)->kind == NK_EMPTY) {
+            emit(U_Pushn1);
+            treefree(Tree0(t));
+        } else {
+            traverse1(Tree0(t));
+        }
+        int count = 0;
+        if (Tree1(t)->kind == NK_EMPTY)
+            treefree(Tree1(t));
+        else
+            count = traverse1(Tree1(t));
+        setloc(t, nullptr);
+        emitn(U_Invoke, count);
+        break;
+    }
+
+    case NK_APPLY:
+        traverse1(Tree0(t));
+        traverse1(Tree1(t));
+        emitn(U_Invoke, -1);
+        break;
+
+    // Left-nested: "a, b, c" is ELIST(ELIST(a, b), c).  Walked down the
+    // left spine, then the last elements in source order.
+    case NK_ELIST: {
+        std::vector<struct tnode *> chain;
+        struct tnode *e = t;
+        while (e->kind == NK_ELIST) {
+            chain.push_back(e);
+            e = Tree0(e);
+        }
+        n = traverse1(e);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            n += traverse1(Tree1(*it));
+            if (*it != t)
+                treefree(*it);
+        }
+        break;
+    }
+
+    case NK_CREATE:
+        gen_create(t);
+        break;
+
+    case NK_IF:
+        if (Tree2(t)->kind == NK_EMPTY) {
+            setloc(t, "if");
+            emit(U_Mark0);
+            mark_adjust(1);
+            traverse1(Tree0(t));
+            mark_adjust(-1);
+            emit(U_Unmark);
+            traverse1(Tree1(t));
+            treefree(Tree2(t));
+            setloc(t, "endif");
+        } else {
+            L = newlabels(2);
+            setloc(t, "ifelse");
+            emitl(U_Mark, L);
+            mark_adjust(1);
+            traverse1(Tree0(t));
+            mark_adjust(-1);
+            emit(U_Unmark);
+            traverse1(Tree1(t));
+            emitl(U_Goto, L + 1);
+            emitlab(L);
+            traverse1(Tree2(t));
+            emitlab(L + 1);
+            setloc(t, "endifelse");
+        }
+        break;
+
+    case NK_CASE:
+        gen_case(t);
+        break;
+
+    case NK_CLAUSE:
+        gen_clause(t);
+        break;
+
+    case NK_RETURN:
+        if (!creatstk.empty())
+            nfatal(t, "invalid context for return or fail", nullptr);
+        if (Val0(Tree0(t)) == FAIL) {
+            setloc(t, nullptr);
+            emit(U_Pfail);
+            treefree(Tree1(t));
+        } else {
+            L = newlabels(1);
+            emitl(U_Mark, L);
+            mark_adjust(1);
+            traverse1(Tree1(t));
+            mark_adjust(-1);
+            setloc(t, nullptr);
+            emit(U_Pret);
+            emitlab(L);
+            setloc(t, nullptr);
+            emit(U_Pfail);
+        }
+        treefree(Tree0(t));
+        break;
+
+    case NK_BREAK: {
+        const loopentry &top = loopstk.back();
+        int breaklab = top.breaklab;
+        if (breaklab == 0)
+            nfatal(t, "invalid context for break", nullptr);
+        for (int i = 0; i < top.markcount; i++)
+            emit(U_Unmark);
+        break_expr(Tree0(t));
+        emitl(U_Goto, breaklab);
+        break;
+    }
+
+    case NK_NEXT: {
+        const loopentry &top = loopstk.back();
+        if (top.nextlab == 0)
+            nfatal(t, "invalid context for next", nullptr);
+        if (top.phase != ControlPhase)
+            for (int i = 1; i < top.markcount; i++)
+                emit(U_Unmark);
+        emitl(U_Goto, top.nextlab);
+        break;
+    }
+
+    case NK_LOOP:
+        gen_loop(t);
+        break;
+
+    default:
+        emitn("?????", t->kind);
+        tsyserr("traverse: undefined node type");
+    }
+    treefree(t);
+    --depth;
+    return n;
+}
+
+}  // namespace
+
+int traverse(struct tnode *t)
+{
+    return traverse1(t);
+}
+
+void codegen(struct tnode *t)
+{
+    nextlab = 1;
+    depth = 0;
+    toodeep = false;
+    traverse1(t);
+}

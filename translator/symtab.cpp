@@ -1,0 +1,321 @@
+// The translator's symbol tables (globals, locals, constants), the keyword
+// lookup and the checked allocation routines the linker shares.
+#include "translator/symtab.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/keywords.h"
+#include "translator/lexer.h"
+#include "translator/tree.h"
+#include "translator/ucode.h"
+
+int lhsize = 128, ihsize = 128, ghsize = 128, fhsize = 32, lchsize = 128;
+unsigned lmask, imask, gmask, fmask, cmask;
+
+struct gentry *gfirst, *glast;
+struct lentry *lfirst, *llast;
+struct centry *cfirst, *clast;
+
+namespace {
+
+struct gentry **ghash;
+struct lentry **lhash;
+struct centry **chash;
+
+// A block trealloc has replaced.  It is kept for the rest of the run, never
+// freed: a caller may still hold pointers into the old block, and reading
+// through one must not touch freed memory.
+struct freedchunk {
+    struct freedchunk *next;
+    void *block;
+};
+struct freedchunk *freedchunks;
+
+// Names are interned, so the address is the identity and the hash.
+inline unsigned addrhash(const void *p, unsigned mask)
+{
+    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p)) & mask;
+}
+
+void free_globals()
+{
+    for (struct gentry *g = gfirst; g;) {
+        struct gentry *next = g->g_next;
+        std::free(g);
+        g = next;
+    }
+    gfirst = glast = nullptr;
+    if (ghash)
+        std::memset(ghash, 0, ghsize * sizeof(*ghash));
+}
+
+}  // namespace
+
+void initglob()
+{
+    lhsize = static_cast<int>(round2(lhsize));
+    ihsize = static_cast<int>(round2(ihsize));
+    ghsize = static_cast<int>(round2(ghsize));
+    fhsize = static_cast<int>(round2(fhsize));
+    lchsize = static_cast<int>(round2(lchsize));
+    lmask = lhsize - 1;
+    imask = ihsize - 1;
+    gmask = ghsize - 1;
+    fmask = fhsize - 1;
+    cmask = lchsize - 1;
+}
+
+void tmalloc()
+{
+    // The masks must match the sizes even when the driver forgot initglob.
+    initglob();
+    chash = static_cast<struct centry **>(tcalloc(lchsize, sizeof(*chash)));
+    ghash = static_cast<struct gentry **>(tcalloc(ghsize, sizeof(*ghash)));
+    lhash = static_cast<struct lentry **>(tcalloc(lhsize, sizeof(*lhash)));
+    init_str();
+    init_sbuf(&lex_sbuf);
+}
+
+/*
+ * Before each source file.  Besides the tables, whatever the last file left
+ * behind when its parse ended early is dropped here: its unwalked trees,
+ * and link and invocable items that never reached a globals section (they
+ * would otherwise be written into the next file's).
+ */
+void tminit()
+{
+    loc_init();
+    free_globals();
+    treefree_all();
+    while (invkls) {
+        struct invkl *next = invkls->iv_link;
+        std::free(invkls);
+        invkls = next;
+    }
+    while (lfiles) {
+        struct lfile *next = lfiles->lf_link;
+        std::free(lfiles);
+        lfiles = next;
+    }
+    setloc_reset();
+}
+
+void tmfree()
+{
+    tminit();
+    std::free(chash);
+    std::free(ghash);
+    std::free(lhash);
+    chash = nullptr;
+    ghash = nullptr;
+    lhash = nullptr;
+    free_stbl();
+    clear_sbuf(&lex_sbuf);
+}
+
+void loc_init()
+{
+    for (struct lentry *l = lfirst; l;) {
+        struct lentry *next = l->l_next;
+        std::free(l);
+        l = next;
+    }
+    for (struct centry *c = cfirst; c;) {
+        struct centry *next = c->c_next;
+        std::free(c);
+        c = next;
+    }
+    lfirst = llast = nullptr;
+    cfirst = clast = nullptr;
+    if (lhash)
+        std::memset(lhash, 0, lhsize * sizeof(*lhash));
+    if (chash)
+        std::memset(chash, 0, lchsize * sizeof(*chash));
+}
+
+struct gentry *glocate(const char *name)
+{
+    for (struct gentry *g = ghash[addrhash(name, gmask)]; g; g = g->g_blink)
+        if (g->g_name == name)
+            return g;
+    return nullptr;
+}
+
+struct lentry *llocate(const char *name)
+{
+    for (struct lentry *l = lhash[addrhash(name, lmask)]; l; l = l->l_blink)
+        if (l->l_name == name)
+            return l;
+    return nullptr;
+}
+
+struct gentry *putglob(const char *name, int flags, int nargs)
+{
+    if (struct gentry *g = glocate(name))
+        return g;
+    auto *g = static_cast<struct gentry *>(tcalloc(1, sizeof(struct gentry)));
+    unsigned h = addrhash(name, gmask);
+    g->g_blink = ghash[h];
+    ghash[h] = g;
+    g->g_name = name;
+    g->g_flag = flags;
+    g->g_nargs = nargs;
+    g->g_index = glast ? glast->g_index + 1 : 0;
+    if (glast)
+        glast->g_next = g;
+    else
+        gfirst = g;
+    glast = g;
+    return g;
+}
+
+int putloc(const char *name, int flags)
+{
+    if (struct lentry *l = llocate(name))
+        return l->l_index;
+    auto *l = static_cast<struct lentry *>(tcalloc(1, sizeof(struct lentry)));
+    unsigned h = addrhash(name, lmask);
+    l->l_blink = lhash[h];
+    lhash[h] = l;
+    l->l_name = name;
+    l->l_flag = flags;
+    l->l_index = llast ? llast->l_index + 1 : 0;
+    if (llast)
+        llast->l_next = l;
+    else
+        lfirst = l;
+    llast = l;
+    return l->l_index;
+}
+
+/* A string and a cset of the same text are two constants: the text is the
+   same interned pointer, so the flags must take part in the match. */
+int putlit(const char *text, int flags, int length)
+{
+    unsigned h = addrhash(text, cmask);
+    for (struct centry *c = chash[h]; c; c = c->c_blink)
+        if (c->c_name == text && c->c_flag == flags)
+            return c->c_index;
+    auto *c = static_cast<struct centry *>(tcalloc(1, sizeof(struct centry)));
+    c->c_blink = chash[h];
+    chash[h] = c;
+    c->c_name = text;
+    c->c_length = length;
+    c->c_flag = flags;
+    c->c_index = clast ? clast->c_index + 1 : 0;
+    if (clast)
+        clast->c_next = c;
+    else
+        cfirst = c;
+    clast = c;
+    return c->c_index;
+}
+
+/*
+ * A "global" declaration only marks a name; a procedure or record may follow
+ * and complete it, but two procedures, two records or a procedure and a
+ * record of one name cannot both stand.
+ */
+void install(const char *name, int flags, int nargs)
+{
+    switch (flags) {
+    case F_Global:
+        if (struct gentry *g = glocate(name))
+            g->g_flag |= F_Global;
+        else
+            putglob(name, F_Global, nargs);
+        break;
+
+    case F_Global | F_Proc:
+    case F_Global | F_Record:
+        if (struct gentry *g = glocate(name)) {
+            if (g->g_flag == 0 || g->g_flag == F_Global) {
+                g->g_nargs = nargs;
+                g->g_flag |= flags;
+            } else {
+                tfatal("inconsistent redeclaration", name);
+            }
+        } else {
+            putglob(name, flags, nargs);
+        }
+        break;
+
+    case F_Dynamic:
+    case F_Static:
+    case F_Argument:
+        if (struct lentry *l = llocate(name)) {
+            if (l->l_flag == flags)
+                tfatal("redeclared identifier", name);
+            else
+                tfatal("inconsistent redeclaration", name);
+        } else {
+            putloc(name, flags);
+        }
+        break;
+
+    default:
+        tsyserr("install: unrecognized symbol table flag.");
+    }
+}
+
+int klookup(const char *name)
+{
+    for (const keyentry *k = keytab.data(); k->number >= 0; k++)
+        if (std::strcmp(k->name, name) == 0)
+            return k->number;
+    return 0;
+}
+
+void *tcalloc(size_t count, size_t size)
+{
+    if (count == 0 || size == 0)
+        count = size = 1;
+    void *p = std::calloc(count, size);
+    if (!p)
+        quit("out of memory");
+    return p;
+}
+
+void *trealloc(void *table, void *tblfree, int *size, int unitsize, int min_units, const char *tbl_name)
+{
+    if (min_units < 0)
+        quitf("out of memory for %s", tbl_name);
+    long long c = *size;
+    long long grow = c / 2 < min_units ? min_units : c / 2;
+    long long n = c + grow;
+    if (n > 2147483647LL || unitsize <= 0)
+        quitf("out of memory for %s", tbl_name);
+
+    char *newtbl = static_cast<char *>(std::calloc(static_cast<size_t>(n), static_cast<size_t>(unitsize)));
+    auto *chunk = static_cast<struct freedchunk *>(std::calloc(1, sizeof(struct freedchunk)));
+    if (!newtbl || !chunk)
+        quitf("out of memory for %s", tbl_name);
+    if (table && c > 0)
+        std::memcpy(newtbl, table, static_cast<size_t>(c) * unitsize);
+
+    // The free-position pointer may be of any pointer type; it is moved by
+    // its byte offset, read and written through memcpy.
+    if (tblfree) {
+        char *freep;
+        std::memcpy(&freep, tblfree, sizeof freep);
+        if (freep && table)
+            freep = newtbl + (freep - static_cast<char *>(table));
+        std::memcpy(tblfree, &freep, sizeof freep);
+    }
+
+    chunk->block = table;
+    chunk->next = freedchunks;
+    freedchunks = chunk;
+    *size = static_cast<int>(n);
+    return newtbl;
+}
+
+long round2(long n)
+{
+    long r = 1;
+    while (r < n)
+        r <<= 1;
+    return r;
+}
