@@ -30,6 +30,13 @@ void writecheck(int rc)
 
 /* ---- The globals section ---------------------------------------------- */
 
+void uhead(FILE *fd, const char *u1name, long when)
+{
+    writecheck(std::fprintf(fd, "%s\t%s\n", U_Version, ucode_version));
+    writecheck(std::fprintf(fd, "%s\t%s-%d-%d\n", U_Uid, u1name,
+                            static_cast<int>(static_cast<std::int32_t>(static_cast<std::uint32_t>(when))), 0));
+}
+
 /*
  * "invocable all" is written as "0", which the linker takes to mean every
  * global.  A string operand that is no identifier names an operator, which

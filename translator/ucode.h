@@ -64,6 +64,11 @@ void emitlab(int lab);                      /* lab L lab */
 /* A negative result of a write is fatal: "cannot write to ucode file". */
 void writecheck(int rc);
 
+/* The version line and the uid line that begin the globals section: the
+   ".u1" name, the time of translation (seconds, truncated to 32 bits) and 0.
+   The linker tells a module linked twice by this line. */
+void uhead(FILE *fd, const char *u1name, long when);
+
 /* The version of ucode this translator writes (the first line). */
 extern const char ucode_version[];
 
