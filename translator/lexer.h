@@ -11,6 +11,7 @@
 #ifndef VEQENT_TRANSLATOR_LEXER_H
 #define VEQENT_TRANSLATOR_LEXER_H
 
+#include <array>
 #include <cstddef>
 
 #include "translator/tree.h"
@@ -34,7 +35,7 @@ struct tokrec {
 extern const struct tokrec toktab[];
 /* Index of reserved words by first letter ('a' to 'z'); null where no
    reserved word begins with the letter. */
-extern const struct tokrec *const restab[26];
+extern const std::array<const struct tokrec *, 26> restab;
 /* Operators and punctuation; rows with the same number are alternative
    spellings of one token.  Closed by a row with a null text. */
 extern const struct tokrec optab[];
