@@ -12,7 +12,9 @@ extern int silent;    // -s: progress and warnings go to the log file only
 extern int verbose;   // -v: how much the linker says (levels 0 to 5)
 extern int strinv;    // -f s / -f a: keep every global, referenced or not
 extern int trace;     // -t: -1 starts the program with &trace set
-extern FILE *flog;    // -l: the log file, or null
+// The linker also reads the driver's qpath (library search list) and
+// qentxloc (the virtual machine the icode's prologue starts), and flog
+// (common/logfile.h).
 
 // Links the null-terminated list of ucode names into the icode file
 // `outname`.  Answers the number of link errors (never negative); errors in
