@@ -1,0 +1,3 @@
+# "-" translates standard input into stdin.u, or with -O into the -O name.
+procedure main()
+end
