@@ -19,3 +19,7 @@ run -c a.u b.U1 c.u2 lib/d.u options.x
 # Options end at the first file, at "-" and at "--".
 run -- -c
 run -c -- -o.u
+# Every letter of the option string is accepted (-L and unknown -f letters
+# are ignored), grouped or not.
+run -c -L -Z -G -K -t -u -f x -B -o x options.qnt
+run -cLZGKtuB -fx -ox -v2 options.qnt
