@@ -114,9 +114,10 @@ char *pathfind(char *dest, const char *list, const char *name, const char *ext)
         return dest;
 
     std::string l(list != nullptr ? list : "");
-    // A list that uses ';' may hold blanks inside its directory names; one
-    // that does not is blank-separated.  ':' separates everywhere here.
-    const char *seps = l.find(';') != std::string::npos ? ";:" : " ;:";
+    // A list that uses ';' (or ':', this platform's own separator) may hold
+    // blanks inside its directory names; one that uses neither is
+    // blank-separated.
+    const char *seps = l.find_first_of(";:") != std::string::npos ? ";:" : " ";
 
     size_t i = 0;
     while (i < l.size()) {
@@ -202,7 +203,7 @@ void canonize(char *path)
         out += comps[k];
     }
     if (out.empty())
-        out = ".";
+        out.assign(1, '.');
     memcpy(path, out.c_str(), out.size() + 1);
 }
 

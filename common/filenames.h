@@ -4,8 +4,8 @@
 // and the virtual machine icode files, commands and plug-in libraries.
 //
 // On this platform '/' is the only directory separator, and search lists are
-// split at ':' as well as at the separators they name (';', or blanks when a
-// list holds no ';').
+// split at ':' as well as at ';'; a list that holds neither is split at
+// blanks.
 #ifndef VEQENT_COMMON_FILENAMES_H
 #define VEQENT_COMMON_FILENAMES_H
 

@@ -223,11 +223,11 @@ TEST(Pathfind, NameItselfFirstThenEachDirectory)
     // Order of the list decides.
     EXPECT_STREQ(pathfind(buf, (one + ";" + two).c_str(), "both", ".qnt"), (one + "/both.qnt").c_str());
     EXPECT_STREQ(pathfind(buf, (two + ":" + one).c_str(), "both", ".qnt"), (two + "/both.qnt").c_str());
-    // Separators: ';' alone when the list holds one, blanks otherwise; ':'
-    // always.
+    // Separators: ';' and ':' when the list holds either, blanks otherwise.
     EXPECT_STREQ(pathfind(buf, (one + " " + two).c_str(), "m", ".u1"), (two + "/m.u1").c_str());
     EXPECT_STREQ(pathfind(buf, (one + ":" + two + "/").c_str(), "m", ".u1"), (two + "/m.u1").c_str());
     EXPECT_EQ(pathfind(buf, (s.dir + "/with blank;" + one).c_str(), "n", ".u1"), std::string(blank + "/n.u1"));
+    EXPECT_EQ(pathfind(buf, (one + ":" + s.dir + "/with blank").c_str(), "n", ".u1"), std::string(blank + "/n.u1"));
     EXPECT_EQ(pathfind(buf, (s.dir + "/with blank " + one).c_str(), "n", ".u1"), nullptr);
     EXPECT_STREQ(pathfind(buf, ("\"" + blank + "\" " + one).c_str(), "n", ".u1"), (blank + "/n.u1").c_str());
     // A directory of the name is passed over.
