@@ -21,8 +21,8 @@ typedef uint64_t dword2;   /* a double digit */
 
 /* Below these sizes the quadratic algorithms win (measured on the
    factorial benchmark and the random tests). */
-constexpr word KaratsubaThreshold = 40;
-constexpr word RecDivThreshold = 80;
+constexpr word KaratsubaThreshold = 32;
+constexpr word RecDivThreshold = 60;
 
 /* ---- linear kernels ------------------------------------------------------ */
 
@@ -103,10 +103,19 @@ int dig_cmp2(const digit *a, word na, const digit *b, word nb)
 
 digit dig_mul_1(digit *r, const digit *a, word n, digit m)
 {
+    /* Two digits per step through one 64 by 32 bit product: the loop that
+       a large value times a machine integer spends its time in. */
     dword2 carry = 0;
-    for (word i = n - 1; i >= 0; i--) {
-        dword2 t = dword2(a[i]) * m + carry;
+    word i = n - 1;
+    for (; i >= 1; i -= 2) {
+        unsigned __int128 t = (unsigned __int128)((dword2(a[i - 1]) << 32) | a[i]) * m + carry;
         r[i] = digit(t);
+        r[i - 1] = digit(dword2(t) >> 32);
+        carry = dword2(t >> 64);
+    }
+    if (i == 0) {
+        dword2 t = dword2(a[0]) * m + carry;
+        r[0] = digit(t);
         carry = t >> 32;
     }
     return digit(carry);

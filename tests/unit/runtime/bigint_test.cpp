@@ -163,7 +163,7 @@ protected:
     }
 };
 
-const word Sizes[] = {1, 2, 3, 5, 17, 39, 40, 41, 79, 80, 81, 163, 400, 1200, 3000};
+const word Sizes[] = {1, 2, 3, 5, 17, 31, 32, 33, 59, 60, 61, 121, 163, 400, 1200, 3000};
 
 progstate *Bigint::P;
 threadstate *Bigint::T;
@@ -211,7 +211,7 @@ TEST_F(Bigint, ResultsAtTheWordBoundaryAreNormalised)
 
 TEST_F(Bigint, ArithmeticAgreesWithGmp)
 {
-    for (int round = 0; round < 2; round++)
+    for (int round = 0; round < 3; round++)
         for (word na : Sizes)
             for (word nb : Sizes) {
                 Z x = value(na), y = value(nb), want;
@@ -249,8 +249,8 @@ TEST_F(Bigint, ArithmeticAgreesWithGmp)
    the digit estimate of the long division is most often one too large. */
 TEST_F(Bigint, DivisionOfConstructedDividends)
 {
-    for (word nv : std::initializer_list<word>{2, 3, 60, 81, 170, 700})
-        for (word nq : std::initializer_list<word>{1, 2, 79, 81, 400})
+    for (word nv : std::initializer_list<word>{2, 3, 59, 61, 121, 170, 700})
+        for (word nq : std::initializer_list<word>{1, 2, 59, 61, 400})
             for (int edge = 0; edge < 3; edge++) {
                 Z v = magnitude(nv), q = magnitude(nq), rem, u;
                 if (edge == 0)
