@@ -1,0 +1,62 @@
+/*
+ * What the error report, termination, conversions and comparisons need of
+ * subsystems that do not exist yet: source positions and the traceback (the
+ * interpreter), monitoring, window labels, the system interface's clean-up,
+ * the hash-table lookup, and the entry of record constructors.
+ *
+ * Each is declared here under the name its own subsystem gives it, and
+ * interp_iface.cpp holds a weak definition with the least behaviour that is
+ * right while that subsystem is absent (no code is running, nothing is
+ * monitored, no window or temporary file exists).  The subsystem defines
+ * the real routine under the same name and signature, the linker takes it
+ * (programs link vqrt whole), and the declaration moves to that subsystem's
+ * header; callers do not change.
+ */
+#ifndef VEQENT_RUNTIME_INTERP_IFACE_H
+#define VEQENT_RUNTIME_INTERP_IFACE_H
+
+#include <cstdio>
+#include "runtime/value.h"
+
+struct progstate;
+struct proc_frame;
+
+/* ---- interpreter: source positions and traceback ---------------------- */
+/* Line of a code address of the running program; 0 outside its code. */
+word ipc_line(const char *ipc);
+/* File name of a code address; "?" outside the running program's code. */
+const char *ipc_file_name(const char *ipc);
+/* The call chain and the offending expression, to stderr and the log. */
+void traceback(FILE *log);
+/* Locals of the active procedures and the globals; -7 done, -5 no memory. */
+int display_vars(struct proc_frame *pfp, dptr argp, int count, FILE *f);
+
+/* ---- monitoring -------------------------------------------------------- */
+/* (report_event, notify_monitor and thread_control: runtime/interim.h) */
+/* Report a variable event with the variable's name. */
+void EVVariable(dptr var, int code);
+/* Hand control back to the monitor's &main as a failure (a loaded program
+   that ends normally); returns only if control comes back. */
+void return_to_monitor();
+
+/* ---- window system ----------------------------------------------------- */
+/* A window file's label, or null when it has none. */
+const char *window_label(struct b_file *f);
+
+/* ---- system interface -------------------------------------------------- */
+void remove_temp_files();
+void close_odbc_connections();
+/* Fetch a dbm record: 1 with the string in *result, 0 when the key is absent. */
+int dbm_fetch_string(struct b_file *f, dptr key, dptr result);
+
+/* ---- hash tables ------------------------------------------------------- */
+uword hash_value(dptr d);
+/* The link where an element equiv to x is or would be linked; *found 0/1. */
+union block **hash_find(union block *s, dptr x, uword hn, int *found);
+
+/* ---- records ----------------------------------------------------------- */
+/* The entry routine of every record constructor (declared in interp.h as
+   well). */
+int mkrec(int nargs, dptr argv);
+
+#endif
