@@ -200,7 +200,10 @@ void gencode() {
         word w = getstr();
         word off = w < 0 ? -1 : putident((int)strlen(lsp(w)) + 1, 0);
         gentry *gp = off < 0 ? nullptr : glocate(off);
-        if (gp == nullptr || gp->g_index < 0 || (gp->g_flag & F_Builtin)) {
+        // Skipped: a procedure global resolution dropped, and the second
+        // definition of a name, already reported as a redeclaration.
+        if (gp == nullptr || gp->g_index < 0 || (gp->g_flag & F_Builtin) ||
+            (gp->g_file >= 0 && gp->g_file != curlfile)) {
           newline();
           for (;;) {
             op = getopc(&name);

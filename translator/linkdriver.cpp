@@ -165,6 +165,7 @@ int ilink(const char *const *ifiles, const char *outname) {
     for (size_t i = 0; i < llfiles.size(); i++) {
       lfile &lf = llfiles[i];
       if (lf.lf_name.empty()) continue;
+      curlfile = (int)i;
       inname = replace_ext(lf.lf_name, ".u2");
       infile = fopen(inname.c_str(), "rb");
       if (infile == nullptr) {
@@ -195,8 +196,10 @@ int ilink(const char *const *ifiles, const char *outname) {
         fflush(outfile) != 0)
       lquit("unable to write to icode file");
 
-    for (lfile &lf : llfiles) {
+    for (size_t i = 0; i < llfiles.size(); i++) {
+      lfile &lf = llfiles[i];
       if (lf.lf_name.empty() || lf.lf_damaged) continue;
+      curlfile = (int)i;
       qntname = source_name(lf.lf_name);
       lineno = 0;
       nlflag = 0;

@@ -14,6 +14,7 @@
 namespace lnk {
 
 std::deque<lfile> llfiles;
+int curlfile = -1;
 std::vector<std::string> linvk;   // names of "invocable" lines
 
 // The impl mode of the file being read: OR-ed into its procedures' flags.
@@ -183,7 +184,7 @@ int readglob(lfile &lf) {
             if (gp && gp->g_flag != F_Global)
               lfatal(lsp(gname), "inconsistent redeclaration");
             else
-              putglobal(gname, flags, nargs, 0);
+              putglobal(gname, flags, nargs, 0)->g_file = curlfile;
           } else if (gp == nullptr) {
             if (flags & F_Record) ubad("ill-formed global section in file %s", inname.c_str());
             putglobal(gname, flags, nargs, 0);
@@ -295,6 +296,15 @@ static void scanfile() {
         word pname = getid();
         curproc = pname < 0 ? nullptr : glocate(pname);
         if (curproc == nullptr) ubad("procedure not in global table");
+        // The second definition of a procedure was reported as a
+        // redeclaration; its code is not the global's.
+        if (curproc->g_file >= 0 && curproc->g_file != curlfile) {
+          curproc = nullptr;
+          newline();
+          while ((op = getopc(&name)) >= 0 && op != 103) newline();
+          if (op < 0) return;
+          break;
+        }
         locinit();
         count = 0;
         break;
@@ -365,8 +375,10 @@ static void discarding(const char *kind, const char *name) {
  * records had, and rebuilds the string space to hold just the kept names.
  */
 void scanrefs() {
-  for (lfile &lf : llfiles) {
+  for (size_t i = 0; i < llfiles.size(); i++) {
+    lfile &lf = llfiles[i];
     if (lf.lf_name.empty() || lf.lf_damaged) continue;
+    curlfile = (int)i;
     qntname = source_name(lf.lf_name);
     lineno = 0;
     nlflag = 0;

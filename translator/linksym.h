@@ -114,6 +114,7 @@ struct gentry {
   int g_procid = 0;            // record number, or builtin position from 1
   word g_pc = -1;              // procedure or constructor block, -1 until written
   int g_index = 0;
+  int g_file = -1;             // link-list entry whose code defines the procedure
   std::vector<gentry *> g_refs;
   gentry *g_next = nullptr;    // global list in order of entry
 };
@@ -176,6 +177,7 @@ struct lfile {
   bool lf_damaged = false;     // a malformation was reported: skip it
 };
 extern std::deque<lfile> llfiles;
+extern int curlfile;           // index in llfiles of the file being read
 extern std::vector<std::string> linvk;
 
 int alsolink(const char *name);

@@ -1,0 +1,3 @@
+procedure modproc(a)
+   suspend a | &fail
+end
