@@ -57,6 +57,49 @@ inline descrip R(double r)
     return d;
 }
 
+/*
+ * A set or table of one 16-slot segment with the given members (or keys)
+ * placed in the given slots, linked in order; a table's values are the
+ * integers 100, 101, ...  The hash numbers are left 0: these tests exercise
+ * the walks over segments and chains, not hashing.
+ */
+struct Placed {
+    descrip member;
+    int slot;
+};
+inline descrip make_hashed(int tcode, std::initializer_list<Placed> elems)
+{
+    union block *h = alchash(tcode);
+    struct b_slots *seg = alchashblock(16);
+    h->set.hdir[0] = (union block *)seg;
+    h->set.mask = 15;
+    union block *end = tcode == T_Table ? h : nullptr;   /* a table's chains end at its header */
+    for (int i = 0; i < 16; i++)
+        seg->hslots[i] = end;
+    word n = 0;
+    for (const Placed &e : elems) {
+        union block **link = &seg->hslots[e.slot];
+        while (*link != end)
+            link = &(*link)->selem.clink;
+        union block *el;
+        if (tcode == T_Table) {
+            struct b_telem *te = alctableelem();
+            te->tref = e.member;
+            MakeInt(100 + n, &te->tval);
+            te->clink = end;
+            el = (union block *)te;
+        } else {
+            el = (union block *)alcsetelem(const_cast<dptr>(&e.member), 0);
+        }
+        *link = el;
+        n++;
+    }
+    h->set.size = n;
+    descrip d;
+    MakeDesc(tcode == T_Table ? D_Table : D_Set, h, &d);
+    return d;
+}
+
 struct Outcome {
     int status;          /* exit status, or 128 + signal */
     std::string err;     /* everything written to standard error */

@@ -489,6 +489,39 @@ TEST_F(Convert, DereferenceSubstrings)
     EXPECT_EQ(o.err, "\nRun-time error 103 in startup code\nstring expected\noffending value: 1\n");
 }
 
+/* A table element that may not exist yet: its value when the key is in
+   the table, else the table's default, without inserting the key. */
+TEST_F(Convert, DereferenceTableElements)
+{
+    descrip tbl = make_hashed(T_Table, {{S("k"), 3}, {S("j"), 3}});
+    BlkLoc(tbl)->table.defvalue = I(-1);
+    descrip present = S("j"), absent = S("x"), tv, d;
+    MakeDesc(D_Tvtbl, (union block *)alctabletv(&tbl, &present, 0), &tv);
+    deref_0(&tv, &d);
+    EXPECT_EQ(IntVal(d), 101);
+    MakeDesc(D_Tvtbl, (union block *)alctabletv(&tbl, &absent, 0), &tv);
+    deref_0(&tv, &d);
+    EXPECT_EQ(IntVal(d), -1);
+    EXPECT_EQ(BlkLoc(tbl)->table.size, 2);
+}
+
+/* A set's members come out segment by segment, each segment's buckets from
+   the highest down, each chain in order. */
+TEST_F(Convert, SetToListOrder)
+{
+    descrip set = make_hashed(T_Set, {{S("c"), 0}, {S("a"), 5}, {S("b"), 5}, {S("z"), 15}}), lst;
+    ASSERT_EQ(set_to_list(&set, &lst), 1);
+    ASSERT_EQ(lst.dword, D_List);
+    struct b_list *l = &BlkLoc(lst)->list;
+    ASSERT_EQ(l->size, 4);
+    std::string order;
+    for (int i = 0; i < 4; i++)
+        order += Txt(l->listhead->lelem.lslots[i]);
+    EXPECT_EQ(order, "zabc");
+    descrip i = I(1);
+    EXPECT_EQ(set_to_list(&i, &lst), 0);
+}
+
 /* ------------------------------------------------------ name lookups */
 
 TEST_F(Convert, FindBuiltinAndOperators)

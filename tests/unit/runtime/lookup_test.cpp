@@ -133,6 +133,27 @@ TEST_F(Lookup, VariablesByName)
     curpstate->statics = curpstate->estatics = nullptr;
 }
 
+/* The value mask: a table from one-character event codes to the sets of
+   values for which those events are reported. */
+TEST_F(Lookup, ValueMask)
+{
+    static char codeE[] = "E", codeF[] = "F";
+    descrip wanted = make_hashed(T_Set, {{I(3), 0}, {S("x"), 7}});
+    descrip mask = make_hashed(T_Table, {{S(codeE, 1), 2}, {S(codeF, 1), 2}});
+    /* 'E' maps to the set, 'F' to a value that is not a set. */
+    union block *te = BlkLoc(mask)->table.hdir[0]->slots.hslots[2];
+    te->telem.tval = wanted;
+    descrip three = I(3), four = I(4), x = S("x");
+    curpstate->valuemask = mask;
+    EXPECT_EQ(in_value_mask(curpstate, 'E', &three), -7);
+    EXPECT_EQ(in_value_mask(curpstate, 'E', &x), -7);
+    EXPECT_EQ(in_value_mask(curpstate, 'E', &four), -5);
+    EXPECT_EQ(in_value_mask(curpstate, 'G', &four), -7) << "a code without an entry is always reported";
+    EXPECT_EQ(in_value_mask(curpstate, 'F', &three), -8);
+    curpstate->valuemask = nulldesc;
+    EXPECT_EQ(in_value_mask(curpstate, 'E', &three), -8);
+}
+
 TEST_F(Lookup, ReturnedVariablesOfAVanishingFrame)
 {
     word frame[8] = {};
