@@ -246,6 +246,8 @@ extern int vm_version_only;            /* -V: check the icode version, then end 
 extern int vm_icode_is_self;           /* the running executable holds the icode */
 extern word vm_nprocessors;            /* NUMBER_OF_PROCESSORS, 0 when unset */
 extern int vm_noerrbuf;                /* NOERRBUF: unbuffered standard error */
+extern word vm_mstk_words;             /* MSTKSIZE: &main's block, in words */
+extern word vm_coexp_words;            /* COEXPSIZE: each co-expression block, in words */
 extern struct b_proc *methodrec_proc;  /* constructor of method records ("__s", "__m") */
 
 /* The smallest interpreter stacks (in words) start-up accepts: a smaller
@@ -257,6 +259,8 @@ constexpr word MinMstkWords = 4096, MinCoexpWords = 4096;
 [[noreturn]] void qentx(int argc, char **argv);
 word init_runtime(const char *name, int argc, char **argv);
 void relocate_icode(struct progstate *p);
+/* Bytes from a program's string space to the end of its code area. */
+word string_space_size(const struct progstate *p);
 word find_sentinel_line(const char *sentinel, const char *text, word size);
 void read_env_settings();
 void env_integer(const char *name, word *variable, int nonneg, uword limit);

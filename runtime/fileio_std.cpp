@@ -1,0 +1,147 @@
+/*
+ * write, writes and stop: the output builtins every program uses first.
+ *
+ * Arguments are written in order to the current file; a file argument
+ * switches to that file, so write(f, s, g, t) puts s on f and t on g.
+ * Every call flushes what it wrote, so that the output of a program that
+ * ends with a run-time error is complete up to the error.  In the console
+ * build the standard files are the process's own streams.
+ */
+#include <cstdio>
+#include <zlib.h>
+
+#include "runtime/builtin_decls.h"
+#include "runtime/convert.h"
+#include "runtime/errors.h"
+#include "runtime/exit.h"
+#include "runtime/filestat.h"
+#include "runtime/interp.h"
+#include "runtime/pstate.h"
+
+/* Kinds whose output does not go through a C stream or a gzip stream are
+   opened by subsystems that do not exist yet, so no such file can reach
+   these builtins; they write what they can and report the rest. */
+constexpr word Fs_NotStream = Fs_Window | Fs_Socket | Fs_Messaging | Fs_ProcPipe | Fs_Dbm | Fs_ODBC | Fs_Directory;
+
+/* Write one string to the current file; -1 on an output error. */
+static int put_text(struct b_file *f, const char *s, word n)
+{
+    if (f->status & Fs_Compress) {
+        while (n > 0) {
+            unsigned chunk = unsigned(n > (1 << 30) ? (1 << 30) : n);
+            if (gzwrite(static_cast<gzFile>(f->fd.fp), s, chunk) <= 0)
+                return -1;
+            s += chunk;
+            n -= chunk;
+        }
+        return 0;
+    }
+    FILE *fp = static_cast<FILE *>(f->fd.fp);
+    if (n > 0 && std::fwrite(s, 1, size_t(n), fp) != size_t(n))
+        return -1;
+    return 0;
+}
+
+/* The line end of write and stop, then the flush every call does. */
+static int put_line_end(struct b_file *f)
+{
+    struct threadstate *ts = get_curtstate();
+    ts->pollctr = (ts->pollctr >> 1) + 1;
+    if (f->status & Fs_Compress) {
+        if (gzputc(static_cast<gzFile>(f->fd.fp), '\n') == -1)
+            return -1;
+        return 0;
+    }
+    FILE *fp = static_cast<FILE *>(f->fd.fp);
+    std::fputc('\n', fp);
+    if (std::ferror(fp))
+        return -1;
+    std::fflush(fp);
+    return 0;
+}
+
+/* Leaving a file after writes: check and flush a plain stream. */
+static int finish_plain(struct b_file *f)
+{
+    if (f->status & (Fs_Compress | Fs_NotStream))
+        return 0;
+    FILE *fp = static_cast<FILE *>(f->fd.fp);
+    if (std::ferror(fp))
+        return -1;
+    std::fflush(fp);
+    return 0;
+}
+
+/*
+ * The common body.  `lines`: write and stop end each file's output with a
+ * line end; `deflt`: the file used until a file argument comes.
+ */
+static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt)
+{
+    struct b_file *f = deflt;
+    if (!(f->status & Fs_Write)) {
+        err_msg(213, nullptr);
+        return A_Resume;
+    }
+    for (int i = 1; i <= nargs; i++) {
+        dptr a = &argv[i];
+        if (a->dword == D_File) {
+            struct b_file *nf = &BlkLoc(*a)->file;
+            if (!(nf->status & Fs_Write)) {
+                err_msg(213, a);
+                return A_Resume;
+            }
+            if (nf->status & (Fs_Dbm | Fs_ODBC)) {
+                err_msg(174, a);
+                return A_Resume;
+            }
+            if (i > 1) {
+                if (lines ? put_line_end(f) : finish_plain(f)) {
+                    err_msg(214, nullptr);
+                    return A_Resume;
+                }
+            }
+            f = nf;
+            continue;
+        }
+        char sbuf[MaxCvtLen];
+        descrip t;
+        if (a->dword == D_Null)
+            t = emptystr;
+        else if (!cnv_tstr(sbuf, a, &t)) {
+            err_msg(109, a);
+            return A_Resume;
+        }
+        if (f->status & (Fs_NotStream & ~Fs_Window)) {
+            /* A kind whose writer is not here yet. */
+            err_msg(174, nullptr);
+            return A_Resume;
+        }
+        if (put_text(f, StrLoc(t), StrLen(t)) < 0) {
+            err_msg(214, a);
+            return A_Resume;
+        }
+    }
+    if (lines ? put_line_end(f) : finish_plain(f)) {
+        err_msg(214, nullptr);
+        return A_Resume;
+    }
+    argv[0] = nargs > 0 ? argv[nargs] : nulldesc;
+    return A_Continue;
+}
+
+int Zwrite(int nargs, dptr argv)
+{
+    return general_write(nargs, argv, true, &curpstate->K_output);
+}
+
+int Zwrites(int nargs, dptr argv)
+{
+    return general_write(nargs, argv, false, &curpstate->K_output);
+}
+
+int Zstop(int nargs, dptr argv)
+{
+    general_write(nargs, argv, true, &curpstate->K_errout);
+    c_exit(1);
+}

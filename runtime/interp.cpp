@@ -1,0 +1,1170 @@
+/*
+ * The interpreter loop: fetch a 32-bit opcode, dispatch, carry out the
+ * instruction on the current co-expression's stack and frames.
+ *
+ * Goal-directed evaluation is expressed entirely in frames (interp.h):
+ * failure goes to the most recent generator frame, or else to the failure
+ * address of the current expression frame; a builtin, operator or keyword
+ * that can produce more values suspends by calling the interpreter
+ * recursively, so that its C frame stays alive while the expression goes
+ * on.  Each invocation of this routine is one level (`ilevel`); a frame made
+ * at an outer level can only be removed by returning to that level, which is
+ * what the unwinding answers 2 to 6 do.
+ *
+ * Registers: `sp` and `ipc` live in locals and are written back to the
+ * co-expression block before every call out of the loop (SyncOut), so that
+ * the collector, the error report and nested interpreters always see them;
+ * pfp, efp, gfp and ilevel are read and written in the block directly.
+ *
+ * With GCC the loop dispatches by computed goto through a table of label
+ * addresses; defining VEQENT_SWITCH_DISPATCH (or another compiler) gives a
+ * plain switch over the same instruction bodies.
+ */
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "common/opcodes.h"
+#include "runtime/alloc.h"
+#include "runtime/builtin_decls.h"
+#include "runtime/coexpr.h"
+#include "runtime/convert.h"
+#include "runtime/errors.h"
+#include "runtime/exit.h"
+#include "runtime/interim.h"
+#include "runtime/interp.h"
+#include "runtime/lookup.h"
+#include "runtime/opdispatch.h"
+#include "runtime/pstate.h"
+#include "runtime/standins.h"
+
+#if defined(__GNUC__) && !defined(VEQENT_SWITCH_DISPATCH)
+#define VQ_COMPUTED_GOTO 1
+#else
+#define VQ_COMPUTED_GOTO 0
+#endif
+
+volatile int thread_stop_requested = 0;
+
+/* Threads come later: until a program can become concurrent nobody can
+   request a stop, and the safe point has nothing to wait for. */
+void thread_control_safepoint()
+{
+    thread_control(0);
+}
+
+/*
+ * The stack check of every operation that pushes more than a handful of
+ * words.  Evaluation stack overflow must be reported as an error that
+ * &error cannot turn into failure: the program has lost its place.
+ */
+void check_stack(const void *last, word cushion)
+{
+    struct threadstate *ts = get_curtstate();
+    const char *limit = reinterpret_cast<const char *>(ts->c->es_stacklimit);
+    if (limit - static_cast<const char *>(last) < cushion)
+        fatalerr(301, nullptr);
+}
+
+/*
+ * Where the stack segment of the current expression begins: just after the
+ * most recent generator frame, else after the expression frame, else (an
+ * expression at the top of a procedure body) after the procedure's locals.
+ * Suspension duplicates this segment, so that the suspended generator's
+ * own view of the stack stays intact below its frame.
+ */
+static word *segment_start(struct gen_frame *gf, struct expr_frame *ef, struct proc_frame *pf, dptr argp,
+                           struct b_coexpr *c)
+{
+    if (gf != nullptr)
+        return reinterpret_cast<word *>(gf) + gen_frame_words(gf);
+    if (ef != nullptr)
+        return reinterpret_cast<word *>(ef) + 4;
+    if (pf != nullptr && argp != nullptr && argp->dword == D_Proc)
+        return reinterpret_cast<word *>(pf) + ProcFrameWords + 2 * BlkLoc(*argp)->proc.ndynam;
+    return c->es_stackbase;
+}
+
+/*
+ * Copy the words first..last (inclusive) to dest and answer the last word
+ * written; the stack limit must lie `cushion` bytes beyond it.
+ */
+static word *dup_segment(word *dest, word *first, word *last, word extra_words, word cushion)
+{
+    word n = last - first + 1;
+    if (n < 0)
+        n = 0;
+    check_stack(dest + n + extra_words - 1, cushion);
+    if (n > 0)
+        std::memmove(dest, first, size_t(n) * sizeof(word));
+    return dest + n - 1;
+}
+
+/* The routine-table dereference of a variable in place. */
+static inline void deref_in_place(dptr d)
+{
+    if (!Qual(*d) && (d->dword & F_Variable))
+        deref(d, d);
+}
+
+/* Exchange &subject and &pos with a procedure's saved scanning
+   environment (the two descriptors that begin-scanning saved). */
+static inline void swap_scan_env(struct threadstate *ts, dptr env)
+{
+    descrip t = ts->k_subject;
+    ts->k_subject = env[0];
+    env[0] = t;
+    t = ts->k_pos;
+    ts->k_pos = env[1];
+    env[1] = t;
+}
+
+static inline int32_t fetch_op(const char *p)
+{
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+static inline word fetch_word(const char *p)
+{
+    word v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+[[noreturn]] static void unimplemented_opcode(int32_t op)
+{
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "unimplemented opcode: %ld (0x%08x)\n", long(op), unsigned(op));
+    syserr(buf);
+}
+
+/* Every opcode number the dispatch table has an entry for. */
+#define OPNUMS(X)                                                                                   \
+    X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16)     \
+    X(17) X(18) X(19) X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31)       \
+    X(32) X(33) X(34) X(35) X(36) X(37) X(38) X(39) X(40) X(41) X(42) X(43) X(44) X(45) X(46)       \
+    X(47) X(48) X(49) X(50) X(51) X(52) X(53) X(54) X(55) X(56) X(57) X(58) X(59) X(60) X(61)       \
+    X(62) X(63) X(64) X(65) X(66) X(67) X(68) X(69) X(70) X(71) X(72) X(73) X(74) X(75) X(76)       \
+    X(77) X(78) X(79) X(80) X(81) X(82) X(83) X(84) X(85) X(86) X(87) X(88) X(89) X(90) X(91)       \
+    X(92) X(93) X(94) X(95) X(96) X(97) X(98) X(99) X(100) X(101) X(102) X(103) X(104) X(105)       \
+    X(106) X(107) X(108) X(109) X(110) X(111) X(112) X(113) X(114) X(115) X(116) X(117) X(118)     \
+    X(119) X(120)
+static_assert(OPMAX == 120);
+
+#if VQ_COMPUTED_GOTO
+#define CASE(n) L_##n:
+#else
+#define CASE(n) case n:
+#endif
+
+/* Registers in and out of the co-expression block. */
+#define SyncOut() (c->sp = sp, c->ipc = ipc)
+#define SyncIn() (sp = c->sp, ipc = c->ipc)
+
+/* The descriptor on top, and pushing.  Every push stays below the stack
+   limit, whatever the code does between the checks that keep a cushion;
+   a push that would cross it is evaluation stack overflow. */
+#define Top (reinterpret_cast<dptr>(sp - 1))
+#define Room(nwords)                                       \
+    do {                                                   \
+        if (sp + (nwords) >= c->es_stacklimit)             \
+            goto stack_overflow;                           \
+    } while (0)
+#define PushDesc(d)                                        \
+    do {                                                   \
+        Room(2);                                           \
+        *reinterpret_cast<dptr>(sp + 1) = (d);             \
+        sp += 2;                                           \
+    } while (0)
+#define PushVal(dw, field, v)                              \
+    do {                                                   \
+        Room(2);                                           \
+        dptr pd_ = reinterpret_cast<dptr>(sp + 1);         \
+        pd_->dword = (dw);                                 \
+        pd_->vword.field = (v);                            \
+        sp += 2;                                           \
+    } while (0)
+#define PushNull() PushVal(D_Null, integr, 0)
+#define PushInt(i) PushVal(D_Integer, integr, (i))
+#define PushVar(p) PushVal(D_Var, descptr, (p))
+
+/* Operand words: 8-byte aligned after a noop pad when the opcode word
+   itself started on an 8-byte boundary. */
+#define AlignOpnd()                                        \
+    do {                                                   \
+        if (reinterpret_cast<uintptr_t>(ipc) & 4)          \
+            ipc += 4;                                      \
+    } while (0)
+#define GetWord(v)                                         \
+    do {                                                   \
+        (v) = fetch_word(ipc);                             \
+        ipc += 8;                                          \
+    } while (0)
+
+/* The window-poll countdown of goto, noop, line, failure and resumption;
+   only the interpreter takes window messages while a program computes. */
+#define PollCount()                                        \
+    do {                                                   \
+        if (ts->pollctr-- == 0) {                          \
+            SyncOut();                                     \
+            ts->pollctr = pollevent();                     \
+        }                                                  \
+    } while (0)
+
+/* What to do with the answer of a routine that may have suspended. */
+#define ResultSwitch(rc_, vec_)                            \
+    do {                                                   \
+        switch (rc_) {                                     \
+        case A_Resume: goto efail;                         \
+        case A_PretUnwind: SyncIn(); goto pret_unwind;     \
+        case A_UnmarkUnwind: SyncIn(); goto unmark_unwind; \
+        case A_PfailUnwind: SyncIn(); goto pfail_unwind;   \
+        case A_LsuspUnwind: SyncIn(); goto lsusp_unwind;   \
+        case A_EretUnwind: SyncIn(); goto eret_unwind;     \
+        default:                                           \
+            sp = reinterpret_cast<word *>(vec_) + 1;       \
+            goto checkpoint;                               \
+        }                                                  \
+    } while (0)
+
+/* The generic operator calls, by the number of operands they pop. */
+#define OperCall(vec_, n_)                                 \
+    do {                                                   \
+        ts->op_args = (vec_);                              \
+        ts->op_nargs = (n_);                               \
+        rc = operator_table[op]((vec_));                   \
+    } while (0)
+
+#define BinaryOp()                                         \
+    do {                                                   \
+        SyncOut();                                         \
+        argv = Top - 2;                                    \
+        deref_in_place(&argv[1]);                          \
+        deref_in_place(&argv[2]);                          \
+        OperCall(argv, 2);                                 \
+        if (rc == A_Resume) goto efail;                    \
+        sp -= 4;                                           \
+        goto checkpoint;                                   \
+    } while (0)
+
+#define UnaryOp(deref_it)                                  \
+    do {                                                   \
+        SyncOut();                                         \
+        argv = Top - 1;                                    \
+        if (deref_it) deref_in_place(&argv[1]);            \
+        OperCall(argv, 1);                                 \
+        if (rc == A_Resume) goto efail;                    \
+        sp -= 2;                                           \
+        goto checkpoint;                                   \
+    } while (0)
+
+/* Fast path of a binary numeric operator, else the routine. */
+#define NumericOp()                                                            \
+    do {                                                                       \
+        if (curpstate->eventmask.dword == D_Null) {                            \
+            argv = Top - 2;                                                    \
+            int fp_ = fast_numeric(op, &argv[1], &argv[2], &argv[0]);          \
+            if (fp_ == FP_Value) {                                             \
+                sp -= 4;                                                       \
+                goto fetch;                                                    \
+            }                                                                  \
+            if (fp_ == FP_Fail) goto efail;                                    \
+        }                                                                      \
+        BinaryOp();                                                            \
+    } while (0)
+
+int interp(int fsig, dptr cargp)
+{
+#if VQ_COMPUTED_GOTO
+#define LABEL_ADDR(n) &&L_##n,
+    static const void *const disptab[OPMAX + 1] = {OPNUMS(LABEL_ADDR)};
+#undef LABEL_ADDR
+#endif
+    struct threadstate *ts = get_curtstate();
+    struct b_coexpr *c = ts->c;
+    word *sp;
+    char *ipc;
+    int32_t op;
+    int rc;
+    dptr argv;
+    int nargs;
+    word w;
+    struct expr_frame *ef;
+    struct gen_frame *gf;
+    struct proc_frame *pf;
+
+    /*
+     * A co-expression's native stack grows down towards its evaluation
+     * stack; once the C stack of this call reaches the evaluation stack's
+     * area (with a quarter of it, at most 64K, as cushion) further native
+     * calls would overwrite it.
+     */
+    {
+        char probe;
+        char *base = reinterpret_cast<char *>(c->es_stackbase);
+        char *limit = reinterpret_cast<char *>(c->es_stacklimit);
+        if (c != rootpstate.mainhead && base < limit) {
+            word cushion = (limit - base) / 4;
+            if (cushion > 65536)
+                cushion = 65536;
+            if (&probe > base && &probe < limit + cushion)
+                fatalerr(308, nullptr);
+        }
+    }
+
+    if (ts->pollctr-- == 0)
+        ts->pollctr = pollevent();
+    c->ilevel++;
+
+    if (fsig != 0) {
+        /*
+         * A routine suspends: make a generator frame above the stack, then
+         * duplicate the current expression's segment up to the routine's
+         * result slot, so that the expression continues with the value on
+         * top while everything the routine may be resumed with stays
+         * intact below the frame.
+         */
+        sp = c->sp;
+        gf = reinterpret_cast<struct gen_frame *>(sp + 1);
+        check_stack(sp + GenFrameWords, SuspendCushion);
+        gf->kind = fsig;
+        gf->efp = c->efp;
+        gf->gfp = c->gfp;
+        gf->ipc = c->ipc;
+        word *first = segment_start(c->gfp, c->efp, c->pfp, ts->glbl_argp, c);
+        sp = dup_segment(reinterpret_cast<word *>(gf) + GenFrameWords, first,
+                         reinterpret_cast<word *>(cargp) + 1, 0, SuspendCushion);
+        c->gfp = gf;
+        ipc = c->ipc;
+    } else {
+        SyncIn();
+    }
+    (void)cargp;
+
+checkpoint:
+    if (curpstate->interrupt_flags != 0) {
+        struct progstate *p = curpstate;
+        if (p->interrupt_flags & 4) {
+            SyncOut();
+            run_pending_signals();
+            SyncIn();
+        }
+        if (p->interrupt_flags & 1) {
+            /* The signal event goes to a monitor; monitoring comes later,
+               so the pending number is simply consumed. */
+            p->pending_signal = 0;
+            __atomic_and_fetch(&p->interrupt_flags, ~1, __ATOMIC_SEQ_CST);
+        }
+        if (p->rt.interp != interp) {
+            c->ilevel--;
+            SyncOut();
+            return p->rt.interp(0, cargp);
+        }
+    }
+    if (thread_stop_requested) {
+        SyncOut();
+        thread_control_safepoint();
+    }
+
+fetch:
+    op = fetch_op(ipc);
+    c->current_op = op;
+    ipc += 4;
+#if VQ_COMPUTED_GOTO
+    if (static_cast<uint32_t>(op) > OPMAX)
+        unimplemented_opcode(op);
+    goto *disptab[op];
+    {
+#else
+    switch (op) {
+#endif
+
+    /* ------------------------------------------------------ operators */
+
+    CASE(3) CASE(5) CASE(7) CASE(8) CASE(9) CASE(10) CASE(11) CASE(12) CASE(13) CASE(14)
+    CASE(15) CASE(20) CASE(31) CASE(34) CASE(35) CASE(39) CASE(40) CASE(46)
+        BinaryOp();
+
+    CASE(6) CASE(16) CASE(17) CASE(18) CASE(24) CASE(25) CASE(26) CASE(27) CASE(28) CASE(29)
+    CASE(30)
+        NumericOp();
+
+    CASE(4) CASE(19) CASE(23) CASE(36) CASE(41) CASE(47)
+        UnaryOp(1);
+
+    CASE(21) CASE(22)
+        UnaryOp(0);
+
+    CASE(1) /* asgn */
+        argv = Top - 2;
+        if (curpstate->eventmask.dword == D_Null && argv[1].dword == D_Var) {
+            /* Assignment to a local, argument, global or static. */
+            SyncOut();
+            deref_in_place(&argv[2]);
+            *argv[1].vword.descptr = argv[2];
+            argv[0] = argv[1];
+            sp -= 4;
+            goto fetch;
+        }
+        SyncOut();
+        OperCall(argv, 2);
+        if (rc == A_Resume)
+            goto efail;
+        sp -= 4;
+        goto checkpoint;
+
+    CASE(2) /* bang: one work slot above the operand */
+        PushNull();
+        SyncOut();
+        argv = Top - 2;
+        OperCall(argv, 1);
+        ResultSwitch(rc, argv);
+
+    CASE(37) /* rswap */
+        PushNull();
+        SyncOut();
+        argv = Top - 3;
+        OperCall(argv, 2);
+        ResultSwitch(rc, argv);
+
+    CASE(33) /* rasgn */
+        SyncOut();
+        argv = Top - 2;
+        OperCall(argv, 2);
+        ResultSwitch(rc, argv);
+
+    CASE(44) /* tabmat */
+        SyncOut();
+        argv = Top - 1;
+        deref_in_place(&argv[1]);
+        OperCall(argv, 1);
+        ResultSwitch(rc, argv);
+
+    CASE(45) /* toby */
+        SyncOut();
+        argv = Top - 3;
+        deref_in_place(&argv[1]);
+        deref_in_place(&argv[2]);
+        deref_in_place(&argv[3]);
+        OperCall(argv, 3);
+        ResultSwitch(rc, argv);
+
+    CASE(42) /* subsc */
+        if (curpstate->eventmask.dword == D_Null) {
+            argv = Top - 2;
+            if (fast_subscript(&argv[1], &argv[2], &argv[0]) == FP_Value) {
+                sp -= 4;
+                goto fetch;
+            }
+        }
+        PushNull();
+        SyncOut();
+        argv = Top - 3;
+        OperCall(argv, 2);
+        if (rc == A_Resume)
+            goto efail;
+        sp = reinterpret_cast<word *>(argv) + 1;
+        goto checkpoint;
+
+    CASE(32) /* random */
+        PushNull();
+        SyncOut();
+        argv = Top - 2;
+        OperCall(argv, 1);
+        if (rc == A_Resume)
+            goto efail;
+        sp = reinterpret_cast<word *>(argv) + 1;
+        goto checkpoint;
+
+    CASE(38) /* sect */
+        PushNull();
+        SyncOut();
+        argv = Top - 4;
+        OperCall(argv, 3);
+        if (rc == A_Resume)
+            goto efail;
+        sp = reinterpret_cast<word *>(argv) + 1;
+        goto checkpoint;
+
+    CASE(43) /* swap */
+        PushNull();
+        SyncOut();
+        argv = Top - 3;
+        OperCall(argv, 2);
+        if (rc == A_Resume)
+            goto efail;
+        sp = reinterpret_cast<word *>(argv) + 1;
+        goto checkpoint;
+
+    /* -------------------------------------------------- co-expressions */
+
+    CASE(48) /* cofail */
+    {
+        SyncOut();
+        struct b_coexpr *act = popact(c);
+        co_chng(act, nullptr, nullptr, A_Cofail, 1);
+        c = ts->c;
+        SyncIn();
+        goto checkpoint;
+    }
+
+    CASE(49) /* coret */
+    {
+        SyncOut();
+        struct b_coexpr *act = popact(c);
+        c->size++;
+        co_chng(act, Top, nullptr, A_Coret, 1);
+        c = ts->c;
+        SyncIn();
+        goto checkpoint;
+    }
+
+    CASE(50) /* create L */
+        AlignOpnd();
+        GetWord(w);
+        PushNull();
+        SyncOut();
+        argv = Top;
+        rc = create_coexpr(ipc + w, argv);
+        ResultSwitch(rc, argv);
+
+    CASE(120) /* coact: x @ C */
+    {
+        SyncOut();
+        argv = Top - 2;
+        deref_in_place(&argv[2]);
+        if (argv[2].dword == D_Null)
+            rc = activate(&argv[1], nullptr, &argv[1]);
+        else if (argv[2].dword == D_Coexpr)
+            rc = activate(&argv[1], reinterpret_cast<struct b_coexpr *>(BlkLoc(argv[2])), &argv[1]);
+        else {
+            err_msg(118, &argv[2]);
+            goto efail;
+        }
+        c = ts->c;
+        SyncIn();
+        if (rc == A_Resume)
+            goto efail;
+        sp = reinterpret_cast<word *>(&argv[1]) + 1;
+        goto checkpoint;
+    }
+
+    /* ----------------------------------------------- stack and constants */
+
+    CASE(51) /* cset */
+    CASE(58) /* goto */
+    CASE(67) /* mark */
+    CASE(75) /* real */
+    CASE(77) /* str */
+    CASE(82) /* static */
+    CASE(84) /* global */
+        SyncOut();
+        quicken_operand(ipc, op);
+        ipc -= 4;
+        goto fetch;
+
+    CASE(52) /* dup */
+    {
+        descrip t = *Top;
+        PushNull();
+        PushDesc(t);
+        goto fetch;
+    }
+
+    CASE(76) /* sdup */
+    {
+        descrip t = *Top;
+        PushDesc(t);
+        goto fetch;
+    }
+
+    CASE(60) /* int n */
+        AlignOpnd();
+        GetWord(w);
+        PushInt(w);
+        goto fetch;
+
+    CASE(69) /* pnull */
+        PushNull();
+        goto fetch;
+
+    CASE(70) /* pop */
+        sp -= 2;
+        goto fetch;
+
+    CASE(73) /* push1 */
+        PushInt(1);
+        goto fetch;
+
+    CASE(74) /* pushn1 */
+        PushInt(-1);
+        goto fetch;
+
+    CASE(81) /* arg n */
+        AlignOpnd();
+        GetWord(w);
+        PushVar(&ts->glbl_argp[w + 1]);
+        goto fetch;
+
+    CASE(83) /* local n */
+        AlignOpnd();
+        GetWord(w);
+        PushVar(&c->pfp->locals[w]);
+        goto fetch;
+
+    CASE(90) /* cset_addr */
+        AlignOpnd();
+        GetWord(w);
+        PushVal(D_Cset, bptr, reinterpret_cast<union block *>(w));
+        goto fetch;
+
+    CASE(91) /* real_addr */
+    {
+        AlignOpnd();
+        GetWord(w);
+        double r;
+        std::memcpy(&r, &w, sizeof r);
+        PushVal(D_Real, realval, r);
+        goto fetch;
+    }
+
+    CASE(92) /* str_addr */
+    {
+        AlignOpnd();
+        word len;
+        GetWord(len);
+        GetWord(w);
+        PushVal(uword(len), sptr, reinterpret_cast<char *>(w));
+        goto fetch;
+    }
+
+    CASE(93) /* global_addr */
+    CASE(94) /* static_addr */
+        AlignOpnd();
+        GetWord(w);
+        PushVar(reinterpret_cast<dptr>(w));
+        goto fetch;
+
+    CASE(118) /* ccase: the case value, just below the expression frame */
+    {
+        descrip t = *reinterpret_cast<dptr>(reinterpret_cast<word *>(c->efp) - 2);
+        PushNull();
+        PushDesc(t);
+        goto fetch;
+    }
+
+    CASE(111) /* argvalue n: from the frame of a call from native code */
+    {
+        AlignOpnd();
+        GetWord(w);
+        descrip t = *reinterpret_cast<dptr>(reinterpret_cast<char *>(c->efp) + 16 * w);
+        PushDesc(t);
+        goto fetch;
+    }
+
+    /* ----------------------------------------------------- control flow */
+
+    CASE(95) /* goto_addr */
+        AlignOpnd();
+        w = fetch_word(ipc);
+        PollCount();
+        ipc = reinterpret_cast<char *>(w);
+        goto checkpoint;
+
+    CASE(96) /* mark_addr */
+        AlignOpnd();
+        GetWord(w);
+        Room(4);
+        ef = reinterpret_cast<struct expr_frame *>(sp + 1);
+        ef->failure_ipc = reinterpret_cast<char *>(w);
+        ef->efp = c->efp;
+        ef->gfp = c->gfp;
+        ef->ilevel = c->ilevel;
+        sp += 4;
+        c->efp = ef;
+        c->gfp = nullptr;
+        goto fetch;
+
+    CASE(85) /* mark0 */
+    mark0:
+        Room(4);
+        ef = reinterpret_cast<struct expr_frame *>(sp + 1);
+        ef->failure_ipc = nullptr;
+        ef->efp = c->efp;
+        ef->gfp = c->gfp;
+        ef->ilevel = c->ilevel;
+        sp += 4;
+        c->efp = ef;
+        c->gfp = nullptr;
+        goto fetch;
+
+    CASE(78) /* unmark */
+        ef = c->efp;
+        c->gfp = ef->gfp;
+        sp = reinterpret_cast<word *>(ef) - 1;
+        goto unmark_unwind;
+
+    CASE(119) /* chfail L */
+        AlignOpnd();
+        GetWord(w);
+        c->efp->failure_ipc = ipc + w;
+        goto fetch;
+
+    CASE(53) /* efail */
+        goto efail;
+
+    CASE(54) /* eret */
+        ts->ret_temp = *Top;
+        c->gfp = c->efp->gfp;
+        goto eret_unwind;
+
+    CASE(56) /* esusp */
+    {
+        /*
+         * The expression produces a value and stays resumable: a generator
+         * frame records where to resume, the enclosing expression goes on
+         * with a copy of its own segment and the value on top.
+         */
+        descrip value = *Top;
+        ef = c->efp;
+        gf = reinterpret_cast<struct gen_frame *>(sp + 1);
+        check_stack(sp + GenFrameWords, StackCushion);
+        gf->kind = G_Expr;
+        gf->efp = ef;
+        gf->gfp = c->gfp;
+        gf->ipc = ipc;
+        word *first = segment_start(ef->gfp, ef->efp, c->pfp, ts->glbl_argp, c);
+        sp = dup_segment(reinterpret_cast<word *>(gf) + GenFrameWords, first,
+                         reinterpret_cast<word *>(ef) - 1, 2, StackCushion);
+        c->gfp = gf;
+        c->efp = ef->efp;
+        PushDesc(value);
+        goto fetch;
+    }
+
+    CASE(63) /* limit */
+        SyncOut();
+        rc = operator_limit(Top);
+        if (rc == A_Resume)
+            goto efail;
+        goto mark0;
+
+    CASE(66) /* lsusp */
+    {
+        ef = c->efp;
+        dptr counter = reinterpret_cast<dptr>(reinterpret_cast<word *>(ef) - 2);
+        if (--counter->vword.integr > 0) {
+            /* More results allowed: like esusp, but the limited
+               expression's frame and generators stay below, resumable. */
+            descrip value = *Top;
+            word *first = segment_start(ef->gfp, ef->efp, c->pfp, ts->glbl_argp, c);
+            if (c->gfp == nullptr)
+                c->gfp = ef->gfp;
+            c->efp = ef->efp;
+            sp = dup_segment(sp - 1, first, reinterpret_cast<word *>(counter) - 1, 2, StackCushion);
+            PushDesc(value);
+            goto fetch;
+        }
+        *counter = *Top;
+        c->gfp = ef->gfp;
+        goto lsusp_unwind;
+    }
+
+    CASE(59) /* init L */
+    {
+        AlignOpnd();
+        SyncOut();
+        char *r = initial_clause_enter(ipc, ts, c->pfp);
+        if (r == nullptr) {
+            ipc = reinterpret_cast<char *>(fetch_word(ipc));
+        } else
+            ipc = r;
+        goto checkpoint;
+    }
+
+    CASE(116) /* einit L */
+        AlignOpnd();
+        ipc += 8;
+        SyncOut();
+        initial_clause_leave(ts, c->pfp);
+        goto fetch;
+
+    CASE(64) /* line n */
+        AlignOpnd();
+        GetWord(w);
+        PollCount();
+        ts->mon_lineword = w;
+        ts->mon_lastline = w;
+        goto fetch;
+
+    CASE(108) /* colm n */
+        AlignOpnd();
+        GetWord(w);
+        ts->mon_column = w;
+        goto fetch;
+
+    CASE(98) /* noop */
+        PollCount();
+        goto fetch;
+
+    CASE(86) /* leave */
+        if (--c->ilevel != 0)
+            syserr("interp: termination with inactive generators.");
+        SyncOut();
+        return A_Leave;
+
+    CASE(112) /* leave_result */
+        c->ilevel--;
+        SyncOut();
+        return A_CallResult;
+
+    CASE(113) /* leave_fail */
+        c->ilevel--;
+        SyncOut();
+        return A_CallFail;
+
+    /* -------------------------------------------- calls and their ends */
+
+    CASE(61) /* invoke n */
+        AlignOpnd();
+        GetWord(w);
+        nargs = int32_t(w);
+    do_invoke:
+        SyncOut();
+        rc = invoke_callable(nargs, &argv, &nargs, ts);
+        sp = c->sp;
+        if (rc == I_Goto) {
+            SyncIn();
+            goto checkpoint;
+        }
+        if (rc == I_Fail)
+            goto efail;
+        /* A builtin: poll the window system twice as often as it is called. */
+        ts->pollctr >>= 1;
+        if (ts->pollctr == 0)
+            ts->pollctr = pollevent();
+        if (rc == I_CallN)
+            rc = entry_fn_n(&BlkLoc(argv[0])->proc)(nargs, argv);
+        else
+            rc = entry_fn(&BlkLoc(argv[0])->proc)(argv);
+        ResultSwitch(rc, argv);
+
+    CASE(89) /* apply: f ! L */
+    {
+        SyncOut();
+        ts->curop_desc = *Top;
+        deref(&ts->curop_desc, &ts->curop_desc);
+        dptr operand = &ts->curop_desc;
+        sp -= 2;
+        if (operand->dword == D_Record) {
+            struct b_record *rp = &BlkLoc(*operand)->record;
+            word n = rp->recdesc->proc.nparam;
+            check_stack(sp + 2 * n, StackCushion);
+            for (word i = 0; i < n; i++)
+                PushDesc(rp->fields[i]);
+            nargs = int(n);
+        } else if (operand->dword == D_List) {
+            struct b_list *lp = &BlkLoc(*operand)->list;
+            check_stack(sp + 2 * lp->size, StackCushion);
+            union block *b = lp->listhead;
+            if (lp->listtail == nullptr && b != nullptr && b->title == T_Intarray) {
+                for (word i = 0; i < lp->size; i++)
+                    PushInt(b->intarray.a[i]);
+            } else if (lp->listtail == nullptr && b != nullptr && b->title == T_Realarray) {
+                for (word i = 0; i < lp->size; i++)
+                    PushVal(D_Real, realval, b->realarray.a[i]);
+            } else {
+                for (; b != nullptr && b->title == T_Lelem; b = b->lelem.listnext)
+                    for (word j = 0; j < b->lelem.nused; j++)
+                        PushDesc(b->lelem.lslots[(b->lelem.first + j) % b->lelem.nslots]);
+            }
+            nargs = int(lp->size);
+        } else {
+            descrip bad = *operand;
+            ts->curop_desc = nulldesc;
+            SyncOut();
+            err_msg(126, &bad);
+            goto efail;
+        }
+        ts->curop_desc = nulldesc;
+        goto do_invoke;
+    }
+
+    CASE(71) /* pret */
+    {
+        if (initial_clause_count != 0) {
+            SyncOut();
+            initial_clause_leave(ts, c->pfp);
+        }
+        dptr argp = ts->glbl_argp;
+        ts->curop_desc = argp[0];
+        argp[0] = *Top;
+        if (!Qual(argp[0]) && (argp[0].dword & F_Variable))
+            retderef(&argp[0], reinterpret_cast<word *>(argp), sp);
+        ts->k_level--;
+        if (curpstate->k_trace.vword.integr != 0) {
+            curpstate->k_trace.vword.integr--;
+            SyncOut();
+            rtrace(&ts->curop_desc, &argp[0]);
+        }
+        goto pret_unwind;
+    }
+
+    CASE(68) /* pfail */
+        if (initial_clause_count != 0) {
+            SyncOut();
+            initial_clause_leave(ts, c->pfp);
+        }
+        ts->k_level--;
+        if (curpstate->k_trace.vword.integr != 0) {
+            curpstate->k_trace.vword.integr--;
+            SyncOut();
+            failtrace(&ts->glbl_argp[0]);
+        }
+        goto pfail_unwind;
+
+    CASE(72) /* psusp */
+    {
+        /*
+         * The procedure produces a value and stays resumable: its frame and
+         * locals stay on the stack under a generator frame, and the caller
+         * goes on with a copy of its own segment and the value on top.
+         */
+        if (initial_clause_count != 0) {
+            SyncOut();
+            initial_clause_leave(ts, c->pfp);
+        }
+        dptr argp = ts->glbl_argp;
+        descrip value = *Top;
+        if (!Qual(value) && (value.dword & F_Variable))
+            retderef(&value, reinterpret_cast<word *>(argp), sp);
+        pf = c->pfp;
+        gf = reinterpret_cast<struct gen_frame *>(sp + 1);
+        check_stack(sp + ProcGenFrameWords, StackCushion);
+        gf->kind = G_Proc;
+        gf->efp = c->efp;
+        gf->gfp = c->gfp;
+        gf->ipc = ipc;
+        gf->pfp = pf;
+        gf->argp = argp;
+        c->gfp = gf;
+        word *first = segment_start(pf->gfp, pf->efp, pf->pfp, pf->argp, c);
+        sp = dup_segment(reinterpret_cast<word *>(gf) + ProcGenFrameWords, first,
+                         reinterpret_cast<word *>(argp) - 1, 2, StackCushion);
+        PushDesc(value);
+        ts->k_level--;
+        if (curpstate->k_trace.vword.integr != 0) {
+            curpstate->k_trace.vword.integr--;
+            SyncOut();
+            strace(&argp[0], Top);
+        }
+        if (pf->scan_env != nullptr)
+            swap_scan_env(ts, pf->scan_env);
+        c->efp = pf->efp;
+        ipc = pf->ipc;
+        ts->glbl_argp = pf->argp;
+        c->pfp = pf->pfp;
+        goto checkpoint;
+    }
+
+    /* ------------------------------------------------------ operations */
+
+    CASE(57) /* field n */
+        AlignOpnd();
+        GetWord(w);
+        PushInt(w);
+        SyncOut();
+        argv = Top - 2;
+        ts->field_work = nullptr;
+        ts->op_args = argv;
+        ts->op_nargs = 2;
+        rc = operator_field(argv);
+        if (rc != A_Resume && rc >= A_Continue && ts->field_work != nullptr)
+            argv = static_cast<dptr>(ts->field_work);
+        ts->field_work = nullptr;
+        ResultSwitch(rc, argv);
+
+    CASE(62) /* keywd n */
+        AlignOpnd();
+        GetWord(w);
+        PushNull();
+        SyncOut();
+        argv = Top;
+        w = int32_t(w);
+        if (w < 1 || w >= NKeywordSlots)
+            unimplemented_opcode(op);
+        rc = keyword_functions[w](argv);
+        ResultSwitch(rc, argv);
+
+    CASE(65) /* llist n */
+        AlignOpnd();
+        GetWord(w);
+        SyncOut();
+        MakeDesc(D_Proc, reinterpret_cast<union block *>(&llist_block), &ts->curop_desc);
+        argv = Top - w;
+        for (word i = 1; i <= w; i++)
+            deref_in_place(&argv[i]);
+        rc = operator_llist(int(w), argv);
+        ts->curop_desc = nulldesc;
+        ResultSwitch(rc, argv);
+
+    CASE(117) /* bscan */
+    {
+        descrip subj = ts->k_subject, pos = ts->k_pos;
+        PushDesc(subj);
+        PushDesc(pos);
+        SyncOut();
+        argv = Top - 2;
+        rc = operator_bscan(argv);
+        ResultSwitch(rc, argv);
+    }
+
+    CASE(55) /* escan */
+        SyncOut();
+        argv = Top - 1;
+        rc = operator_escan(argv);
+        ResultSwitch(rc, argv);
+
+    CASE(0) CASE(79) CASE(80) CASE(87) CASE(88) CASE(97) CASE(99) CASE(100) CASE(101) CASE(102)
+    CASE(103) CASE(104) CASE(105) CASE(106) CASE(107) CASE(109) CASE(110) CASE(114) CASE(115)
+#if !VQ_COMPUTED_GOTO
+    default:
+#endif
+        SyncOut();
+        unimplemented_opcode(op);
+    }
+
+    /* ------------------------------------------------------- failure */
+
+efail:
+    /*
+     * Failure resumes the most recent generator; without one it removes
+     * expression frames until one has a failure address.
+     */
+    for (;;) {
+        gf = c->gfp;
+        if (gf == nullptr) {
+            ef = c->efp;
+            if (ef == nullptr)
+                goto fetch;
+            c->fail_ipc = ipc;
+            c->gfp = ef->gfp;
+            sp = reinterpret_cast<word *>(ef) - 1;
+            ipc = ef->failure_ipc;
+            c->efp = ef->efp;
+            if (ipc == nullptr)
+                continue;
+            PollCount();
+            goto checkpoint;
+        }
+        sp = reinterpret_cast<word *>(gf) - 1;
+        switch (gf->kind) {
+        case G_Proc:
+            ts->glbl_argp = gf->argp;
+            if (curpstate->k_trace.vword.integr != 0) {
+                curpstate->k_trace.vword.integr--;
+                SyncOut();
+                atrace(&gf->argp[0]);
+            }
+            c->efp = gf->efp;
+            c->gfp = gf->gfp;
+            ipc = gf->ipc;
+            c->pfp = gf->pfp;
+            if (c->pfp->scan_env != nullptr)
+                swap_scan_env(ts, c->pfp->scan_env);
+            ts->k_level++;
+            PollCount();
+            goto checkpoint;
+        case G_Expr:
+            c->efp = gf->efp;
+            c->gfp = gf->gfp;
+            ipc = gf->ipc;
+            continue;
+        default:
+            /* A suspended routine asks for its next value. */
+            c->efp = gf->efp;
+            c->gfp = gf->gfp;
+            c->sp = sp;
+            c->ipc = gf->ipc;
+            c->ilevel--;
+            return A_Resume;
+        }
+    }
+
+    /* --------------------------------------------- removals of frames */
+    /*
+     * Each removal first asks whether the frame was made by an outer
+     * invocation of the loop; if so this invocation returns the removal's
+     * code, every suspended routine in between passes it back unchanged,
+     * and the outer loop continues the removal here.
+     */
+pret_unwind:
+    pf = c->pfp;
+    if (pf->ilevel < c->ilevel) {
+        c->ilevel--;
+        SyncOut();
+        return A_PretUnwind;
+    }
+    c->efp = pf->efp;
+    c->gfp = pf->gfp;
+    sp = reinterpret_cast<word *>(ts->glbl_argp) + 1;
+    ipc = pf->ipc;
+    ts->glbl_argp = pf->argp;
+    c->pfp = pf->pfp;
+    ts->curop_desc = nulldesc;
+    goto checkpoint;
+
+pfail_unwind:
+    pf = c->pfp;
+    if (pf->ilevel < c->ilevel) {
+        c->ilevel--;
+        SyncOut();
+        return A_PfailUnwind;
+    }
+    c->efp = pf->efp;
+    c->gfp = pf->gfp;
+    ipc = pf->ipc;
+    ts->glbl_argp = pf->argp;
+    c->pfp = pf->pfp;
+    goto efail;
+
+unmark_unwind:
+    ef = c->efp;
+    if (ef->ilevel < c->ilevel) {
+        c->ilevel--;
+        SyncOut();
+        return A_UnmarkUnwind;
+    }
+    c->efp = ef->efp;
+    goto fetch;
+
+lsusp_unwind:
+    ef = c->efp;
+    if (ef->ilevel < c->ilevel) {
+        c->ilevel--;
+        SyncOut();
+        return A_LsuspUnwind;
+    }
+    sp = reinterpret_cast<word *>(ef) - 1;
+    c->efp = ef->efp;
+    goto fetch;
+
+eret_unwind:
+    ef = c->efp;
+    if (ef->ilevel < c->ilevel) {
+        c->ilevel--;
+        SyncOut();
+        return A_EretUnwind;
+    }
+    sp = reinterpret_cast<word *>(ef) - 1;
+    c->efp = ef->efp;
+    PushDesc(ts->ret_temp);
+    ts->ret_temp = nulldesc;
+    goto fetch;
+
+stack_overflow:
+    SyncOut();
+    fatalerr(301, nullptr);
+}

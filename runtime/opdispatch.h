@@ -1,0 +1,141 @@
+/*
+ * The numeric, assignment and subscript fast paths of the interpreter loop.
+ *
+ * Each helper looks at the operands on the stack and either computes the
+ * operator's result itself or answers FP_Slow, and the loop then calls the
+ * operator's routine, which must produce exactly what the fast path would
+ * have where both apply.  A fast path never allocates, never raises an
+ * error and never touches the thread state, which is what makes it safe to
+ * run without storing the loop's registers first.  They apply only while the
+ * program is not monitored: a monitor must see every operator call.
+ */
+#ifndef VEQENT_RUNTIME_OPDISPATCH_H
+#define VEQENT_RUNTIME_OPDISPATCH_H
+
+#include <cmath>
+#include "common/opcodes.h"
+#include "runtime/value.h"
+
+enum { FP_Slow, FP_Value, FP_Fail };
+
+/*
+ * The value an operand stands for on a fast path: itself, or the
+ * descriptor a plain variable (word offset 0, not trapped) points at.
+ * Any other variable needs its routine: null.
+ */
+inline const descrip *fast_operand(const descrip *d)
+{
+    if (Qual(*d) || !(d->dword & F_Variable))
+        return d;
+    return d->dword == D_Var ? d->vword.descptr : nullptr;
+}
+
+/*
+ * `+`, `-`, `*`, `/`, `%` and the six numeric comparisons on integers and
+ * reals.  Integer overflow, division by zero and infinite real results are
+ * left to the routines, which make large integers or raise the errors.
+ */
+inline int fast_numeric(int op, const descrip *ld, const descrip *rd, descrip *res)
+{
+    const descrip *l = fast_operand(ld), *r = fast_operand(rd);
+    if (l == nullptr || r == nullptr)
+        return FP_Slow;
+    if (l->dword == D_Integer && r->dword == D_Integer) {
+        word a = l->vword.integr, b = r->vword.integr, v;
+        switch (op) {
+        case Op_Plus:
+            if (__builtin_add_overflow(a, b, &v)) return FP_Slow;
+            break;
+        case Op_Minus:
+            if (__builtin_sub_overflow(a, b, &v)) return FP_Slow;
+            break;
+        case Op_Mult:
+            if (__builtin_mul_overflow(a, b, &v)) return FP_Slow;
+            break;
+        case Op_Div:
+            if (b == 0 || (b == -1 && a == INT64_MIN)) return FP_Slow;
+            v = a / b;
+            break;
+        case Op_Mod:
+            if (b == 0 || b == -1) return FP_Slow;
+            v = a % b;
+            break;
+        case Op_Numeq: if (!(a == b)) return FP_Fail; *res = *r; return FP_Value;
+        case Op_Numne: if (!(a != b)) return FP_Fail; *res = *r; return FP_Value;
+        case Op_Numlt: if (!(a < b)) return FP_Fail; *res = *r; return FP_Value;
+        case Op_Numle: if (!(a <= b)) return FP_Fail; *res = *r; return FP_Value;
+        case Op_Numgt: if (!(a > b)) return FP_Fail; *res = *r; return FP_Value;
+        case Op_Numge: if (!(a >= b)) return FP_Fail; *res = *r; return FP_Value;
+        default: return FP_Slow;
+        }
+        MakeInt(v, res);
+        return FP_Value;
+    }
+    bool lnum = l->dword == D_Integer || l->dword == D_Real;
+    bool rnum = r->dword == D_Integer || r->dword == D_Real;
+    if (!lnum || !rnum || op == Op_Mod)
+        return FP_Slow;
+    double a = l->dword == D_Real ? l->vword.realval : double(l->vword.integr);
+    double b = r->dword == D_Real ? r->vword.realval : double(r->vword.integr);
+    double v;
+    /* The C comparisons give exactly the language's answers with NaN:
+       = fails, ~= succeeds, the orderings fail when unordered. */
+    switch (op) {
+    case Op_Plus: v = a + b; break;
+    case Op_Minus: v = a - b; break;
+    case Op_Mult: v = a * b; break;
+    case Op_Div:
+        if (b == 0.0) return FP_Slow;
+        v = a / b;
+        break;
+    case Op_Numeq: if (!(a == b)) return FP_Fail; MakeReal(b, res); return FP_Value;
+    case Op_Numne: if (!(a != b)) return FP_Fail; MakeReal(b, res); return FP_Value;
+    case Op_Numlt: if (!(a < b)) return FP_Fail; MakeReal(b, res); return FP_Value;
+    case Op_Numle: if (!(a <= b)) return FP_Fail; MakeReal(b, res); return FP_Value;
+    case Op_Numgt: if (!(a > b)) return FP_Fail; MakeReal(b, res); return FP_Value;
+    case Op_Numge: if (!(a >= b)) return FP_Fail; MakeReal(b, res); return FP_Value;
+    default: return FP_Slow;
+    }
+    if (std::isinf(v))
+        return FP_Slow;
+    MakeReal(v, res);
+    return FP_Value;
+}
+
+/*
+ * x[i] for an unshared list and an integer: the result is a plain variable
+ * that designates the element's slot inside its block (word offset from the
+ * block's start), so that an assignment to it reaches the list.
+ */
+inline int fast_subscript(const descrip *ld, const descrip *rd, descrip *res)
+{
+    const descrip *l = fast_operand(ld), *r = fast_operand(rd);
+    if (l == nullptr || r == nullptr || l->dword != D_List || r->dword != D_Integer)
+        return FP_Slow;
+    struct b_list *lp = &l->vword.bptr->list;
+    if (lp->flags != 0)
+        return FP_Slow;
+    word s = lp->size, i = r->vword.integr;
+    if (i <= 0)
+        i += s + 1;
+    if (i < 1 || i > s)
+        return FP_Slow;
+    union block *b = lp->listhead;
+    if (lp->listtail == nullptr) {
+        /* Backed by a packed array of 64-bit integers or doubles. */
+        res->dword = D_Var + (offsetof(b_intarray, a) / 8 + uword(i - 1));
+        res->vword.bptr = b;
+        return FP_Value;
+    }
+    word j = i - 1;
+    while (j >= b->lelem.nused) {
+        j -= b->lelem.nused;
+        b = b->lelem.listnext;
+    }
+    word slot = (b->lelem.first + j) % b->lelem.nslots;
+    res->dword = D_Var + (offsetof(b_lelem, lslots) / 8 + 2 * uword(slot));
+    res->vword.bptr = b;
+    return FP_Value;
+}
+
+#endif

@@ -1,0 +1,194 @@
+/*
+ * Instructions that rewrite themselves, and initial clauses.
+ *
+ * The linker writes operands relative to the program (string-space offsets,
+ * global and static indexes, labels relative to the instruction); the first
+ * execution of such an instruction turns it in place into an address form
+ * whose operand is absolute, so that relocation costs nothing after the
+ * first time.  Icode comes from outside, so each operand is checked once, at
+ * this first execution, against the bounds of its program: a damaged
+ * operand ends the program with a system error rather than a wild pointer.
+ *
+ * An initial clause is compiled as `init L`, the clause, `einit`; the end of
+ * the clause (or a return, failure or suspension out of it) rewrites the
+ * `init` into a goto that skips the clause for ever after.
+ */
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/opcodes.h"
+#include "runtime/exit.h"
+#include "runtime/interp.h"
+#include "runtime/pstate.h"
+
+static inline word read_word(const char *p)
+{
+    word v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+static inline void write_word(char *p, word v)
+{
+    std::memcpy(p, &v, 8);
+}
+
+[[noreturn]] static void bad_operand(const char *what)
+{
+    char buf[120];
+    std::snprintf(buf, sizeof buf, "bad icode file: %s operand outside the program", what);
+    syserr(buf);
+}
+
+/* A label operand's target: the address after the operand plus the
+   offset, which must lie inside the code, with room for `size` bytes. */
+static char *label_target(struct progstate *p, char *opnd, word size, const char *what)
+{
+    word off = read_word(opnd);
+    char *after = opnd + 8;
+    word from_base = (after - p->code_base) + off;
+    if (from_base < 0 || from_base > (p->ecode - p->code_base) - size)
+        bad_operand(what);
+    return after + off;
+}
+
+void quicken_operand(char *opnd_area, int opcode)
+{
+    struct progstate *p = curpstate;
+    char *opword = opnd_area - 4;
+    char *opnd = opnd_area;
+    if (reinterpret_cast<uintptr_t>(opnd) & 4)
+        opnd += 4;
+
+    /* Threads come later: until a program can be concurrent no other
+       thread can be rewriting the same word, so no pool mutex is taken. */
+    int32_t current;
+    std::memcpy(&current, opword, 4);
+    if (current != opcode)
+        return;
+
+    int32_t newop;
+    switch (opcode) {
+    case Op_Str: {
+        word len = read_word(opnd), off = read_word(opnd + 8);
+        word room = string_space_size(p);
+        if (len < 0 || off < 0 || off > room || len > room - off)
+            bad_operand("string");
+        write_word(opnd + 8, reinterpret_cast<word>(p->string_space + off));
+        newop = Op_StrAddr;
+        break;
+    }
+    case Op_Real: {
+        char *blk = label_target(p, opnd, 16, "real");
+        write_word(opnd, read_word(blk + 8));
+        newop = Op_RealAddr;
+        break;
+    }
+    case Op_Cset: {
+        char *blk = label_target(p, opnd, sizeof(b_cset), "cset");
+        if (reinterpret_cast<uintptr_t>(blk) & 7)
+            bad_operand("cset");
+        write_word(opnd, reinterpret_cast<word>(blk));
+        newop = Op_CsetAddr;
+        break;
+    }
+    case Op_Mark:
+    case Op_Goto: {
+        char *target = label_target(p, opnd, 4, "label");
+        write_word(opnd, reinterpret_cast<word>(target));
+        newop = opcode == Op_Mark ? Op_MarkAddr : Op_GotoAddr;
+        break;
+    }
+    case Op_Static: {
+        word i = read_word(opnd);
+        if (i < 0 || i >= p->n_statics)
+            bad_operand("static");
+        write_word(opnd, reinterpret_cast<word>(p->statics + i));
+        newop = Op_StaticAddr;
+        break;
+    }
+    case Op_Global: {
+        word i = read_word(opnd);
+        if (i < 0 || i >= p->n_globals)
+            bad_operand("global");
+        write_word(opnd, reinterpret_cast<word>(p->globals + i));
+        newop = Op_GlobalAddr;
+        break;
+    }
+    default:
+        syserr("quicken_operand: not a relocatable instruction");
+    }
+    std::memcpy(opword, &newop, 4);
+}
+
+/* ---------------------------------------------------- initial clauses */
+
+/* The opcode word of the instruction whose (first) operand is at `operand`:
+   the word before it, or the one before the noop pad. */
+static char *opcode_word_of(char *operand)
+{
+    int32_t before;
+    std::memcpy(&before, operand - 4, 4);
+    return before == Op_Noop ? operand - 8 : operand - 4;
+}
+
+/*
+ * The registry of running initial clauses: which thread runs which clause
+ * in which procedure frame.  Until threads exist only one thread can be
+ * inside a clause, so no mutex guards the list and nobody ever waits for
+ * another thread's clause; the count is read by pret, pfail and psusp to
+ * skip the registry when no clause runs.
+ */
+struct init_entry {
+    char *key;                    /* the address just after init's operand */
+    struct threadstate *owner;
+    struct proc_frame *frame;
+    struct init_entry *next;
+};
+static struct init_entry *running_inits = nullptr;
+long initial_clause_count = 0;
+
+char *initial_clause_enter(char *operand, struct threadstate *ts, struct proc_frame *pfp)
+{
+    char *opword = opcode_word_of(operand);
+    int32_t current;
+    std::memcpy(&current, opword, 4);
+    if (current == Op_GotoAddr)
+        return nullptr;
+    char *key = operand + 8;
+    for (struct init_entry *e = running_inits; e != nullptr; e = e->next)
+        if (e->key == key && e->owner == ts) {
+            /* Called again from inside its own clause: skip it. */
+            return key + read_word(operand);
+        }
+    struct init_entry *e = static_cast<struct init_entry *>(std::malloc(sizeof *e));
+    if (e == nullptr)
+        syserr("interp: out of memory for initial clause");
+    e->key = key;
+    e->owner = ts;
+    e->frame = pfp;
+    e->next = running_inits;
+    running_inits = e;
+    initial_clause_count++;
+    return key;
+}
+
+void initial_clause_leave(struct threadstate *ts, struct proc_frame *pfp)
+{
+    for (struct init_entry **link = &running_inits; *link != nullptr; link = &(*link)->next) {
+        struct init_entry *e = *link;
+        if (e->owner != ts || e->frame != pfp)
+            continue;
+        /* The clause is done: its init becomes a goto past it. */
+        char *operand = e->key - 8;
+        write_word(operand, reinterpret_cast<word>(e->key + read_word(operand)));
+        char *opword = opcode_word_of(operand);
+        int32_t newop = Op_GotoAddr;
+        std::memcpy(opword, &newop, 4);
+        *link = e->next;
+        std::free(e);
+        initial_clause_count--;
+        return;
+    }
+}
