@@ -69,10 +69,15 @@ extern uword coexp_memcache;    /* available memory, cached at the first alccoex
 extern dptr *quallist, *qualfree, *equallist;
 extern int qualfail;            /* the last collection's qualifier list overflowed */
 
-/* Running-thread count that sizes the heaps of new threads (alccoexp). */
+/* Where region memory comes from (malloc); tests put an allocator here that
+   fails on request, to reach the paths taken when memory is short. */
+extern void *(*region_memalloc)(size_t);
+
+/* The region size a thread made from a new co-expression gets, from the
+   number of running threads and the available memory (alccoexp). */
 word thread_heap_size(word narthreads, uword avail);
 
-/* Regions (Part of storage proper). */
+/* Regions. */
 char *reserve_0(int kind, word n);
 char *reserve_1(int kind, word n);
 struct region *new_region(word n, word size);

@@ -25,6 +25,10 @@ extern int is_concurrent;       /* 1 once the program has become concurrent */
 extern int NARthreads;          /* running native threads (atomic) */
 extern pthread_mutexattr_t rmtx_attr;   /* the recursive mutex attribute */
 void thread_control(int action);        /* 0 safe point, 2 done, 3 request, 4 kill all */
+/* Lock and unlock pool mutex n with the controlled lock; nothing happens
+   while the program is not concurrent. */
+void mutex_lock(int n);
+void mutex_unlock(int n);
 
 /* The mutex and condition-variable pools: pool numbers, 43 and up for the
    run time's own structures and for programs. */

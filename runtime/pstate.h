@@ -234,4 +234,9 @@ void init_program_state(struct progstate *p);
 void init_threadstate(struct threadstate *ts);
 void init_std_files();
 
+/* The root program's &main: a block of `size` bytes that becomes
+   rootpstate's &main and roottstate's current co-expression, with its
+   activator stack, queues and semaphore.  Needs the regions (initalloc). */
+struct b_coexpr *init_main_coexpr(word size);
+
 #endif

@@ -1,0 +1,113 @@
+/*
+ * The least behaviour of the collector, the thread machinery, the mutex
+ * pools and monitoring that is right while those subsystems are not built
+ * (see interim.h): no program code runs, no second thread exists and no
+ * program is monitored.  Each routine here gives way to its subsystem's
+ * real one, under the same name.
+ */
+#include <atomic>
+#include <cstring>
+#include <ctime>
+#include <sys/random.h>
+#include <unistd.h>
+#include "runtime/alloc.h"
+#include "runtime/convert.h"
+#include "runtime/interim.h"
+#include "runtime/lookup.h"
+
+int is_concurrent;
+int NARthreads = 1;
+pthread_mutexattr_t rmtx_attr;
+static struct RecursiveAttr {
+    RecursiveAttr() {
+        pthread_mutexattr_init(&rmtx_attr);
+        pthread_mutexattr_settype(&rmtx_attr, PTHREAD_MUTEX_RECURSIVE);
+    }
+} recursive_attr;
+
+/* With one thread there is nobody to stop or to wait for. */
+void thread_control(int) {}
+void mutex_lock(int) {}
+void mutex_unlock(int) {}
+
+/*
+ * Pool numbers only: nothing can lock a mutex before the program becomes
+ * concurrent, and nothing can become concurrent before the thread builtins
+ * exist.  Numbers start where the run time's fixed mutexes end.
+ */
+static std::atomic<int> next_mutex{43};
+static std::atomic<int> next_cv{0};
+int get_mutex(pthread_mutexattr_t *) { return next_mutex.fetch_add(1); }
+int get_cv(int) { return next_cv.fetch_add(1); }
+
+/*
+ * The bookkeeping every collection does before it marks anything; the
+ * collector proper then returns without collecting while the current
+ * co-expression has no interpreter stack, which is always so until the
+ * interpreter runs programs.
+ */
+int garbage_collect(int type) {
+    struct threadstate *ts = get_curtstate();
+    struct progstate *p = curpstate;
+    p->stringregion = ts->stringregion;
+    p->blockregion = ts->blockregion;
+    if (type == 1) p->collstat++;
+    else if (type == Strings) p->collstr++;
+    else if (type == Blocks) p->collblk++;
+    p->colltot++;
+    alcnum = 0;
+    coexp_memcache = 0;
+    return 0;
+}
+
+/* The co-expression semaphore is real already: &main needs one. */
+void make_sem(struct b_coexpr *ce) {
+    sem_init(&ce->sema, 0, 0);
+    ce->semp = &ce->sema;
+}
+
+/* Random bytes from the system, else the clock and the process id; the
+   counter keeps seeds taken in the same millisecond apart. */
+word initial_random_seed() {
+    uint64_t v;
+    if (getrandom(&v, sizeof v, GRND_NONBLOCK) == ssize_t(sizeof v)) return word(v & 0x7fffffff);
+    static std::atomic<word> counter{0};
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    word k = counter.fetch_add(1) + 1;
+    return (word(t.tv_sec) + word(t.tv_nsec / 1000000) + getpid() + 1009 * k) & 0x7fffffff;
+}
+
+/* ---------------------------------------------------------------- events */
+
+bool event_wanted(int code) {
+    struct progstate *p = curpstate;
+    if (p->eventmask.dword != D_Cset || !p->monitor) return false;
+    return Testb(unsigned(code) & 255, BlkLoc(p->eventmask)->cset.bits);
+}
+
+void report_event(int code, dptr value) {
+    if (!event_wanted(code)) return;
+    struct progstate *p = curpstate;
+    p->monitor->eventval = *value;
+    if (p->valuemask.dword != D_Table || in_value_mask(p, code, value) == -7) notify_monitor(code);
+}
+
+void report_event_int(int code, word value) {
+    if (!event_wanted(code)) return;
+    descrip d;
+    MakeInt(value, &d);
+    report_event(code, &d);
+}
+
+/*
+ * The part of the report that needs no transfer of control: the count and
+ * the monitor's &eventcode.  Handing control to the monitor needs loaded
+ * programs, which cannot exist yet, so no monitor can be waiting.
+ */
+int notify_monitor(int code) {
+    struct progstate *p = curpstate;
+    p->eventcount.vword.integr++;
+    MakeStr(allchars + (code & 255), 1, &p->monitor->eventcode);
+    return 0;
+}
