@@ -59,6 +59,19 @@ check tables_all "$fixtures/lib/tables_all.icode" tables_all.icx
 must "$qentt" -s -o records.icx records.u
 check records "$fixtures/ucode/records.icode" records.icx --code --lines
 
+# A ".u1"/".u2" pair links exactly as the ".u" file they make up.
+sed '/^\f$/,$d' records.u >pair.u2
+sed '1,/^\f$/d' records.u >pair.u1
+must "$qentt" -s -o pair.icx pair.u1
+cmp -s records.icx pair.icx || { echo "--- a .u1/.u2 pair links differently from its .u file"; fail=1; }
+
+# A name declared only "global" in one file and defined as a procedure in
+# another is that procedure.
+printf 'link mod\nglobal modproc\nprocedure main()\n   modproc(1)\nend\n' >declared.qnt
+must "$qentt" -s -o declared.icx declared.qnt
+python3 "$reader" declared.icx | grep -q '^global 1 modproc: procedure$' ||
+  { echo "--- a declared global is not the procedure of that name"; fail=1; }
+
 # -t: the header's initial &trace.
 must "$qentt" -s -t -o traced.icx mod.u tables.qnt
 python3 "$reader" traced.icx | grep -q ', trace -1,' || { echo "--- -t: header trace is not -1"; fail=1; }

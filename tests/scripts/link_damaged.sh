@@ -83,6 +83,11 @@ if [ $? != 1 ] || ! tail -1 garbage.err | grep -qE '^[0-9]+ errors$' || [ -e gar
   echo "--- garbage: not a counted link error:"; cat garbage.err; fail=1
 fi
 
+# A link target that exists in neither form names both, the ".u" first.
+got=$("$qentt" -o missing.icx missing.u1 2>&1 >/dev/null)
+want=$'Linking:\nqentt: cannot resolve reference to file \'missing.u\' or \'missing.u1\''
+[ "$got" = "$want" ] || { printf -- '--- missing:\n%s\n--- expected:\n%s\n' "$got" "$want"; fail=1; }
+
 # A damaged file among good ones: its errors are counted, the others are
 # still read, and every error is reported before the link fails.
 printf '\tfrob\n' | module one
