@@ -8,6 +8,8 @@
  */
 #include <gmp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -511,6 +513,21 @@ TEST_F(Bigint, DecimalTextAgreesWithGmp)
         bignum_to_string(&a, &s);
         EXPECT_EQ(Txt(s), c.v);
     }
+    /* Around powers of ten whose exponents sit at the chunk and split
+       widths (9 * 2^k), where inner chunks must keep their leading zeros. */
+    for (unsigned long k : {19ul, 36ul, 144ul, 576ul, 2304ul, 4608ul})
+        for (unsigned long e : {k - 1, k, k + 1})
+            for (int delta : {-1, 0, 1}) {
+                Z v;
+                mpz_ui_pow_ui(v.z, 10, e);
+                if (delta < 0)
+                    mpz_sub_ui(v.z, v.z, 1);
+                else
+                    mpz_add_ui(v.z, v.z, (unsigned long)delta);
+                descrip a = ours(v), s;
+                bignum_to_string(&a, &s);
+                EXPECT_EQ(Txt(s), v.str()) << "10^" << e << " + " << delta;
+            }
 }
 
 TEST_F(Bigint, RadixTextAgreesWithGmp)
@@ -713,6 +730,41 @@ TEST_F(Bigint, AllocationFailureLeavesTheErrorPending)
                                 "123456789012345678901234567890" + 30, &out), -8);
     EXPECT_EQ(out, 5);
     curpstate->rt.alclargeint = saved;
+}
+
+char *failing_alcstr(const char *, word)
+{
+    set_pending_error(306);
+    return nullptr;
+}
+
+/* The decimal text has no failure answer: running out of string space ends
+   the program with the allocator's error, never a half-made string. */
+TEST_F(Bigint, DecimalTextOutOfSpaceEndsTheProgram)
+{
+    descrip a = ours(Z("123456789012345678901234567890")), s;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 2);
+        curpstate->rt.alcstr = failing_alcstr;
+        bignum_to_string(&a, &s);
+        _exit(99);
+    }
+    close(fds[1]);
+    std::string err;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        err.append(buf, size_t(n));
+    close(fds[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 1);
+    EXPECT_NE(err.find("Run-time error 306"), std::string::npos) << err;
 }
 
 } // namespace
