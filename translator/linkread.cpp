@@ -386,10 +386,25 @@ int peekline() {
 // The string space and the identifier hash
 // ===========================================================================
 
-static unsigned ihashval(const char *s, int len) {
-  int h = 0;
-  for (int i = 0; i < len; i++) h += (signed char)s[i];
-  return (unsigned)h & (lihash.size() - 1);
+// Every literal of the program passes through this table, so it grows with
+// them and hashes every byte: a sum of the bytes would send the many short
+// texts of a large program to a few chains.
+static size_t ihashval(const char *s, int len) {
+  uint32_t h = 2166136261u;
+  for (int i = 0; i < len; i++) h = (h ^ (unsigned char)s[i]) * 16777619u;
+  return h & (lihash.size() - 1);
+}
+
+static void igrow() {
+  std::vector<ientry *> old(lihash.size() * 2, nullptr);
+  old.swap(lihash);
+  for (ientry *head : old)
+    for (ientry *ip = head, *next; ip; ip = next) {
+      next = ip->i_blink;
+      size_t h = ihashval(lsp(ip->i_name), ip->i_length);
+      ip->i_blink = lihash[h];
+      lihash[h] = ip;
+    }
 }
 
 /*
@@ -399,17 +414,16 @@ static unsigned ihashval(const char *s, int len) {
  */
 word putident(int len, int install) {
   const char *s = lsp(lsfree);
-  unsigned h = ihashval(s, len);
-  ientry *ip = lihash[h], *last = nullptr;
-  for (; ip; last = ip, ip = ip->i_blink)
+  size_t h = ihashval(s, len);
+  for (ientry *ip = lihash[h]; ip; ip = ip->i_blink)
     if (ip->i_length == len && memcmp(lsp(ip->i_name), s, len) == 0) return ip->i_name;
   if (!install) return -1;
-  ientries.push_back({nullptr, lsfree, len});
-  ip = &ientries.back();
-  if (last)
-    last->i_blink = ip;
-  else
-    lihash[h] = ip;
+  if (ientries.size() >= 2 * lihash.size()) {
+    igrow();
+    h = ihashval(s, len);
+  }
+  ientries.push_back({lihash[h], lsfree, len});
+  lihash[h] = &ientries.back();
   word off = lsfree;
   lsfree += len;
   return off;
@@ -435,6 +449,21 @@ gentry *glocate(word name) {
   return nullptr;
 }
 
+// Doubles a hash of entries keyed by their name offset, so that chains stay
+// short however many globals and fields a program has.
+template <class E>
+static void grow(std::vector<E *> &heads, E *E::*link, word E::*name) {
+  std::vector<E *> old(heads.size() * 2, nullptr);
+  old.swap(heads);
+  for (E *head : old)
+    for (E *e = head, *next; e; e = next) {
+      next = e->*link;
+      size_t h = (size_t)(e->*name) & (heads.size() - 1);
+      e->*link = heads[h];
+      heads[h] = e;
+    }
+}
+
 gentry *putglobal(word name, int flag, int nargs, int procid) {
   gentry *p = glocate(name);
   if (p) {
@@ -443,6 +472,7 @@ gentry *putglobal(word name, int flag, int nargs, int procid) {
     p->g_procid = procid;
     return p;
   }
+  if (gentries.size() >= 2 * lghash.size()) grow(lghash, &gentry::g_blink, &gentry::g_name);
   gentries.emplace_back();
   p = &gentries.back();
   size_t h = name & (lghash.size() - 1);
@@ -475,6 +505,7 @@ fentry *flocate(word name) {
 void putfield(word fname, gentry *gp, int fnum) {
   fentry *fp = flocate(fname);
   if (fp == nullptr) {
+    if (fentries.size() >= 2 * lfhash.size()) grow(lfhash, &fentry::f_blink, &fentry::f_name);
     fentries.emplace_back();
     fp = &fentries.back();
     size_t h = fname & (lfhash.size() - 1);
