@@ -63,6 +63,24 @@ bool toodeep;
 
 int traverse1(struct tnode *t);
 
+// The stacks change only through these, kept out of line: the walk's depth
+// is bounded by its frames, and a vector's growth path inlined into every
+// construct would make each frame several times larger.
+[[gnu::noinline]] void push_loop(int next, int brk, int markcount, LoopPhase phase)
+{
+    loopstk.push_back({next, brk, markcount, phase});
+}
+
+[[gnu::noinline]] void push_case(int endlab)
+{
+    casestk.push_back({endlab, nullptr});
+}
+
+[[gnu::noinline]] void push_create(int next, int brk)
+{
+    creatstk.push_back({next, brk});
+}
+
 void mark_adjust(int n)
 {
     loopstk.back().markcount += n;
@@ -116,7 +134,7 @@ const binoprow binoptab[] = {
     {LBRACK, U_Subsc, false},
 };
 
-void binop(int tok)
+[[gnu::noinline]] void binop(int tok)
 {
     for (const binoprow &r : binoptab)
         if (r.tok == tok) {
@@ -168,7 +186,7 @@ const unoprow *unoprow_of(int tok)
 
 /* The nulls a prefix operator's instructions take, pushed before its
    operand. */
-void unopa(int tok)
+[[gnu::noinline]] void unopa(int tok)
 {
     const unoprow *r = unoprow_of(tok);
     if (!r)
@@ -178,7 +196,7 @@ void unopa(int tok)
             emit(U_Pnull);
 }
 
-void unopb(int tok)
+[[gnu::noinline]] void unopb(int tok)
 {
     const unoprow *r = unoprow_of(tok);
     if (!r) {
@@ -195,19 +213,19 @@ void unopb(int tok)
 /* Walks the expression of a break for the enclosing loop, the one the break
    leaves.  With no enclosing loop the bottom entry stays in place: the
    break is already an error, and the walk must still find a top entry. */
-void break_expr(struct tnode *e)
+[[gnu::noinline]] void break_expr(struct tnode *e)
 {
     if (loopstk.size() > 1) {
         loopentry saved = loopstk.back();
         loopstk.pop_back();
         traverse1(e);
-        loopstk.push_back(saved);
+        push_loop(saved.nextlab, saved.breaklab, saved.markcount, saved.phase);
     } else {
         traverse1(e);
     }
 }
 
-void gen_loop(struct tnode *t)
+[[gnu::noinline]] void gen_loop(struct tnode *t)
 {
     struct tnode *word = Tree0(t);
     struct tnode *ctl = Tree1(t);
@@ -218,7 +236,7 @@ void gen_loop(struct tnode *t)
     switch (Val0(word)) {
     case WHILE:
         L = newlabels(3);
-        loopstk.push_back({L + 1, L + 2, 1, BodyPhase});
+        push_loop(L + 1, L + 2, 1, BodyPhase);
         emitlab(L);
         setloc(t, "while");
         emit(U_Mark0);
@@ -239,7 +257,7 @@ void gen_loop(struct tnode *t)
 
     case UNTIL:
         L = newlabels(4);
-        loopstk.push_back({L + 2, L + 3, 1, BodyPhase});
+        push_loop(L + 2, L + 3, 1, BodyPhase);
         emitlab(L);
         setloc(t, "until");
         emitl(U_Mark, L + 1);
@@ -258,7 +276,7 @@ void gen_loop(struct tnode *t)
 
     case REPEAT:
         L = newlabels(3);
-        loopstk.push_back({L + 1, L + 2, 1, BodyPhase});
+        push_loop(L + 1, L + 2, 1, BodyPhase);
         emitlab(L);
         setloc(t, "repeat");
         emitl(U_Mark, L);
@@ -277,7 +295,7 @@ void gen_loop(struct tnode *t)
         if (susp && !creatstk.empty())
             nfatal(t, "invalid context for suspend", nullptr);
         L = newlabels(2);
-        loopstk.push_back({L, L + 1, 1, ControlPhase});
+        push_loop(L, L + 1, 1, ControlPhase);
         setloc(t, susp ? "suspend" : "every");
         emit(U_Mark0);
         traverse1(ctl);
@@ -311,10 +329,10 @@ void gen_loop(struct tnode *t)
     treefree(word);
 }
 
-void gen_case(struct tnode *t)
+[[gnu::noinline]] void gen_case(struct tnode *t)
 {
     int L = newlabels(1);
-    casestk.push_back({L, nullptr});
+    push_case(L);
     setloc(t, "case");
     emit(U_Mark0);
     mark_adjust(1);
@@ -348,7 +366,7 @@ void gen_case(struct tnode *t)
     casestk.pop_back();
 }
 
-void gen_clause(struct tnode *t)
+[[gnu::noinline]] void gen_clause(struct tnode *t)
 {
     struct tnode *sel = Tree0(t);
     if (sel->kind == NK_RES && Val0(sel) == DEFAULT) {
@@ -376,10 +394,10 @@ void gen_clause(struct tnode *t)
     emitlab(L);
 }
 
-void gen_create(struct tnode *t)
+[[gnu::noinline]] void gen_create(struct tnode *t)
 {
     loopentry &top = loopstk.back();
-    creatstk.push_back({top.nextlab, top.breaklab});
+    push_create(top.nextlab, top.breaklab);
     top.nextlab = 0;
     top.breaklab = 0;
     int L = newlabels(3);
@@ -403,7 +421,7 @@ void gen_create(struct tnode *t)
     creatstk.pop_back();
 }
 
-void gen_proc(struct tnode *t)
+[[gnu::noinline]] void gen_proc(struct tnode *t)
 {
     loopstk.assign(1, {0, 0, 0, BodyPhase});
     casestk.clear();
@@ -448,7 +466,359 @@ void gen_proc(struct tnode *t)
     treefree(endword);
 }
 
+/*
+ * Right-nested: "a; b; c" is SEQ(a, SEQ(b, c)).  Walked along the right
+ * spine so that a procedure of any length costs no depth.
+ */
+[[gnu::noinline]] void gen_seq(struct tnode *t)
+{
+    struct tnode *s = t;
+    while (s->kind == NK_SEQ) {
+        int L = newlabels(1);
+        emitl(U_Mark, L);
+        mark_adjust(1);
+        traverse1(Tree0(s));
+        mark_adjust(-1);
+        emit(U_Unmark);
+        emitlab(L);
+        struct tnode *rest = Tree1(s);
+        if (s != t)
+            treefree(s);
+        s = rest;
+        if (toodeep)
+            return;
+    }
+    traverse1(s);
+}
+
+/*
+ * Left-nested: "a, b, c" is ELIST(ELIST(a, b), c).  Walked down the left
+ * spine, then the elements in source order; answers how many there are.
+ */
+[[gnu::noinline]] int gen_elist(struct tnode *t)
+{
+    std::vector<struct tnode *> chain;
+    struct tnode *e = t;
+    while (e->kind == NK_ELIST) {
+        chain.push_back(e);
+        e = Tree0(e);
+    }
+    int n = traverse1(e);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        n += traverse1(Tree1(*it));
+        if (*it != t)
+            treefree(*it);
+    }
+    return n;
+}
+
 /* ---- The walk --------------------------------------------------------- */
+
+/* One routine per kind of node, each out of line: the walk recurses through
+   traverse1 and one of these, so no construct pays for the locals of the
+   others in every level of the recursion. */
+
+[[gnu::noinline]] void gen_key(struct tnode *t)
+{
+    setloc(t, nullptr);
+    emits(U_Keywd, Str0(t));
+}
+
+[[gnu::noinline]] void gen_conj(struct tnode *t)
+{
+    if (Val0(Tree0(t)) == AND) {
+        traverse1(Tree1(t));
+        emit(U_Pop);
+        traverse1(Tree2(t));
+    } else {
+        emit(U_Pnull);
+        traverse1(Tree1(t));
+        traverse1(Tree2(t));
+        setloc(t, nullptr);
+        emit(U_Asgn);
+    }
+    treefree(Tree0(t));
+}
+
+[[gnu::noinline]] void gen_binop(struct tnode *t)
+{
+    emit(U_Pnull);
+    traverse1(Tree1(t));
+    traverse1(Tree2(t));
+    setloc(t, nullptr);
+    binop(static_cast<int>(Val0(Tree0(t))));
+    treefree(Tree0(t));
+}
+
+[[gnu::noinline]] void gen_augop(struct tnode *t)
+{
+    emit(U_Pnull);
+    traverse1(Tree1(t));
+    emit(U_Dup);
+    traverse1(Tree2(t));
+    setloc(t, nullptr);
+    binop(static_cast<int>(Val0(Tree0(t))));
+    treefree(Tree0(t));
+}
+
+[[gnu::noinline]] void gen_unop(struct tnode *t)
+{
+    unopa(static_cast<int>(Val0(Tree0(t))));
+    traverse1(Tree1(t));
+    setloc(t, nullptr);
+    unopb(static_cast<int>(Val0(Tree0(t))));
+    treefree(Tree0(t));
+}
+
+[[gnu::noinline]] void gen_alt(struct tnode *t)
+{
+    int L;
+    L = newlabels(2);
+    emitl(U_Mark, L);
+    mark_adjust(1);
+    traverse1(Tree0(t));
+    mark_adjust(-1);
+    setloc(t, nullptr);
+    emit(U_Esusp);
+    emitl(U_Goto, L + 1);
+    emitlab(L);
+    traverse1(Tree1(t));
+    emitlab(L + 1);
+}
+
+[[gnu::noinline]] void gen_repalt(struct tnode *t)
+{
+    int L;
+    L = newlabels(1);
+    emitlab(L);
+    emit(U_Mark0);
+    mark_adjust(1);
+    traverse1(Tree0(t));
+    mark_adjust(-1);
+    emitl(U_Chfail, L);
+    emit(U_Esusp);
+}
+
+[[gnu::noinline]] void gen_not(struct tnode *t)
+{
+    int L;
+    L = newlabels(1);
+    emitl(U_Mark, L);
+    mark_adjust(1);
+    traverse1(Tree0(t));
+    mark_adjust(-1);
+    emit(U_Unmark);
+    emit(U_Efail);
+    emitlab(L);
+    emit(U_Pnull);
+}
+
+[[gnu::noinline]] void gen_activate(struct tnode *t)
+{
+    bool aug = Val0(Tree0(t)) == AUGAT;
+    if (aug)
+        emit(U_Pnull);
+    traverse1(Tree2(t));
+    if (aug)
+        emit(U_Sdup);
+    traverse1(Tree1(t));
+    setloc(t, nullptr);
+    emit(U_Coact);
+    if (aug)
+        emit(U_Asgn);
+    treefree(Tree0(t));
+}
+
+[[gnu::noinline]] void gen_scan(struct tnode *t)
+{
+    bool aug = Val0(Tree0(t)) == AUGQMARK;
+    if (aug)
+        emit(U_Pnull);
+    traverse1(Tree1(t));
+    if (aug)
+        emit(U_Sdup);
+    setloc(t, nullptr);
+    emit(U_Bscan);
+    traverse1(Tree2(t));
+    setloc(t, nullptr);
+    emit(U_Escan);
+    if (aug)
+        emit(U_Asgn);
+    treefree(Tree0(t));
+}
+
+[[gnu::noinline]] void gen_limit(struct tnode *t)
+{
+    traverse1(Tree1(t));
+    setloc(t, nullptr);
+    emit(U_Limit);
+    mark_adjust(1);
+    traverse1(Tree0(t));
+    mark_adjust(-1);
+    emit(U_Lsusp);
+}
+
+[[gnu::noinline]] void gen_to(struct tnode *t)
+{
+    emit(U_Pnull);
+    traverse1(Tree0(t));
+    traverse1(Tree1(t));
+    emit(U_Push1);
+    setloc(t, nullptr);
+    emit(U_Toby);
+}
+
+[[gnu::noinline]] void gen_toby(struct tnode *t)
+{
+    emit(U_Pnull);
+    traverse1(Tree0(t));
+    traverse1(Tree1(t));
+    traverse1(Tree2(t));
+    setloc(t, nullptr);
+    emit(U_Toby);
+}
+
+[[gnu::noinline]] void gen_sect(struct tnode *t)
+{
+    int op = static_cast<int>(Val0(Tree0(t)));
+    emit(U_Pnull);
+    traverse1(Tree1(t));
+    traverse1(Tree2(t));
+    if (op == PCOLON || op == MCOLON)
+        emit(U_Dup);
+    traverse1(Tree3(t));
+    setloc(Tree0(t), nullptr);
+    if (op == PCOLON)
+        emit(U_Plus);
+    else if (op == MCOLON)
+        emit(U_Minus);
+    setloc(t, nullptr);
+    emit(U_Sect);
+    treefree(Tree0(t));
+}
+
+[[gnu::noinline]] void gen_field(struct tnode *t)
+{
+    emit(U_Pnull);
+    traverse1(Tree0(t));
+    setloc(t, nullptr);
+    emits(U_Field, Str0(Tree1(t)));
+    treefree(Tree1(t));
+}
+
+[[gnu::noinline]] void gen_list(struct tnode *t)
+{
+    emit(U_Pnull);
+    int count = 0;
+    if (Tree0(t)->kind == NK_EMPTY)
+        treefree(Tree0(t));
+    else
+        count = traverse1(Tree0(t));
+    setloc(t, nullptr);
+    emitn(U_Llist, count);
+}
+
+[[gnu::noinline]] void gen_invoke(struct tnode *t)
+{
+    if (Tree0(t)->kind == NK_EMPTY) {
+        emit(U_Pushn1);
+        treefree(Tree0(t));
+    } else {
+        traverse1(Tree0(t));
+    }
+    int count = 0;
+    if (Tree1(t)->kind == NK_EMPTY)
+        treefree(Tree1(t));
+    else
+        count = traverse1(Tree1(t));
+    setloc(t, nullptr);
+    emitn(U_Invoke, count);
+}
+
+[[gnu::noinline]] void gen_apply(struct tnode *t)
+{
+    traverse1(Tree0(t));
+    traverse1(Tree1(t));
+    emitn(U_Invoke, -1);
+}
+
+[[gnu::noinline]] void gen_if(struct tnode *t)
+{
+    int L;
+    if (Tree2(t)->kind == NK_EMPTY) {
+        setloc(t, "if");
+        emit(U_Mark0);
+        mark_adjust(1);
+        traverse1(Tree0(t));
+        mark_adjust(-1);
+        emit(U_Unmark);
+        traverse1(Tree1(t));
+        treefree(Tree2(t));
+        setloc(t, "endif");
+    } else {
+        L = newlabels(2);
+        setloc(t, "ifelse");
+        emitl(U_Mark, L);
+        mark_adjust(1);
+        traverse1(Tree0(t));
+        mark_adjust(-1);
+        emit(U_Unmark);
+        traverse1(Tree1(t));
+        emitl(U_Goto, L + 1);
+        emitlab(L);
+        traverse1(Tree2(t));
+        emitlab(L + 1);
+        setloc(t, "endifelse");
+    }
+}
+
+[[gnu::noinline]] void gen_return(struct tnode *t)
+{
+    int L;
+    if (!creatstk.empty())
+        nfatal(t, "invalid context for return or fail", nullptr);
+    if (Val0(Tree0(t)) == FAIL) {
+        setloc(t, nullptr);
+        emit(U_Pfail);
+        treefree(Tree1(t));
+    } else {
+        L = newlabels(1);
+        emitl(U_Mark, L);
+        mark_adjust(1);
+        traverse1(Tree1(t));
+        mark_adjust(-1);
+        setloc(t, nullptr);
+        emit(U_Pret);
+        emitlab(L);
+        setloc(t, nullptr);
+        emit(U_Pfail);
+    }
+    treefree(Tree0(t));
+}
+
+[[gnu::noinline]] void gen_break(struct tnode *t)
+{
+    const loopentry &top = loopstk.back();
+    int breaklab = top.breaklab;
+    if (breaklab == 0)
+        nfatal(t, "invalid context for break", nullptr);
+    for (int i = 0; i < top.markcount; i++)
+        emit(U_Unmark);
+    break_expr(Tree0(t));
+    emitl(U_Goto, breaklab);
+}
+
+[[gnu::noinline]] void gen_next(struct tnode *t)
+{
+    const loopentry &top = loopstk.back();
+    if (top.nextlab == 0)
+        nfatal(t, "invalid context for next", nullptr);
+    if (top.phase != ControlPhase)
+        for (int i = 1; i < top.markcount; i++)
+            emit(U_Unmark);
+    emitl(U_Goto, top.nextlab);
+}
+
 
 int traverse1(struct tnode *t)
 {
@@ -462,7 +832,6 @@ int traverse1(struct tnode *t)
     }
 
     int n = 1;
-    int L;
     switch (t->kind) {
     case NK_PROC:
         gen_proc(t);
@@ -479,295 +848,105 @@ int traverse1(struct tnode *t)
     case NK_INT:
         emitn(U_Int, Val0(t));
         break;
+
     case NK_REAL:
         emitn(U_Real, Val0(t));
         break;
+
     case NK_STR:
         emitn(U_Str, Val0(t));
         break;
+
     case NK_CSET:
         emitn(U_Cset, Val0(t));
         break;
 
     case NK_KEY:
-        setloc(t, nullptr);
-        emits(U_Keywd, Str0(t));
+        gen_key(t);
         break;
 
-    // Right-nested: "a; b; c" is SEQ(a, SEQ(b, c)).  Walked along the
-    // right spine so that a procedure of any length costs no depth.
-    case NK_SEQ: {
-        struct tnode *s = t;
-        while (s->kind == NK_SEQ) {
-            L = newlabels(1);
-            emitl(U_Mark, L);
-            mark_adjust(1);
-            traverse1(Tree0(s));
-            mark_adjust(-1);
-            emit(U_Unmark);
-            emitlab(L);
-            struct tnode *rest = Tree1(s);
-            if (s != t)
-                treefree(s);
-            s = rest;
-            if (toodeep)
-                break;
-        }
-        traverse1(s);
+    case NK_SEQ:
+        gen_seq(t);
         break;
-    }
 
     case NK_CONJ:
-        if (Val0(Tree0(t)) == AND) {
-            traverse1(Tree1(t));
-            emit(U_Pop);
-            traverse1(Tree2(t));
-        } else {
-            emit(U_Pnull);
-            traverse1(Tree1(t));
-            traverse1(Tree2(t));
-            setloc(t, nullptr);
-            emit(U_Asgn);
-        }
-        treefree(Tree0(t));
+        gen_conj(t);
         break;
 
     case NK_BINOP:
-        emit(U_Pnull);
-        traverse1(Tree1(t));
-        traverse1(Tree2(t));
-        setloc(t, nullptr);
-        binop(static_cast<int>(Val0(Tree0(t))));
-        treefree(Tree0(t));
+        gen_binop(t);
         break;
 
     case NK_AUGOP:
-        emit(U_Pnull);
-        traverse1(Tree1(t));
-        emit(U_Dup);
-        traverse1(Tree2(t));
-        setloc(t, nullptr);
-        binop(static_cast<int>(Val0(Tree0(t))));
-        treefree(Tree0(t));
+        gen_augop(t);
         break;
 
     case NK_UNOP:
-        unopa(static_cast<int>(Val0(Tree0(t))));
-        traverse1(Tree1(t));
-        setloc(t, nullptr);
-        unopb(static_cast<int>(Val0(Tree0(t))));
-        treefree(Tree0(t));
+        gen_unop(t);
         break;
 
     case NK_ALT:
-        L = newlabels(2);
-        emitl(U_Mark, L);
-        mark_adjust(1);
-        traverse1(Tree0(t));
-        mark_adjust(-1);
-        setloc(t, nullptr);
-        emit(U_Esusp);
-        emitl(U_Goto, L + 1);
-        emitlab(L);
-        traverse1(Tree1(t));
-        emitlab(L + 1);
+        gen_alt(t);
         break;
 
     case NK_REPALT:
-        L = newlabels(1);
-        emitlab(L);
-        emit(U_Mark0);
-        mark_adjust(1);
-        traverse1(Tree0(t));
-        mark_adjust(-1);
-        emitl(U_Chfail, L);
-        emit(U_Esusp);
+        gen_repalt(t);
         break;
 
     case NK_NOT:
-        L = newlabels(1);
-        emitl(U_Mark, L);
-        mark_adjust(1);
-        traverse1(Tree0(t));
-        mark_adjust(-1);
-        emit(U_Unmark);
-        emit(U_Efail);
-        emitlab(L);
-        emit(U_Pnull);
+        gen_not(t);
         break;
 
-    case NK_ACTIVATE: {
-        bool aug = Val0(Tree0(t)) == AUGAT;
-        if (aug)
-            emit(U_Pnull);
-        traverse1(Tree2(t));
-        if (aug)
-            emit(U_Sdup);
-        traverse1(Tree1(t));
-        setloc(t, nullptr);
-        emit(U_Coact);
-        if (aug)
-            emit(U_Asgn);
-        treefree(Tree0(t));
+    case NK_ACTIVATE:
+        gen_activate(t);
         break;
-    }
 
-    case NK_SCAN: {
-        bool aug = Val0(Tree0(t)) == AUGQMARK;
-        if (aug)
-            emit(U_Pnull);
-        traverse1(Tree1(t));
-        if (aug)
-            emit(U_Sdup);
-        setloc(t, nullptr);
-        emit(U_Bscan);
-        traverse1(Tree2(t));
-        setloc(t, nullptr);
-        emit(U_Escan);
-        if (aug)
-            emit(U_Asgn);
-        treefree(Tree0(t));
+    case NK_SCAN:
+        gen_scan(t);
         break;
-    }
 
     case NK_LIMIT:
-        traverse1(Tree1(t));
-        setloc(t, nullptr);
-        emit(U_Limit);
-        mark_adjust(1);
-        traverse1(Tree0(t));
-        mark_adjust(-1);
-        emit(U_Lsusp);
+        gen_limit(t);
         break;
 
     case NK_TO:
-        emit(U_Pnull);
-        traverse1(Tree0(t));
-        traverse1(Tree1(t));
-        emit(U_Push1);
-        setloc(t, nullptr);
-        emit(U_Toby);
+        gen_to(t);
         break;
 
     case NK_TOBY:
-        emit(U_Pnull);
-        traverse1(Tree0(t));
-        traverse1(Tree1(t));
-        traverse1(Tree2(t));
-        setloc(t, nullptr);
-        emit(U_Toby);
+        gen_toby(t);
         break;
 
-    case NK_SECT: {
-        int op = static_cast<int>(Val0(Tree0(t)));
-        emit(U_Pnull);
-        traverse1(Tree1(t));
-        traverse1(Tree2(t));
-        if (op == PCOLON || op == MCOLON)
-            emit(U_Dup);
-        traverse1(Tree3(t));
-        setloc(Tree0(t), nullptr);
-        if (op == PCOLON)
-            emit(U_Plus);
-        else if (op == MCOLON)
-            emit(U_Minus);
-        setloc(t, nullptr);
-        emit(U_Sect);
-        treefree(Tree0(t));
+    case NK_SECT:
+        gen_sect(t);
         break;
-    }
 
     case NK_FIELD:
-        emit(U_Pnull);
-        traverse1(Tree0(t));
-        setloc(t, nullptr);
-        emits(U_Field, Str0(Tree1(t)));
-        treefree(Tree1(t));
+        gen_field(t);
         break;
 
-    case NK_LIST: {
-        emit(U_Pnull);
-        int count = 0;
-        if (Tree0(t)->kind == NK_EMPTY)
-            treefree(Tree0(t));
-        else
-            count = traverse1(Tree0(t));
-        setloc(t, nullptr);
-        emitn(U_Llist, count);
+    case NK_LIST:
+        gen_list(t);
         break;
-    }
 
-    case NK_INVOKE: {
-        if (Tree0(t)->kind == NK_EMPTY) {
-            emit(U_Pushn1);
-            treefree(Tree0(t));
-        } else {
-            traverse1(Tree0(t));
-        }
-        int count = 0;
-        if (Tree1(t)->kind == NK_EMPTY)
-            treefree(Tree1(t));
-        else
-            count = traverse1(Tree1(t));
-        setloc(t, nullptr);
-        emitn(U_Invoke, count);
+    case NK_INVOKE:
+        gen_invoke(t);
         break;
-    }
 
     case NK_APPLY:
-        traverse1(Tree0(t));
-        traverse1(Tree1(t));
-        emitn(U_Invoke, -1);
+        gen_apply(t);
         break;
 
-    // Left-nested: "a, b, c" is ELIST(ELIST(a, b), c).  Walked down the
-    // left spine, then the last elements in source order.
-    case NK_ELIST: {
-        std::vector<struct tnode *> chain;
-        struct tnode *e = t;
-        while (e->kind == NK_ELIST) {
-            chain.push_back(e);
-            e = Tree0(e);
-        }
-        n = traverse1(e);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            n += traverse1(Tree1(*it));
-            if (*it != t)
-                treefree(*it);
-        }
+    case NK_ELIST:
+        n = gen_elist(t);
         break;
-    }
 
     case NK_CREATE:
         gen_create(t);
         break;
 
     case NK_IF:
-        if (Tree2(t)->kind == NK_EMPTY) {
-            setloc(t, "if");
-            emit(U_Mark0);
-            mark_adjust(1);
-            traverse1(Tree0(t));
-            mark_adjust(-1);
-            emit(U_Unmark);
-            traverse1(Tree1(t));
-            treefree(Tree2(t));
-            setloc(t, "endif");
-        } else {
-            L = newlabels(2);
-            setloc(t, "ifelse");
-            emitl(U_Mark, L);
-            mark_adjust(1);
-            traverse1(Tree0(t));
-            mark_adjust(-1);
-            emit(U_Unmark);
-            traverse1(Tree1(t));
-            emitl(U_Goto, L + 1);
-            emitlab(L);
-            traverse1(Tree2(t));
-            emitlab(L + 1);
-            setloc(t, "endifelse");
-        }
+        gen_if(t);
         break;
 
     case NK_CASE:
@@ -779,54 +958,20 @@ int traverse1(struct tnode *t)
         break;
 
     case NK_RETURN:
-        if (!creatstk.empty())
-            nfatal(t, "invalid context for return or fail", nullptr);
-        if (Val0(Tree0(t)) == FAIL) {
-            setloc(t, nullptr);
-            emit(U_Pfail);
-            treefree(Tree1(t));
-        } else {
-            L = newlabels(1);
-            emitl(U_Mark, L);
-            mark_adjust(1);
-            traverse1(Tree1(t));
-            mark_adjust(-1);
-            setloc(t, nullptr);
-            emit(U_Pret);
-            emitlab(L);
-            setloc(t, nullptr);
-            emit(U_Pfail);
-        }
-        treefree(Tree0(t));
+        gen_return(t);
         break;
 
-    case NK_BREAK: {
-        const loopentry &top = loopstk.back();
-        int breaklab = top.breaklab;
-        if (breaklab == 0)
-            nfatal(t, "invalid context for break", nullptr);
-        for (int i = 0; i < top.markcount; i++)
-            emit(U_Unmark);
-        break_expr(Tree0(t));
-        emitl(U_Goto, breaklab);
+    case NK_BREAK:
+        gen_break(t);
         break;
-    }
 
-    case NK_NEXT: {
-        const loopentry &top = loopstk.back();
-        if (top.nextlab == 0)
-            nfatal(t, "invalid context for next", nullptr);
-        if (top.phase != ControlPhase)
-            for (int i = 1; i < top.markcount; i++)
-                emit(U_Unmark);
-        emitl(U_Goto, top.nextlab);
+    case NK_NEXT:
+        gen_next(t);
         break;
-    }
 
     case NK_LOOP:
         gen_loop(t);
         break;
-
     default:
         emitn("?????", t->kind);
         tsyserr("traverse: undefined node type");

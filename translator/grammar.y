@@ -29,6 +29,8 @@ static int id_cnt;
 
 static struct tnode *empty() { return tree1(NK_EMPTY); }
 static struct tnode *wrap_creates(struct tnode *list, struct tnode *brace);
+static struct tnode *seq_append(struct tnode *ring, struct tnode *e, struct tnode *semi);
+static struct tnode *seq_close(struct tnode *ring, struct tnode *last);
 %}
 
 %define api.value.type {struct tnode *}
@@ -248,9 +250,21 @@ initial : %empty                        { $$ = empty(); }
         | INITIAL expr SEMICOL          { $$ = $2; }
         ;
 
+/*
+ * A body is a run of expressions, each ended by ";".  The tree nests to the
+ * right (SEQ(a, SEQ(b, rest))), but the rules recurse to the left so that a
+ * body of any length costs the parser no stack.  While the run is being
+ * read, its value is the last SEQ node, whose rest slot points back at the
+ * first one: appending is then a constant-time step, and the ring is cut
+ * open when the run ends.
+ */
 procbody : %empty                       { $$ = empty(); }
-         | nexpr SEMICOL procbody       { $$ = tree4(NK_SEQ, $2, $1, $3); }
+         | cseq                         { $$ = seq_close($1, empty()); }
          ;
+
+cseq    : nexpr SEMICOL                 { $$ = seq_append(nullptr, $1, $2); }
+        | cseq nexpr SEMICOL            { $$ = seq_append($1, $2, $3); }
+        ;
 
 /* ---- Expressions, loosest binding first ------------------------------- */
 
@@ -439,7 +453,7 @@ pdcolist : nexpr
          ;
 
 compound : nexpr
-         | nexpr SEMICOL compound       { $$ = tree4(NK_SEQ, $2, $1, $3); treefree($2); }
+         | cseq nexpr                   { $$ = seq_close($1, $2); }
          ;
 
 %%
@@ -466,6 +480,30 @@ static struct tnode *wrap_creates(struct tnode *list, struct tnode *brace)
         el = Tree0(el);
     }
     return list;
+}
+
+/* Adds "e ;" to a ring of SEQ nodes (null: none yet); answers the new last
+   node, whose rest slot points at the first. */
+static struct tnode *seq_append(struct tnode *ring, struct tnode *e, struct tnode *semi)
+{
+    struct tnode *s = tree4(NK_SEQ, semi, e, nullptr);
+    treefree(semi);
+    if (ring) {
+        Tree1(s) = Tree1(ring);
+        Tree1(ring) = s;
+    } else {
+        Tree1(s) = s;
+    }
+    return s;
+}
+
+/* Cuts the ring open: the last node's rest becomes `last`; answers the
+   first node. */
+static struct tnode *seq_close(struct tnode *ring, struct tnode *last)
+{
+    struct tnode *first = Tree1(ring);
+    Tree1(ring) = last;
+    return first;
 }
 
 #include "errtab.inc"

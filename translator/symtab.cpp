@@ -71,10 +71,14 @@ void tmalloc()
 {
     // The masks must match the sizes even when the driver forgot initglob.
     initglob();
+    std::free(chash);
+    std::free(ghash);
+    std::free(lhash);
     chash = static_cast<struct centry **>(tcalloc(lchsize, sizeof(*chash)));
     ghash = static_cast<struct gentry **>(tcalloc(ghsize, sizeof(*ghash)));
     lhash = static_cast<struct lentry **>(tcalloc(lhsize, sizeof(*lhash)));
     init_str();
+    clear_sbuf(&lex_sbuf);      // a buffer already in use would leak its blocks
     init_sbuf(&lex_sbuf);
 }
 

@@ -1,0 +1,1 @@
+"$QENTT" -c "$SRC" && grep -v "^uid" "$NAME.u"

@@ -1,0 +1,1 @@
+"$QENTT" -c -u -t "$SRC" && grep -v "^uid" "$NAME.u"
