@@ -17,7 +17,7 @@
 /* The rows of operators.def must stand at their opcode numbers. */
 namespace {
 constexpr int operator_opcodes[] = {
-#define OPERATOR(Id, stem, symbol, nargs, underef) Op_##Id,
+#define OPERATOR(Id, stem, symbol, nargs, underef, standin) Op_##Id,
 #include "runtime/operators.def"
 };
 constexpr bool rows_in_opcode_order()
@@ -43,7 +43,10 @@ static int unsupported_operator(int opcode)
     return A_Resume;
 }
 
-#define OPERATOR(Id, stem, symbol, nargs, underef) \
+#define OPERATOR(Id, stem, symbol, nargs, underef, standin) \
+    OPERATOR_STANDIN_##standin(Id, stem)
+#define OPERATOR_STANDIN_0(Id, stem)
+#define OPERATOR_STANDIN_1(Id, stem) \
     __attribute__((weak)) int operator_##stem(dptr) { return unsupported_operator(Op_##Id); }
 #include "runtime/operators.def"
 
@@ -74,7 +77,7 @@ __attribute__((weak)) int operator_escan(dptr argv)
 /* `op_tbl`: the blocks string invocation finds, with the undereferenced
    mark where the operator takes variables. */
 static struct b_proc op_blocks[47] = {
-#define OPERATOR(Id, stem, symbol, nargs, underef) OpBlock(symbol, nargs, underef, &operator_##stem),
+#define OPERATOR(Id, stem, symbol, nargs, underef, standin) OpBlock(symbol, nargs, underef, &operator_##stem),
 #include "runtime/operators.def"
 };
 struct b_proc *op_tbl = op_blocks;
@@ -83,7 +86,7 @@ int OpTblSz = 47;
 /* The same blocks without the mark, and the interpreter's own operations,
    for the traceback's picture of the offending expression. */
 static struct b_proc op_trace_blocks[47] = {
-#define OPERATOR(Id, stem, symbol, nargs, underef) OpBlock(symbol, nargs, 0, &operator_##stem),
+#define OPERATOR(Id, stem, symbol, nargs, underef, standin) OpBlock(symbol, nargs, 0, &operator_##stem),
 #include "runtime/operators.def"
 };
 static struct b_proc bscan_block = OpBlock("?", 2, 0, &operator_bscan);
@@ -112,7 +115,7 @@ struct OperatorTablesInit {
     {
         for (int i = 0; i < OpTableSize; i++)
             operator_table[i] = err_entry;
-#define OPERATOR(Id, stem, symbol, nargs, underef) operator_table[Op_##Id] = operator_##stem;
+#define OPERATOR(Id, stem, symbol, nargs, underef, standin) operator_table[Op_##Id] = operator_##stem;
 #include "runtime/operators.def"
         operator_table[48] = operator_bscan;
         operator_table[59] = operator_escan;

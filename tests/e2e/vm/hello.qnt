@@ -1,0 +1,3 @@
+procedure main()
+   write("Hello, world!")
+end
