@@ -66,16 +66,25 @@ void make_sem(struct b_coexpr *ce) {
     ce->semp = &ce->sema;
 }
 
-/* Random bytes from the system, else the clock and the process id; the
-   counter keeps seeds taken in the same millisecond apart. */
+/*
+ * Random bytes from the system; without them a number made from the local
+ * date and time (the digits of the hour, minute and second swapped so that
+ * consecutive seconds differ widely), the process id and the process clock.
+ * The counter keeps clock seeds taken in the same moment apart.
+ */
 word initial_random_seed() {
     uint64_t v;
     if (getrandom(&v, sizeof v, GRND_NONBLOCK) == ssize_t(sizeof v)) return word(v & 0x7fffffff);
     static std::atomic<word> counter{0};
-    struct timespec t;
-    clock_gettime(CLOCK_REALTIME, &t);
     word k = counter.fetch_add(1) + 1;
-    return (word(t.tv_sec) + word(t.tv_nsec / 1000000) + getpid() + 1009 * k) & 0x7fffffff;
+    time_t now = time(nullptr);
+    struct tm lt;
+    if (!localtime_r(&now, &lt)) return 0;
+    auto swap_digits = [](word n) { return n / 10 + 10 * (n % 10); };
+    word date = (word(lt.tm_year + 1900) * 100 + lt.tm_mon) * 100 + lt.tm_mday;
+    word millis = word(clock()) * 1000 / CLOCKS_PER_SEC;
+    return date + swap_digits(lt.tm_hour) + 10 * (swap_digits(lt.tm_min) + swap_digits(lt.tm_sec)) +
+           getpid() + millis + 1009 * k;
 }
 
 /* ---------------------------------------------------------------- events */
