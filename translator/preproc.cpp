@@ -16,6 +16,8 @@
  */
 #include "translator/preproc.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -133,6 +135,8 @@ struct finfo {
     FILE *fp;
     int m4flag;
     int ifdepth;
+    dev_t dev;          /* which file it is, whatever it is called */
+    ino_t ino;
 };
 
 static struct finfo nofile;
@@ -242,6 +246,10 @@ char *rline(FILE *f)
  * Answers 1 when the file is open, and also after reporting a circular
  * include (so that the includer reports nothing more); 0 when it cannot be
  * opened.
+ *
+ * A file counts as already open when its name matches or when it is the same
+ * file under another name: $line renames the current file, so names alone
+ * would let a file include itself without end, one open stream per level.
  */
 static int ppopen(const char *fname, int m4flag)
 {
@@ -265,7 +273,18 @@ static int ppopen(const char *fname, int m4flag)
             return 0;
         name = fname;
     }
-    curfile = new finfo{curfile, name, 0, fp, 0, ifdepth};
+    struct stat st {};
+    bool known = fstat(fileno(fp), &st) == 0 && fp != stdin;
+    if (known) {
+        for (struct finfo *f = curfile; f != &nofile; f = f->prev) {
+            if (f->dev == st.st_dev && f->ino == st.st_ino) {
+                fclose(fp);
+                pfatal("circular include", fname);
+                return 1;
+            }
+        }
+    }
+    curfile = new finfo{curfile, name, 0, fp, 0, ifdepth, known ? st.st_dev : 0, known ? st.st_ino : 0};
     set_linetext(0, curfile->fname);
     return 1;
 }

@@ -373,3 +373,36 @@ TEST(StringTable, InterningIsByLengthAndBytes)
         EXPECT_EQ(install(s), p);
     }
 }
+
+// Random and mutated sources through the preprocessor and the lexer: each
+// ends in tokens and counted errors, with the end-of-file token last.
+TEST(Lexer, RandomSourcesEnd)
+{
+    const char *pieces[] = {
+        "$define A B\n", "$define B A A\n", "$undef A\n", "$ifdef A\n", "$ifndef B\n", "$else\n",
+        "$endif\n", "$include \"t.qnt\"\n", "$include x\n", "$line 2147483647 \"f\"\n", "$error e\n",
+        "#line 99999999999 \"g\"\n", "#line", "\"str_\n  ing\\x4\\^", "'cs\\", "16rZZ", "36r", "1e+",
+        "2k", "3km", ".5", "x.y", ":=:", "<<=:=", "%:", "$(", "$", "\t", "\b", "\r\n", "\n", "#", " ",
+        "procedure", "end", "_", "\\", "\0", "\xff", "A", "B", "(", ")", ";",
+    };
+    unsigned seed = 12345;
+    auto rnd = [&seed](unsigned n) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 8) % n;
+    };
+    for (int run = 0; run < 1500; run++) {
+        std::string src;
+        int n = rnd(60);
+        for (int i = 0; i < n; i++) {
+            if (rnd(4) == 0) {
+                src += static_cast<char>(rnd(256));
+            } else {
+                const char *p = pieces[rnd(sizeof pieces / sizeof pieces[0])];
+                src += *p != '\0' ? std::string(p) : std::string(1, '\0');
+            }
+        }
+        Lexed l = lex(src);
+        ASSERT_FALSE(l.toks.empty()) << run;
+        EXPECT_EQ(l.toks.back().type, EOFX) << run;
+    }
+}

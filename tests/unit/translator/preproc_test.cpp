@@ -228,6 +228,11 @@ TEST_F(PreprocTest, Includes)
     Pre c = run("c1.qnt");
     EXPECT_EQ(c.err, "File c2; Line 1 # \"c1.qnt\": circular include\n");
     EXPECT_EQ(c.errors, 1);
+    // Also when $line has renamed it, or it is named another way.
+    write("r.qnt", "$line 1 \"other\"\n$include \"r.qnt\"\n$include \"./r.qnt\"\n");
+    Pre r = run("r.qnt");
+    EXPECT_EQ(r.err, "File other; Line 2 # \"r.qnt\": circular include\n"
+                     "File other; Line 3 # \"./r.qnt\": circular include\n");
 
     // Definitions made in an included file hold in its includer; a file's
     // unclosed $if is its own and leaves the includer's conditionals alone.
