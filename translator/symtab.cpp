@@ -77,8 +77,11 @@ void tmalloc()
     chash = static_cast<struct centry **>(tcalloc(lchsize, sizeof(*chash)));
     ghash = static_cast<struct gentry **>(tcalloc(ghsize, sizeof(*ghash)));
     lhash = static_cast<struct lentry **>(tcalloc(lhsize, sizeof(*lhash)));
+    // Start both afresh: a buffer already in use would leak its blocks, and
+    // a table left over would point into the blocks freed with it.
+    free_stbl();
+    clear_sbuf(&lex_sbuf);
     init_str();
-    clear_sbuf(&lex_sbuf);      // a buffer already in use would leak its blocks
     init_sbuf(&lex_sbuf);
 }
 

@@ -1,0 +1,1 @@
+"$QENTT" -c "$SRC" "$SRC" && grep "filen" "$NAME.u"
