@@ -1,0 +1,1 @@
+"$QENTT" -s -c "$SRC" && grep "^	con" "$NAME.u"

@@ -1,0 +1,1 @@
+"$QENTT" -s -E "$SRC"

@@ -1,0 +1,2 @@
+$define DEFVAL 7
+# defs end without a newline

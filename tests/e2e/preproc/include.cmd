@@ -1,0 +1,1 @@
+LPATH="nowhere:inc" "$QENTT" -s -E "$SRC"
