@@ -2,6 +2,14 @@
  * The grammar of the source language.  The token numbers below are the
  * lexer's: they are written into its tables (lexer.cpp) by name through the
  * header bison makes from this file, so the numbers exist in this one place.
+ *
+ * The parser does the translation as it goes: names are declared as their
+ * lists are reduced, a record's block goes into the globals section and a
+ * procedure's code into the code section as soon as the declaration is
+ * complete (unless an error was counted since the last one), and the rest of
+ * the globals section is written at the end of the file.  Syntax errors are
+ * reported with the message of the parser state (translator/synerrs.def)
+ * and recovered from by the three error rules.
  */
 %{
 #include <cstring>
@@ -35,11 +43,15 @@ static struct tnode *seq_close(struct tnode *ring, struct tnode *last);
 
 %define api.value.type {struct tnode *}
 
-/* Conflicts, all resolved by shifting: the dangling else; "do" after the
-   control expression of while, until, every and suspend; "}" right after
-   "{" of a co-expression list; and the message operators "@>", "@>>", "<@"
-   and "<<@", which are postfix when nothing that can begin an operand
-   follows, prefix or alone otherwise. */
+/* Conflicts, all resolved by shifting, which is the meaning wanted in each
+   case: a construct that ends in an expression (break, return, suspend,
+   create, the loops, if, and else) takes the longest expression that
+   follows, so "break -x" breaks with -x and "if a then b + c" adds in the
+   then-part; "do" after the control expression of a loop belongs to that
+   loop; "}" right after the "{" of a co-expression list ends an empty
+   list; and the message operators "@>", "@>>", "<@" and "<<@" are postfix
+   only when nothing that can begin an operand follows.  A change of the
+   grammar that changes this count must be checked for a new ambiguity. */
 %expect 256
 
 /* Literal kinds and the end of the file. */
