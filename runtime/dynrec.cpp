@@ -43,12 +43,19 @@ static void free_constructor(struct b_proc *bp)
     free(bp);
 }
 
+/* Pool mutex 17 guards the chains once the program is concurrent, so two
+   threads asking for the same new type make one constructor. */
+constexpr int MTX_DYNREC = 17;
+
+struct DynrecLock {
+    bool held;
+    DynrecLock() : held(is_concurrent != 0) { if (held) mutex_lock(MTX_DYNREC); }
+    ~DynrecLock() { if (held) mutex_unlock(MTX_DYNREC); }
+};
+
 /*
- * The cache grows only while every other thread is stopped, because
- * lookups on other threads read the array without a lock.  Once the
- * program is concurrent the chains are searched and extended under pool
- * mutex 17; the pool comes with threads, and no thread can start before it
- * does.
+ * The cache array grows only while every other thread is stopped, because
+ * lookups on other threads index it without the lock.
  */
 struct b_proc *dynrecord(dptr name, dptr fields, int nfields)
 {
@@ -73,6 +80,7 @@ struct b_proc *dynrecord(dptr name, dptr fields, int nfields)
         thread_control(2);
     }
 
+    DynrecLock lock;
     for (struct dynrec_node *n = p->dynrecs[nfields]; n != nullptr; n = n->next) {
         struct b_proc *bp = n->proc;
         if (!same_name(&bp->pname, name))
