@@ -512,7 +512,7 @@ const unoprow *unoprow_of(int tok)
     return n;
 }
 
-/* ---- The walk --------------------------------------------------------- */
+/* ---- Expressions ------------------------------------------------------ */
 
 /* One routine per kind of node, each out of line: the walk recurses through
    traverse1 and one of these, so no construct pays for the locals of the
@@ -819,6 +819,8 @@ const unoprow *unoprow_of(int tok)
     emitl(U_Goto, top.nextlab);
 }
 
+
+/* ---- The walk --------------------------------------------------------- */
 
 int traverse1(struct tnode *t)
 {
