@@ -117,6 +117,8 @@ def main():
     g0 = code + fields["Globals"]
     check("main's block outside the code", vm, patched(g0 + 8, struct.pack("<q", hsize * 4)), 1, bad)
     check("main's block misaligned", vm, patched(g0 + 8, struct.pack("<q", 4)), 1, bad)
+    check("global 0 is not main", vm, patched(g0, struct.pack("<Qq", 0xA000000000000000, 0)), 1,
+          "missing main procedure")
     check("a global of no known form", vm, patched(g0, struct.pack("<Q", 0xD000000000000000)), 1, bad)
     gn0 = code + fields["Gnames"]
     check("a global name outside the strings", vm, patched(gn0 + 8, struct.pack("<q", 1 << 40)), 1, bad)

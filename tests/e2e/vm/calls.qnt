@@ -24,6 +24,11 @@ procedure fails()
    fail
 end
 
+procedure fail_in_loop()
+   every i := 1 to 3 do if i = 2 then fail
+   return "not reached"
+end
+
 procedure main()
    write("extra arguments are dropped, missing ones are &null:")
    two(1, 2, 3)
@@ -38,6 +43,7 @@ procedure main()
    write("  fact(20) = ", fact(20))
    write("  none() ", if none() then "succeeded" else "failed")
    write("  fails() ", if fails() then "succeeded" else "failed")
+   write("  fail_in_loop() ", if fail_in_loop() then "succeeded" else "failed")
    write("an integer selects an argument:")
    write("  ", 2(10, 20, 30), " ", 3(10, 20, 30), " ", (10, 20, 30), " ", "1"(10, 20))
    write("  ", 0(10, 20, 30) | "0 fails", " ", 4(10, 20, 30) | "4 fails")

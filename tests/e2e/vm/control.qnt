@@ -43,4 +43,8 @@ procedure main()
    write()
    write("conjunction: ", (1 < 2) & (2 < 3) & "all true")
    write("while yields failure, so this is the alternative: ", (while 2 < 1) | "after the loop")
+   # A generator in a test or a case selector is left behind once the
+   # structure has its value.
+   write("if over a range: ", if (1 to 5) = 3 then "found 3" else "no 3")
+   write("case over a range: ", case 1 to 3 of { 1: "one"; default: "other" })
 end
