@@ -35,9 +35,10 @@ static constexpr int ihsize = 128;
 static constexpr int ghsize = 128;
 static constexpr int fhsize = 32;
 
-// Indexes beyond these are damage, not programs: the translator numbers
-// locals and constants densely from 0, and no procedure has millions of
-// labels.  The limits keep a single bad number from claiming gigabytes.
+// Label numbers are an index into a table, and no procedure has millions
+// of labels: a number beyond this is damage, and the limit keeps a single
+// bad number from claiming gigabytes.  (Locals and constants need no limit:
+// they are numbered densely, so each must be the next one.)
 constexpr int MaxLabel = 1 << 22;
 
 struct ientry {
