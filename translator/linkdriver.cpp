@@ -135,7 +135,10 @@ void lfatal(const char *s1, const char *s2) {
 static void create_output(const char *outname) {
   outfile = fopen(outname, "wb");
   if (outfile) {
-    if (ofile == nullptr) ofile = strdup(outname);
+    // Only a plain file becomes this run's to remove: an output named
+    // like a device or a pipe was never a file the link made.
+    struct stat st;
+    if (ofile == nullptr && fstat(fileno(outfile), &st) == 0 && S_ISREG(st.st_mode)) ofile = strdup(outname);
     return;
   }
   int e = errno;
