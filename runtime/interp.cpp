@@ -18,7 +18,8 @@
  *
  * With GCC the loop dispatches by computed goto through a table of label
  * addresses; defining VEQENT_SWITCH_DISPATCH (or another compiler) gives a
- * plain switch over the same instruction bodies.
+ * plain switch over the same instruction bodies.  The sanitizer build takes
+ * the switch, so that the tests run both forms.
  */
 #include <cstdint>
 #include <cstdio>
@@ -38,7 +39,7 @@
 #include "runtime/pstate.h"
 #include "runtime/standins.h"
 
-#if defined(__GNUC__) && !defined(VEQENT_SWITCH_DISPATCH)
+#if defined(__GNUC__) && !defined(VEQENT_SWITCH_DISPATCH) && !defined(__SANITIZE_ADDRESS__)
 #define VQ_COMPUTED_GOTO 1
 #else
 #define VQ_COMPUTED_GOTO 0
@@ -373,8 +374,10 @@ fetch:
     c->current_op = op;
     ipc += 4;
 #if VQ_COMPUTED_GOTO
-    if (static_cast<uint32_t>(op) > OPMAX)
+    if (static_cast<uint32_t>(op) > OPMAX) {
+        SyncOut();
         unimplemented_opcode(op);
+    }
     goto *disptab[op];
     {
 #else
@@ -994,7 +997,7 @@ fetch:
         argv = Top;
         w = int32_t(w);
         if (w < 1 || w >= NKeywordSlots)
-            unimplemented_opcode(op);
+            syserr("bad icode file: keyword operand outside the keyword table");
         rc = keyword_functions[w](argv);
         ResultSwitch(rc, argv);
 

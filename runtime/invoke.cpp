@@ -201,6 +201,8 @@ int invoke_callable(int nargs, dptr *cargp_out, int *nargs_out, struct threadsta
  */
 int args_to_list(int n, dptr p)
 {
+    /* With no descriptors the list lands just above the stack's top. */
+    check_stack(p + 1, StackCushion);
     Tended<1> kept;
     kept[0] = p[-1];
     int rc = operator_llist(n, p - 1);
