@@ -71,6 +71,15 @@ constexpr int first_reserved = 6;
 constexpr int ntoktab = sizeof toktab / sizeof toktab[0];
 static_assert(ntoktab == first_reserved + 29 + 1);
 
+static constexpr bool reserved_sorted()
+{
+    for (int i = first_reserved + 1; i < ntoktab - 1; i++)
+        if (!(std::string_view(toktab[i - 1].t_word) < std::string_view(toktab[i].t_word)))
+            return false;
+    return true;
+}
+static_assert(reserved_sorted(), "the reserved words must stay in alphabetical order");
+
 /* restab is derived from toktab, so the two cannot disagree. */
 static constexpr std::array<const struct tokrec *, 26> make_restab()
 {

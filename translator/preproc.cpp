@@ -275,6 +275,11 @@ static int ppopen(const char *fname, int m4flag)
     }
     struct stat st {};
     bool known = fstat(fileno(fp), &st) == 0 && fp != stdin;
+    /* A directory opens for reading here and then reads as empty. */
+    if (known && S_ISDIR(st.st_mode)) {
+        fclose(fp);
+        return 0;
+    }
     if (known) {
         for (struct finfo *f = curfile; f != &nofile; f = f->prev) {
             if (f->dev == st.st_dev && f->ino == st.st_ino) {

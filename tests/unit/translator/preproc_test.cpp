@@ -144,6 +144,7 @@ TEST_F(PreprocTest, DirectiveErrors)
         {"$include \"\"\n", "File t.qnt; Line 1 # $include: invalid file name\n"},
         {"$include a b\n", "File t.qnt; Line 1 # $include: too many arguments\n"},
         {"$include nosuch\n", "File t.qnt; Line 1 # \"nosuch\": cannot open\n"},
+        {"$include \"/\"\n", "File t.qnt; Line 1 # \"/\": cannot open\n"},
         {"$line x\n", "File t.qnt; Line 1 # $line: no line number\n"},
         {"$line 5 \"f\n", "File t.qnt; Line 1 # $line: invalid file name\n"},
         {"$line 5 f g\n", "File t.qnt; Line 1 # $line: too many arguments\n"},
@@ -253,6 +254,7 @@ TEST_F(PreprocTest, StartingFiles)
     testing::internal::CaptureStderr();
     EXPECT_EQ(ppinit("missing.qnt", "", 0), 0);
     EXPECT_EQ(ppinit("a.qnt", "", 1), 0);      // no outside macro processor
+    EXPECT_EQ(ppinit(".", "", 0), 0);          // a directory is no source
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     // ppdef and dlookup, as drivers use them.
