@@ -27,3 +27,12 @@ echo "== 3000 arguments, MSTKSIZE=4096"
 MSTKSIZE=4096 veqentx prog.icx $(seq 1 3000); echo "status $?"
 echo "== 1000 arguments"
 veqentx prog.icx $(seq 1 1000); echo "status $?"
+# A main without parameters ignores the command line.
+printf 'procedure main()\n   write("no parameters")\nend\n' >noparams.qnt
+"$QENTT" -s noparams.qnt || exit 1
+run ./noparams a b c
+# -L names the log that run-time error reports are appended to.
+printf 'procedure main()\n   write([])\nend\n' >bad.qnt
+"$QENTT" -s -o bad.icx bad.qnt || exit 1
+run veqentx -L err.log bad.icx 2>/dev/null
+cat err.log
