@@ -20,6 +20,18 @@
 #include "runtime/interp.h"
 #include "runtime/lists.h"
 
+/*
+ * !S and !T walk the hash chains, which belong to the sets and tables
+ * themselves (bang_hashed, with their builtins).  Until those are linked
+ * in, this stand-in answers that sets and tables cannot be generated.
+ */
+int bang_hashed(dptr argv, dptr x);
+__attribute__((weak)) int bang_hashed(dptr, dptr x)
+{
+    err_msg(121, x);
+    return A_Resume;
+}
+
 static inline void bang_event(int code, dptr v)
 {
     if (curpstate->eventmask.dword != D_Null)
@@ -150,10 +162,7 @@ int operator_bang(dptr argv)
         return bang_list(argv, X, &t[1]);
     case D_Set:
     case D_Table:
-        /* Their generation walks the hash chains, which come with the
-           hash tables themselves. */
-        err_msg(121, X);
-        return A_Resume;
+        return bang_hashed(argv, X);
     case D_File:
         /* Reading lines comes with the system interface. */
         err_msg((BlkLoc(*X)->file.status & Fs_Read) ? 121 : 212, X);
