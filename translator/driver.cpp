@@ -164,7 +164,9 @@ static int trans1(const char *filename)
     if (!ppinit(filename, lpath, 0))
         quitf("cannot open %s", filename);
 
-    // The display name outlives the file: leaves and diagnostics may keep it.
+    // The display name outlives the file: leaves and diagnostics keep it,
+    // as they keep the names of #line, so it lives where those do, in the
+    // string table, until the last source is done.
     const char *dname;
     if (pofile != nullptr) {
         dname = pofile;
@@ -172,7 +174,7 @@ static int trans1(const char *filename)
     } else if (strcmp(filename, "-") == 0) {
         dname = "stdin";
     } else {
-        dname = salloc(filename);
+        dname = str_intern(filename);
     }
     report(dname);
 
@@ -188,9 +190,11 @@ static int trans1(const char *filename)
     codefile = fopen(u1, "wb");
     if (codefile == nullptr)
         quitf("cannot create %s", u1);
+    ownfile(u1);
     globfile = fopen(u2, "wb");
     if (globfile == nullptr)
         quitf("cannot create %s", u2);
+    ownfile(u2);
 
     uhead(globfile, u1, static_cast<long>(time(nullptr)));
 
@@ -206,17 +210,24 @@ static int trans1(const char *filename)
     if (tfatals > 0) {
         remove(u1);
         remove(u2);
+        disownfile(u1);
+        disownfile(u2);
         return tfatals;
     }
 
+    // From here until it is complete the ".u" file is this run's too: a
+    // fatal end must not leave a ".u" file that holds only half a module.
     remove(u);
     FILE *uf;
     if (rename(u2, u) == 0) {
+        disownfile(u2);
+        ownfile(u);
         uf = fopen(u, "ab");
     } else {
         uf = fopen(u, "wb");
         if (uf == nullptr)
             quitf("cannot write ucode file %s", u);
+        ownfile(u);
         FILE *g = fopen(u2, "rb");
         if (g == nullptr)
             quitf("cannot read ucode file %s", u2);
@@ -224,6 +235,7 @@ static int trans1(const char *filename)
             quit("cannot write to ucode file");
         fclose(g);
         remove(u2);
+        disownfile(u2);
     }
     if (uf == nullptr)
         quitf("cannot append ucode file %s", u);
@@ -239,6 +251,8 @@ static int trans1(const char *filename)
     if (rc1 != 0 || rc2 != 0)
         quit("cannot close ucode file");
     remove(u1);
+    disownfile(u1);
+    disownfile(u);
     return 0;
 }
 
@@ -246,8 +260,10 @@ int trans(const char *const *files)
 {
     tmalloc();
     int errors = 0;
-    for (; *files != nullptr; files++)
-        errors += trans1(*files);
+    for (; *files != nullptr; files++) {
+        int n = trans1(*files);
+        errors = n > INT_MAX - errors ? INT_MAX : errors + n;
+    }
     tmfree();
     if (errors == 1)
         report("1 error\n");
@@ -343,12 +359,6 @@ static std::vector<const char *> nullended(const std::vector<std::string> &v)
 }
 
 /* ---- Binding ----------------------------------------------------------- */
-
-static bool file_exists(const std::string &path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
 
 /*
  * Opens the virtual machine to bind or run: the one beside the translator (or
@@ -457,6 +467,7 @@ static int bindvm(const std::string &out, std::string &vmpath)
 [[noreturn]] static void execute(const std::string &out, bool bound, std::string vmpath, const char *efile,
                                  char **args)
 {
+    free(ofile);
     ofile = nullptr;
     report("Executing");
     if (!bound) {
@@ -505,6 +516,19 @@ static int bindvm(const std::string &out, std::string &vmpath)
 }
 
 /* ---- The run ----------------------------------------------------------- */
+
+/* The orderly end of a run: what the driver allocated is given back first,
+   so that a leak check at exit sees only what was lost on the way. */
+[[noreturn]] static void endrun(int status)
+{
+    closelog();
+    openlog(nullptr);
+    for (char **p : {&ofile, &qpath, &lpath, &qentxloc}) {
+        free(*p);
+        *p = nullptr;
+    }
+    exit(status);
+}
 
 // -v takes exactly one decimal number, optionally signed, and nothing else.
 static bool readint(const char *s, int *v)
@@ -575,10 +599,10 @@ void qentt(int argc, char **argv)
         if (!pponly)
             report("Translating");
         if (trans(nullended(fl.trans).data()) > 0)
-            exit(1);
+            endrun(1);
     }
     if (nolink)
-        exit(0);
+        endrun(0);
 
     // The output: the -o name as it stands, else the first ucode file's name
     // without extension in the current directory.
@@ -594,18 +618,23 @@ void qentt(int argc, char **argv)
         bundleqentx = 1;
 
     report("Linking");
-    // A file of this name that exists now is the user's until the link has
-    // overwritten it: a fatal end of the link must not remove it.
-    ofile = file_exists(out) ? nullptr : salloc(out.c_str());
+    // The linker sets ofile once it has opened the output and found it a
+    // plain file under that very name; until then, and for anything else (a
+    // device, a pipe, a link), the output is not this run's to remove,
+    // rewrite or change the mode of.
+    ofile = nullptr;
     int errors = ilink(nullended(fl.link).data(), out.c_str());
-    ofile = salloc(out.c_str());
+    bool own = ofile != nullptr;
 
     struct stat st;
-    if (Zflag && stat(out.c_str(), &st) == 0 && st.st_size > CompressAbove && file_comp(out.c_str()) != 0)
+    if (own && Zflag && stat(out.c_str(), &st) == 0 && st.st_size > CompressAbove && file_comp(out.c_str()) != 0)
         report("error during icode compression\n");
 
+    // Binding moves the output aside and writes a new file in its place,
+    // which only a plain file of our own can stand; what the link wrote into
+    // anything else stays as it is, an icode file that starts itself.
     std::string vmpath;
-    if (bundleqentx && errors == 0)
+    if (bundleqentx && errors == 0 && own)
         errors += bindvm(out, vmpath);
 
     if (!keep)
@@ -613,15 +642,13 @@ void qentt(int argc, char **argv)
             remove(r.c_str());
 
     if (errors > 0) {
-        if (remove(out.c_str()) != 0 && errno != ENOENT)
+        if (own && remove(out.c_str()) != 0 && errno != ENOENT)
             reportf("Could not remove %s: %s\n", out.c_str(), strerror(errno));
         reportf("%d errors\n", errors);
-        closelog();
-        exit(1);
+        endrun(1);
     }
     report("No errors\n");
     if (xargs != nullptr)
-        execute(out, bundleqentx != 0, vmpath, efile, xargs);
-    closelog();
-    exit(0);
+        execute(out, bundleqentx != 0 && own, vmpath, efile, xargs);
+    endrun(0);
 }

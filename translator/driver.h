@@ -23,12 +23,12 @@
 extern const char *progname;
 
 /*
- * The output file, set only while it is this run's own to delete: from just
- * before the link when no file of that name existed, otherwise from the
- * moment the link has overwritten it.  A fatal end (quitf) removes the file
- * named here when it is set, so that a fatal error never removes a file of the
- * user's that this run did not write.  The linker clears it when it cannot
- * create the output.
+ * The output file, set only while it is this run's own to delete: from the
+ * moment the link has opened it for writing and found the name to be a plain
+ * file (not a device, a pipe or a link).  A fatal end (quitf) removes the
+ * file named here when it is set, and so does a link with errors, so that
+ * neither ever removes anything that this run did not write.  Allocated; the
+ * linker sets and clears it.
  */
 extern char *ofile;
 

@@ -533,12 +533,12 @@ static void yyerror_state(const char *msg, int state, int lookahead)
     if (std::strcmp(msg, "memory exhausted") == 0)
         quit("parse stack overflow");
 
-    if (tfatals++ > 10) {
+    counterror();
+    if (tfatals > 11) {
         std::fprintf(stderr, "too many errors, aborting");
         std::fflush(stderr);
-        std::exit(tfatals);
+        std::exit(exitstatus(tfatals));
     }
-    nocode++;
 
     const char *text = nullptr;
     for (const struct errentry *e = errtab; e->state >= 0; e++)

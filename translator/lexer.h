@@ -111,6 +111,9 @@ void free_stbl();
    the text may hold NULs, so equality is by length and bytes. */
 const char *str_install(struct str_buf *sbuf);
 
+/* The interned copy of a C text (nothing may be being collected). */
+const char *str_intern(const char *s);
+
 /* str_install, copying the result into yytext as well. */
 const char *yytext_install(struct str_buf *sbuf);
 /* Makes the token text buffers hold at least `n` bytes. */
@@ -127,14 +130,28 @@ extern int tfatals;
    every counted error raises it. */
 extern int nocode;
 
+/* Counts one error of the file (and suppresses its code); every counted
+   error goes through here. */
+void counterror();
+/* The exit status of a failing run that ends with `count` errors: the count
+   itself while it fits a status, 255 above that, never 0. */
+int exitstatus(long count);
+
 /* A counted error at the current token, quoting `s2` when given. */
 void tfatal(const char *s1, const char *s2);
 /* A counted error at the node's position (none when `n` is null). */
 void nfatal(struct tnode *n, const char *s1, const char *s2);
 /* An internal error: reported at the current line, ends the translator. */
 [[noreturn]] void tsyserr(const char *s);
+/* A file the run has begun (a section file, a ucode file being joined) is
+   registered with ownfile until it is finished or removed (disownfile); any
+   end of the run meanwhile that is not the driver's own removes it. */
+void ownfile(const char *path);
+void disownfile(const char *path);
+
 /* A fatal error: "progname: message", removes the output file when this run
-   made it, ends the translator with status 1. */
+   made it (and, through ownfile, the files it had begun), ends the translator
+   with status 1. */
 [[noreturn]] void quitf(const char *fmt, const char *arg);
 [[noreturn]] void quit(const char *msg);
 

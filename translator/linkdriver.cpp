@@ -6,11 +6,13 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "common/alloc.h"
 #include "common/logfile.h"
 #include "translator/driver.h"
 #include "translator/lexer.h"
@@ -117,7 +119,7 @@ void lwarn(const char *s1, const char *s2, const char *s3) {
 }
 
 void lfatal(const char *s1, const char *s2) {
-  fatals++;
+  if (fatals < INT_MAX) fatals++;
   for (FILE *f : {flog, silent ? nullptr : stderr}) {
     if (f == nullptr) continue;
     fprintf(f, "%s: ", qntname.c_str());
@@ -130,20 +132,26 @@ void lfatal(const char *s1, const char *s2) {
 // ilink
 // ===========================================================================
 
-// Opens the output.  A failure clears the driver's output name first: the
-// file there, if any, is not this run's to delete.
+// Is the name itself (not a link to it) the plain file open on `fd`?
+static bool plainfile(const char *name, int fd) {
+  struct stat fst, lst;
+  return fstat(fd, &fst) == 0 && lstat(name, &lst) == 0 && S_ISREG(fst.st_mode) && S_ISREG(lst.st_mode) &&
+         fst.st_dev == lst.st_dev && fst.st_ino == lst.st_ino;
+}
+
+// Opens the output.  It becomes the driver's ofile, this run's to remove,
+// only when the name is a plain file: an output named like a device, a pipe
+// or a link to something else was never a file the link made, and removing
+// it could take a device node or the user's link.
 static void create_output(const char *outname) {
+  free(ofile);
+  ofile = nullptr;
   outfile = fopen(outname, "wb");
   if (outfile) {
-    // Only a plain file becomes this run's to remove: an output named
-    // like a device or a pipe was never a file the link made.
-    struct stat st;
-    if (ofile == nullptr && fstat(fileno(outfile), &st) == 0 && S_ISREG(st.st_mode)) ofile = strdup(outname);
+    if (plainfile(outname, fileno(outfile))) ofile = salloc(outname);
     return;
   }
   int e = errno;
-  free(ofile);
-  ofile = nullptr;
   char cwd[512];
   if (getcwd(cwd, sizeof cwd) && strstr(cwd, "Program Files"))
     lquit("cannot write %s to an installation directory\nTry a folder not under 'Program Files'.", outname);
@@ -235,8 +243,10 @@ int ilink(const char *const *ifiles, const char *outname) {
 // ===========================================================================
 
 int setexe(const char *name) {
+  // Only a plain file is a program; a device the output was sent to keeps
+  // its mode.
   struct stat st;
-  if (stat(name, &st) != 0) return -1;
+  if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   mode_t mask = umask(0);
   umask(mask);
   mode_t mode = st.st_mode & 07777;

@@ -191,8 +191,7 @@ void pfatal(const char *msg, const char *text)
         fprintf(stderr, "\"%s\": ", t.c_str());
     }
     fprintf(stderr, "%s\n", msg);
-    tfatals++;
-    nocode++;
+    counterror();
 }
 
 /* ---- Reading lines ---------------------------------------------------------- */

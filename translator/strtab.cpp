@@ -137,3 +137,10 @@ const char *str_install(struct str_buf *sbuf)
     sbuf->strtimage = sbuf->endimage;
     return s;
 }
+
+const char *str_intern(const char *s)
+{
+    for (; *s != '\0'; s++)
+        AppendChar(&lex_sbuf, *s);
+    return str_install(&lex_sbuf);
+}

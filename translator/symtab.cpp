@@ -120,6 +120,10 @@ void tmfree()
     lhash = nullptr;
     free_stbl();
     clear_sbuf(&lex_sbuf);
+    // The source names the positions hold were interned: they go with the
+    // table.
+    tok_loc.file = nullptr;
+    yyfilename = nullptr;
 }
 
 void loc_init()

@@ -81,7 +81,10 @@ def main():
     rng = random.Random(20261221)
     start = time.time()
     failures = done = 0
-    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0:abort_on_error=0")
+    # The caller's sanitizer settings hold (leak detection among them); only
+    # a report must not abort, so that it is seen and the file kept.
+    asan = [o for o in os.environ.get("ASAN_OPTIONS", "").split(":") if o]
+    env = dict(os.environ, ASAN_OPTIONS=":".join(asan + ["abort_on_error=0"]))
     while done < cases and time.time() - start < seconds:
         name, data = corpus[done % len(corpus)]
         m = mutate(rng, data)

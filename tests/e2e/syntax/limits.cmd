@@ -1,10 +1,13 @@
 # Each case is a generated source, translated alone; what counts is the
 # message and the status, and that nothing crashes.
 rep() { local i; for ((i = 0; i < $2; i++)); do printf '%s' "$1"; done; }
+# Section files left behind are named: a fatal end (the parse stack) must
+# remove them as surely as a counted error does.
 run() {
    echo "== $1"
    "$QENTT" -c -s "$1.qnt" 2>&1
    echo "status $?"
+   ls "$1".u1 "$1".u2 2>/dev/null
 }
 run limits
 { echo 'procedure main()'; printf '   x := '; rep 'not ' 5000; echo 'y'; echo 'end'; } > unary.qnt

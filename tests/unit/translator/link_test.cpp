@@ -286,6 +286,14 @@ TEST_F(LinkedFile, ExecuteBitsFollowTheReadBitsWithinTheUmask) {
   }
   umask(mask);
   EXPECT_EQ(setexe("absent"), -1);
+  // Only a plain file is made a program: a device or a pipe the output was
+  // sent to keeps its mode.
+  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  ASSERT_EQ(stat("fifo", &st), 0);
+  mode_t fifomode = st.st_mode;
+  EXPECT_EQ(setexe("fifo"), -1);
+  ASSERT_EQ(stat("fifo", &st), 0);
+  EXPECT_EQ(st.st_mode, fifomode);
 }
 
 }  // namespace
