@@ -3,7 +3,7 @@
  *
  * Where the part selected can be assigned to, the result is a variable: a
  * plain variable for a list element or a record field (the block and the
- * word offset of the cell), a substring trapped variable for a piece of a
+ * word offset of the cell), a substring trapped variable for part of a
  * string held in a variable, a table-element trapped variable for a table
  * or dbm key.  Otherwise it is a value: a one-character string, a
  * substring, a new list.
