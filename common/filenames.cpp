@@ -102,26 +102,46 @@ static bool readable(const char *path)
 // Longest directory entry of a search list that is tried.
 constexpr size_t MaxEntry = 1022;
 
+static bool isblank_(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+/*
+ * The translator searches with this both for include files (LPATH) and for
+ * the ucode of link declarations (QPATH); the rules are the ones both need.
+ * A relative name keeps its directories below each entry ("lib/m" is looked
+ * for as "entry/lib/m"), and an absolute one names one file, which no entry
+ * can stand in for.  Blanks around an entry of a ';' or ':' list are not part
+ * of it (lists are written by hand), but a quoted entry is taken as it
+ * stands.  A name too long for a path is simply not found: the name may come
+ * from a source or a ucode file, which must not end the program.
+ */
 char *pathfind(char *dest, const char *list, const char *name, const char *ext)
 {
-    std::string n(name), e;
-    if (ext != nullptr)
-        e = ext;
-    const char *x = ext != nullptr ? e.c_str() : nullptr;
-
-    makename(dest, nullptr, n.c_str(), x);
-    if (readable(dest))
+    struct fileparts *fp = fparse(name);
+    std::string fname = std::string(fp->dir) + fp->name + (ext != nullptr ? ext : fp->ext);
+    auto found = [&](const std::string &path) {
+        if (path.size() > MaxPath - 1 || !readable(path.c_str()))
+            return false;
+        memcpy(dest, path.c_str(), path.size() + 1);
+        return true;
+    };
+    if (found(fname))
         return dest;
+    if (fname.empty() || fname[0] == '/')
+        return nullptr;
 
     std::string l(list != nullptr ? list : "");
     // A list that uses ';' (or ':', this platform's own separator) may hold
     // blanks inside its directory names; one that uses neither is
     // blank-separated.
-    const char *seps = l.find_first_of(";:") != std::string::npos ? ";:" : " ";
+    bool listseps = l.find_first_of(";:") != std::string::npos;
+    auto issep = [&](char c) { return listseps ? c == ';' || c == ':' : isblank_(c); };
 
     size_t i = 0;
     while (i < l.size()) {
-        if (strchr(seps, l[i]) != nullptr) {
+        if (issep(l[i]) || isblank_(l[i])) {
             i++;
             continue;
         }
@@ -134,17 +154,20 @@ char *pathfind(char *dest, const char *list, const char *name, const char *ext)
             i = close + 1;
         } else {
             size_t j = i;
-            while (j < l.size() && strchr(seps, l[j]) == nullptr)
+            while (j < l.size() && !issep(l[j]))
                 j++;
             entry = l.substr(i, j - i);
             i = j;
+            while (!entry.empty() && isblank_(entry.back()))
+                entry.pop_back();
         }
         if (entry.size() > MaxEntry)
             entry.resize(MaxEntry);
-        if (!entry.empty() && entry.back() != '/')
+        if (entry.empty())
+            continue;
+        if (entry.back() != '/')
             entry += '/';
-        makename(dest, entry.c_str(), n.c_str(), x);
-        if (readable(dest))
+        if (found(entry + fname))
             return dest;
     }
     return nullptr;

@@ -34,10 +34,12 @@ struct fileparts *fparse(const char *s);
 // than MaxPath - 1 characters ends the program ("file name too long").
 char *makename(char *dest, const char *dir, const char *name, const char *ext);
 
-// The name built with makename when that file can be read; otherwise the first
-// directory of the list in which it can (entries may be written in double
-// quotes to hold separators).  A null list counts as empty.  Answers dest, or
-// null when nothing was found.
+// The name (its extension replaced by ext when one is given) when that file
+// can be read; otherwise, for a relative name, the first directory of the list
+// below which it can (entries are separated by ';' or ':', or by blanks in a
+// list that has neither, and may be written in double quotes to hold
+// separators).  A directory is never the file looked for.  A null list counts
+// as empty.  Answers dest (MaxPath bytes), or null when nothing was found.
 char *pathfind(char *dest, const char *list, const char *name, const char *ext);
 
 // 1 when the two texts are equal without regard to case, else 0.

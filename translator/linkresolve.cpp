@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/filenames.h"
 #include "common/logfile.h"
 #include "translator/driver.h"
 #include "translator/linker.h"
@@ -21,7 +22,7 @@ std::vector<std::string> linvk;   // names of "invocable" lines
 static int implmode;
 
 // ===========================================================================
-// File names and the search path
+// File names
 // ===========================================================================
 
 // `name` with its extension (from the last '.' of its last component)
@@ -32,48 +33,6 @@ std::string replace_ext(const std::string &name, const char *ext) {
   size_t dot = name.rfind('.');
   std::string s = (dot != std::string::npos && dot >= base) ? name.substr(0, dot) : name;
   return s + ext;
-}
-
-static bool readable(const std::string &path) {
-  FILE *f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  fclose(f);
-  return true;
-}
-
-/*
- * The first readable file among `name` (with its extension replaced by
- * `ext` when one is given) as it stands and then in each directory of the
- * search list; empty when there is none.  The list's entries are separated
- * by ':' or ';', or, in a list that has neither, by blanks; an entry may be
- * enclosed in double quotes so that it can hold the separators.
- */
-std::string lpathfind(const char *path, const char *name, const char *ext) {
-  std::string fname = ext ? replace_ext(name, ext) : std::string(name);
-  if (readable(fname)) return fname;
-  if (path == nullptr || fname.empty() || fname[0] == '/') return "";
-  bool colons = strchr(path, ';') || strchr(path, ':');
-  const char *p = path;
-  while (*p) {
-    std::string dir;
-    while (*p == ' ' || *p == '\t' || (colons ? (*p == ':' || *p == ';') : false)) p++;
-    if (*p == '\0') break;
-    if (*p == '"') {
-      p++;
-      while (*p && *p != '"') dir += *p++;
-      if (*p == '"') p++;
-    } else {
-      while (*p && (colons ? (*p != ':' && *p != ';') : (*p != ' ' && *p != '\t'))) dir += *p++;
-    }
-    if (colons)
-      while (!dir.empty() && (dir.back() == ' ' || dir.back() == '\t')) dir.pop_back();
-    if (dir.empty()) continue;
-    std::string full = dir;
-    if (full.back() != '/') full += '/';
-    full += fname;
-    if (readable(full)) return full;
-  }
-  return "";
 }
 
 // ===========================================================================
@@ -93,15 +52,14 @@ static int add_linked_file(const std::string &path) {
  * be found ends the translation, as nothing could be linked without it.
  */
 int alsolink(const char *name) {
-  std::string p = lpathfind(qpath, name, ".u1");
-  if (p.empty()) p = lpathfind(qpath, name, ".u");
-  if (p.empty()) {
+  char found[MaxPath];
+  if (pathfind(found, qpath, name, ".u1") == nullptr && pathfind(found, qpath, name, ".u") == nullptr) {
     size_t n = strlen(name);
     if (n > 0 && name[n - 1] != 'u')
       lquit("cannot resolve reference to file '%.*s' or '%s'", (int)(n - 1), name, name);
     lquit("cannot resolve reference to file '%s'", name);
   }
-  return add_linked_file(p);
+  return add_linked_file(found);
 }
 
 static int lookup_linked_uid(const std::string &uid) {

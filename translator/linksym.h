@@ -183,7 +183,6 @@ extern std::vector<std::string> linvk;
 int alsolink(const char *name);
 int readglob(lfile &lf);
 void scanrefs();
-std::string lpathfind(const char *path, const char *name, const char *ext);
 std::string replace_ext(const std::string &name, const char *ext);
 FILE *open_code_section(const std::string &path);
 

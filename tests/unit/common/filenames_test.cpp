@@ -240,6 +240,33 @@ TEST(Pathfind, NameItselfFirstThenEachDirectory)
     EXPECT_EQ(pathfind(buf, nullptr, "absent", ".u1"), nullptr);
 }
 
+// The rules the include search and the link search both rely on.
+TEST(Pathfind, RelativeDirectoriesBlanksAbsoluteAndLongNames)
+{
+    Scratch s;
+    s.mkdir("lib");
+    s.mkdir("lib/sub");
+    s.file("lib/sub/m.u1");
+    s.file("lib/m.u1");
+    std::string lib = s.dir + "/lib";
+    char buf[MaxPath];
+
+    // A relative name keeps its directories below the entry.
+    EXPECT_STREQ(pathfind(buf, lib.c_str(), "sub/m", ".u1"), (lib + "/sub/m.u1").c_str());
+    EXPECT_EQ(pathfind(buf, lib.c_str(), "other/m", ".u1"), nullptr);
+    // Blanks and tabs around the entries of a ';' or ':' list are not part of
+    // them; tabs separate a blank-separated list too.
+    EXPECT_STREQ(pathfind(buf, ("/nowhere ; \t" + lib + " \t:").c_str(), "m", ".u1"), (lib + "/m.u1").c_str());
+    EXPECT_STREQ(pathfind(buf, ("/nowhere\t" + lib).c_str(), "m", ".u1"), (lib + "/m.u1").c_str());
+    // An absolute name is one file: the list never stands in for it.
+    EXPECT_EQ(pathfind(buf, lib.c_str(), "/nowhere/m", ".u1"), nullptr);
+    // A name too long for a path is not found (and does not end the program).
+    std::string longname(2000, 'n');
+    EXPECT_EQ(pathfind(buf, lib.c_str(), longname.c_str(), ".u1"), nullptr);
+    EXPECT_EQ(pathfind(buf, (std::string(1000, 'd') + ";" + lib).c_str(), std::string(100, 'n').c_str(), ".u1"),
+              nullptr);
+}
+
 TEST(Findexe, SearchesPathButNeverTheCurrentDirectory)
 {
     Scratch s;
