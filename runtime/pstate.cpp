@@ -10,6 +10,7 @@
 #include <cstring>
 #include "runtime/alloc.h"
 #include "runtime/convert.h"
+#include "runtime/hash.h"
 #include "runtime/lists.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
@@ -73,12 +74,14 @@ void init_program_state(struct progstate *p) {
 
     struct routine_table &rt = p->rt;
     memset(&rt, 0, sizeof rt);
-    /* Slots 4-5 (set and table copies), 7 (the interpreter) and 22-23
-       (patterns) are installed by their subsystems' start-up code as those
-       subsystems are added; slot 34 never holds a routine. */
+    /* Slots 7 (the interpreter) and 22-23 (patterns) are installed by
+       their subsystems' start-up code as those subsystems are added; slot
+       34 never holds a routine. */
     rt.realarray_section = realarray_section_0;
     rt.intarray_section = intarray_section_0;
     rt.copy_list = copy_list_0;
+    rt.copy_set = copy_set_0;
+    rt.copy_table = copy_table_0;
     rt.alloc_hook = no_event;
     rt.cnv_cset = cnv_cset_0;
     rt.cnv_int = cnv_int_0;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "runtime/alloc.h"
+#include "runtime/hash.h"
 #include "runtime/pstate.h"
 #include "runtime/value.h"
 
@@ -97,6 +98,35 @@ inline descrip make_hashed(int tcode, std::initializer_list<Placed> elems)
     h->set.size = n;
     descrip d;
     MakeDesc(tcode == T_Table ? D_Table : D_Set, h, &d);
+    return d;
+}
+
+/*
+ * A set or table holding the given members (or keys) as the run time's own
+ * insertion places them, by their real hash numbers; a table's values are
+ * the integers 100, 101, ...  For the tests that look elements up.
+ */
+inline descrip make_hash_of(int tcode, std::initializer_list<descrip> members)
+{
+    descrip d;
+    MakeDesc(tcode == T_Table ? D_Table : D_Set, make_hash(tcode, 0, word(members.size())), &d);
+    word n = 0;
+    for (descrip m : members) {
+        uword hn = hash_value(&m);
+        int found;
+        union block *el;
+        if (tcode == T_Table) {
+            struct b_telem *te = alctableelem();
+            te->hashnum = hn;
+            te->tref = m;
+            MakeInt(100 + n, &te->tval);
+            el = (union block *)te;
+        } else {
+            el = (union block *)alcsetelem(&m, hn);
+        }
+        hash_link(BlkLoc(d), el, hash_find(BlkLoc(d), &m, hn, &found));
+        n++;
+    }
     return d;
 }
 

@@ -493,13 +493,13 @@ TEST_F(Convert, DereferenceSubstrings)
    the table, else the table's default, without inserting the key. */
 TEST_F(Convert, DereferenceTableElements)
 {
-    descrip tbl = make_hashed(T_Table, {{S("k"), 3}, {S("j"), 3}});
+    descrip tbl = make_hash_of(T_Table, {S("k"), S("j")});
     BlkLoc(tbl)->table.defvalue = I(-1);
     descrip present = S("j"), absent = S("x"), tv, d;
-    MakeDesc(D_Tvtbl, (union block *)alctabletv(&tbl, &present, 0), &tv);
+    MakeDesc(D_Tvtbl, (union block *)alctabletv(&tbl, &present, hash_value(&present)), &tv);
     deref_0(&tv, &d);
     EXPECT_EQ(IntVal(d), 101);
-    MakeDesc(D_Tvtbl, (union block *)alctabletv(&tbl, &absent, 0), &tv);
+    MakeDesc(D_Tvtbl, (union block *)alctabletv(&tbl, &absent, hash_value(&absent)), &tv);
     deref_0(&tv, &d);
     EXPECT_EQ(IntVal(d), -1);
     EXPECT_EQ(BlkLoc(tbl)->table.size, 2);

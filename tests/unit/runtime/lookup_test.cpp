@@ -138,10 +138,13 @@ TEST_F(Lookup, VariablesByName)
 TEST_F(Lookup, ValueMask)
 {
     static char codeE[] = "E", codeF[] = "F";
-    descrip wanted = make_hashed(T_Set, {{I(3), 0}, {S("x"), 7}});
-    descrip mask = make_hashed(T_Table, {{S(codeE, 1), 2}, {S(codeF, 1), 2}});
+    descrip wanted = make_hash_of(T_Set, {I(3), S("x")});
+    descrip mask = make_hash_of(T_Table, {S(codeE, 1), S(codeF, 1)});
     /* 'E' maps to the set, 'F' to a value that is not a set. */
-    union block *te = BlkLoc(mask)->table.hdir[0]->slots.hslots[2];
+    descrip e = S(codeE, 1);
+    int found;
+    union block *te = *hash_find(BlkLoc(mask), &e, hash_value(&e), &found);
+    ASSERT_EQ(found, 1);
     te->telem.tval = wanted;
     descrip three = I(3), four = I(4), x = S("x");
     curpstate->valuemask = mask;
