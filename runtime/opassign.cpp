@@ -23,6 +23,7 @@
 #include "runtime/convert.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
+#include "runtime/hash.h"
 #include "runtime/interim.h"
 #include "runtime/interp.h"
 #include "runtime/interp_iface.h"
@@ -32,11 +33,6 @@
 /* Waiting for the window system: with no window open, the position
    keywords &x, &y, &col and &row have no partner to keep in step. */
 __attribute__((weak)) int xyrowcol(dptr) { return 0; }
-
-/* Waiting for the hash tables: until they can double their directory, a
-   table keeps the buckets it was made with; lookups slow down as it fills
-   but stay right. */
-__attribute__((weak)) void hash_grow(union block *) {}
 
 /* &subject lies right after &pos in the thread state: a &subject variable
    reaches its &pos through that, wherever the thread state is. */
@@ -133,13 +129,11 @@ int assign_table_element(dptr tv, dptr value)
         (*link)->telem.tval = t[1];
         return Succeeded;
     }
-    tbl->table.size++;
-    te->clink = *link;
     te->hashnum = tp->hashnum;
     te->tref = tp->tref;
     te->tval = t[1];
-    *link = reinterpret_cast<union block *>(te);
-    if (tbl->table.size > 5 * (tbl->table.mask + 1) && tbl->table.hdir[HSegs - 1] == nullptr)
+    hash_link(tbl, reinterpret_cast<union block *>(te), link);
+    if (hash_wants_growth(tbl))
         hash_grow(tbl);
     return Succeeded;
 }

@@ -4,6 +4,7 @@
 $include "inc/cases.qnt"
 
 global g
+record point(x, y)
 
 procedure counter()
    static n
@@ -54,6 +55,28 @@ procedure main()
    L[1][2] := "x"
    t("L[1][2] := \"x\""); show(L) | failed()
    t("(L[2][1] := 8) := 9"); show(((L[2][1] := 8) := 9) & L) | failed()
+
+   write("-- record fields and table elements")
+   v := point(1, 2)
+   v.x := 5
+   v.y +:= 1
+   t("r.x := 5; r.y +:= 1"); show([v.x, v.y]) | failed()
+   t("(r.x := 6) := 7"); show(((v.x := 6) := 7) & v.x) | failed()
+   L := table(0)
+   x := L["k"]
+   t("t[k] taken, not assigned"); show([*L, x]) | failed()
+   L["k"] := 1
+   t("t[k] := 1"); show([*L, L["k"]]) | failed()
+   L["k"] := 2
+   L["k"] +:= 5
+   t("t[k] := 2; t[k] +:= 5"); show([*L, L["k"]]) | failed()
+   every x := 1 to 500 do L[x] := x * x
+   t("500 more keys"); show([*L, L[1], L[250], L[500]]) | failed()
+   L := table("")
+   L[1] := "abc"
+   L[1][2] := "XYZ"
+   L[2][1:1] := "new"
+   t("substrings of table elements"); show([*L, L[1], L[2]]) | failed()
 
    write("-- substrings")
    s := "abcdef"

@@ -3,6 +3,8 @@
 # refresh.
 $include "inc/cases.qnt"
 
+record triple(a, b, c)
+
 # The values a range produced, or the error that ended it.
 procedure listed(L)
    if &error = last_error then show(L) else failed()
@@ -23,6 +25,9 @@ procedure main()
    t("*&cset"); show(*&cset) | failed()
    t("*[]"); show(*[]) | failed()
    t("*[1, [2]]"); show(*[1, [2]]) | failed()
+   t("*table()"); show(*table()) | failed()
+   t("*set(1, 2, 2)"); show(*set(1, 2, 2)) | failed()
+   t("*triple(1, 2, 3)"); show(*triple(1, 2, 3)) | failed()
    t("*12345"); show(*12345) | failed()
    t("*-12"); show(*-12) | failed()
    t("*3.5"); show(*3.5) | failed()
