@@ -1,6 +1,6 @@
 /*
- * The least behaviour of the collector, the thread machinery, the mutex
- * pools and monitoring that is right while those subsystems are not built
+ * The least behaviour of the thread machinery, the mutex pools and
+ * monitoring that is right while those subsystems are not built
  * (see interim.h): no program code runs, no second thread exists and no
  * program is monitored.  Each routine here gives way to its subsystem's
  * real one, under the same name.
@@ -39,26 +39,6 @@ static std::atomic<int> next_mutex{43};
 static std::atomic<int> next_cv{0};
 int get_mutex(pthread_mutexattr_t *) { return next_mutex.fetch_add(1); }
 int get_cv(int) { return next_cv.fetch_add(1); }
-
-/*
- * The bookkeeping every collection does before it marks anything; the
- * collector proper then returns without collecting while the current
- * co-expression has no interpreter stack, which is always so until the
- * interpreter runs programs.
- */
-int garbage_collect(int type) {
-    struct threadstate *ts = get_curtstate();
-    struct progstate *p = curpstate;
-    p->stringregion = ts->stringregion;
-    p->blockregion = ts->blockregion;
-    if (type == 1) p->collstat++;
-    else if (type == Strings) p->collstr++;
-    else if (type == Blocks) p->collblk++;
-    p->colltot++;
-    alcnum = 0;
-    coexp_memcache = 0;
-    return 0;
-}
 
 /* The co-expression semaphore is real already: &main needs one. */
 void make_sem(struct b_coexpr *ce) {

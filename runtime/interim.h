@@ -1,11 +1,10 @@
 /*
  * Interfaces of subsystems that storage management calls but that are not
- * built yet: the collector, the thread machinery and its mutex pools,
+ * built yet: the thread machinery and its mutex pools,
  * co-expression semaphores, execution monitoring and the seed of &random.
  *
  * interim.cpp holds the least each caller needs until its subsystem lands:
- * the collector only counts (no program runs yet, so it has no stack to
- * mark and must do nothing), the program never becomes concurrent (so the
+ * the program never becomes concurrent (so the
  * stop-the-world requests and the locks have nothing to wait for), and no
  * program can be monitored yet (load and eventmask do not exist).  Each
  * subsystem replaces its part of interim.cpp with the real routine under the
@@ -35,9 +34,9 @@ void mutex_unlock(int n);
 int get_mutex(pthread_mutexattr_t *attr);
 int get_cv(int mtx);
 
-/* The collector: 1 when it collected, 0 when it did nothing.  The caller has
-   stopped the world. */
-int garbage_collect(int type);
+/* The collector has its own header now; the callers that include this one
+   for the stop-the-world requests that bracket a collection see it too. */
+#include "runtime/gc.h"
 
 /* Co-expressions: initialise the block's semaphore (value 0). */
 void make_sem(struct b_coexpr *ce);

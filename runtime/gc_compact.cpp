@@ -1,0 +1,239 @@
+/*
+ * Compaction of the collecting thread's current string and block regions,
+ * and the clearing of the marks left in the program's other block regions.
+ *
+ * Strings are compacted first: the qualifier list holds the addresses of
+ * the descriptors that point into the string region, some of them inside
+ * blocks of the block region, and those descriptors are updated where they
+ * stand before the block compaction moves them.
+ *
+ * In torture mode both regions move to fresh memory of the same size and
+ * the old memory is poisoned and freed, so that every live string and
+ * block changes address in every collection and any pointer that escaped
+ * the marking is caught by its next use.
+ */
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+#include <sys/mman.h>
+#include <unordered_map>
+#include <utility>
+
+#include "runtime/exit.h"
+#include "runtime/gcimpl.h"
+
+/*
+ * Fresh memory for a torture move of a region of `size` bytes, mapped
+ * directly: only the pages the live data fills are ever touched.  Null
+ * when no mapping can be had; the collection then slides in place.
+ */
+static std::unordered_map<char *, size_t> torture_maps;
+
+static char *torture_memory(word size) {
+    if (gc_torture_every == 0 || size <= 0) return nullptr;
+    void *m = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    torture_maps[static_cast<char *>(m)] = size_t(size);
+    return static_cast<char *>(m);
+}
+
+/*
+ * Memory a region moved out of stays reserved but inaccessible for the
+ * next few collections, so that a stale pointer into it faults instead of
+ * landing in a later region that happens to be placed at the same address:
+ * a mapping of ours is replaced by an inaccessible one; heap memory (a
+ * region's first) is poisoned where it held data and, in the sanitizer
+ * build, marked unaddressable.  The oldest retired range is given back as
+ * a new one comes.
+ */
+struct retired_range {
+    char *mem;
+    size_t size;
+    bool heap;
+};
+constexpr size_t RetiredRanges = 8;
+static retired_range retired[RetiredRanges];
+static size_t next_retired;
+
+static void give_back(const retired_range &r) {
+    if (r.mem == nullptr) return;
+    if (!r.heap) {
+        munmap(r.mem, r.size);
+        return;
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_unpoison_memory_region(r.mem, r.size);
+#endif
+    free(r.mem);
+}
+
+static void retire(char *mem, size_t size, bool heap) {
+    retired_range &slot = retired[next_retired];
+    give_back(slot);
+    slot = {mem, size, heap};
+    next_retired = (next_retired + 1) % RetiredRanges;
+}
+
+/* The old memory of a region that moved: nothing may read it again. */
+static void release_moved(char *mem, word size, char *used_end) {
+    auto it = torture_maps.find(mem);
+    if (it != torture_maps.end()) {
+        size_t msize = it->second;
+        torture_maps.erase(it);
+        if (mmap(mem, msize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0) == MAP_FAILED) {
+            munmap(mem, msize);
+            return;
+        }
+        retire(mem, msize, false);
+        return;
+    }
+    memset(mem, GcPoison, size_t(used_end - mem));
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_poison_memory_region(mem, size_t(size));
+#endif
+    retire(mem, size_t(size), true);
+}
+
+void free_region_memory(char *mem) {
+    if (mem == nullptr) return;
+    auto it = torture_maps.find(mem);
+    if (it != torture_maps.end()) {
+        munmap(mem, it->second);
+        torture_maps.erase(it);
+        return;
+    }
+    free(mem);
+}
+
+/* ---------------------------------------------------------------- strings */
+
+/*
+ * Sort the qualifiers by address (a descriptor listed twice ends up next
+ * to itself and is updated once), then copy maximal runs of live bytes
+ * down: strings that overlap or touch stay in one run and keep their
+ * distance, so substrings keep sharing their storage.
+ */
+void compact_strings() {
+    struct region *r = gcx.sreg;
+    char *old_free = r->free;
+
+    char *fresh = torture_memory(r->size);
+    char *dest_base = fresh ? fresh : r->base;
+    char *dest = dest_base;
+
+    std::sort(quallist, qualfree, [](dptr a, dptr b) {
+        if (StrLoc(*a) != StrLoc(*b)) return StrLoc(*a) < StrLoc(*b);
+        return a < b;
+    });
+    char *run_start = nullptr, *run_end = nullptr;
+    dptr prev = nullptr;
+    for (dptr *qp = quallist; qp < qualfree; qp++) {
+        dptr q = *qp;
+        if (q == prev) continue;
+        prev = q;
+        char *s = StrLoc(*q);
+        char *e = s + StrLen(*q);
+        if (run_start == nullptr) {
+            run_start = s;
+            run_end = e;
+        } else if (s > run_end) {
+            memmove(dest, run_start, size_t(run_end - run_start));
+            dest += run_end - run_start;
+            run_start = s;
+            run_end = e;
+        }
+        q->vword.sptr = dest + (s - run_start);
+        if (e > run_end) run_end = e;
+    }
+    if (run_start != nullptr) {
+        memmove(dest, run_start, size_t(run_end - run_start));
+        dest += run_end - run_start;
+    }
+
+    if (fresh) {
+        release_moved(r->base, r->size, old_free);
+        r->base = fresh;
+        r->end = fresh + r->size;
+    } else if (gc_torture_every != 0 && dest < old_free) {
+        memset(dest, GcPoison, size_t(old_free - dest));
+    }
+    r->free = dest;
+}
+
+/* ----------------------------------------------------------------- blocks */
+
+/*
+ * Two passes over the region.  The first gives every location on a marked
+ * block's chain the address the block will have, restores the type code
+ * and sets the live bit; the second moves the live blocks down (or into
+ * the fresh memory) in address order, so a block never overwrites one that
+ * is still to be moved.
+ */
+void compact_blocks() {
+    struct region *r = gcx.breg;
+    char *old_base = r->base, *old_free = r->free;
+    char *fresh = torture_memory(r->size);
+    char *dest_base = fresh ? fresh : old_base;
+
+    char *newaddr = dest_base;
+    for (char *p = old_base; p < old_free;) {
+        word *b = reinterpret_cast<word *>(p);
+        word t = *b;
+        if (uword(t) >= ChainMin) {
+            word *loc = reinterpret_cast<word *>(t);
+            while (uword(reinterpret_cast<uintptr_t>(loc)) >= ChainMin) {
+                word *next = reinterpret_cast<word *>(*loc);
+                *loc = reinterpret_cast<word>(newaddr);
+                loc = next;
+            }
+            t = word(reinterpret_cast<uintptr_t>(loc));
+            *b = t | GcMarkBit;
+            word size = gc_block_size(b, t, old_free);
+            newaddr += size;
+            p += size;
+        } else {
+            p += gc_block_size(b, t, old_free);
+        }
+    }
+
+    char *dest = dest_base;
+    for (char *p = old_base; p < old_free;) {
+        word *b = reinterpret_cast<word *>(p);
+        word t = *b;
+        if (t & GcMarkBit) {
+            t &= ~GcMarkBit;
+            word size = gc_block_size(b, t, old_free);
+            *b = t;
+            if (dest != p) memmove(dest, p, size_t(size));
+            dest += size;
+            p += size;
+        } else {
+            p += gc_block_size(b, t, old_free);
+        }
+    }
+
+    if (fresh) {
+        release_moved(old_base, r->size, old_free);
+        r->base = fresh;
+        r->end = fresh + r->size;
+    } else if (gc_torture_every != 0 && dest < old_free) {
+        memset(dest, GcPoison, size_t(old_free - dest));
+    }
+    r->free = dest;
+}
+
+/* The live bit of every block in every other region of the program goes;
+   outside a collection a title is a plain type code. */
+void unmark_other_regions() {
+    for (const gc_span &s : gcx.others) {
+        for (char *p = s.base; p < s.free;) {
+            word *b = reinterpret_cast<word *>(p);
+            word t = *b & ~GcMarkBit;
+            *b = t;
+            p += gc_block_size(b, t, s.free);
+        }
+    }
+}

@@ -1,0 +1,73 @@
+/*
+ * What the collector's files share while a collection runs: the bounds of
+ * the two regions being compacted, the other block regions of the program
+ * (marked in place), and the marking entry for the roots.
+ *
+ * Marking in the compacted block region threads every location that points
+ * at a block into a chain that starts in the block's title and ends with
+ * the block's type code; the compaction walks those chains to give every
+ * location the block's new address.  A location entered twice would make a
+ * cycle of that chain, so the root walk visits every program state, thread
+ * state and co-expression exactly once (gc_mark.cpp keeps the sets).
+ */
+#ifndef VEQENT_RUNTIME_GCIMPL_H
+#define VEQENT_RUNTIME_GCIMPL_H
+
+#include <cstddef>
+#include <vector>
+#include "runtime/alloc.h"
+#include "runtime/gc.h"
+#include "runtime/value.h"
+
+/* In a block of another region, the title bit that marks it live. */
+constexpr word GcMarkBit = 0x8000;
+
+/* A title below this is a type code; anything else (in the compacted
+   region) is the address of the first location of the block's chain. */
+constexpr uword ChainMin = 32;
+
+struct gc_span {
+    char *base, *free;
+};
+
+struct gc_collection {
+    bool active;
+    struct threadstate *ts;          /* the collecting thread */
+    struct region *sreg, *breg;      /* its current regions: compacted */
+    char *sbase, *sfree;             /* strings counted: base <= s <= free */
+    char *bbase, *bfree;             /* blocks: base <= b < free */
+    std::vector<gc_span> others;     /* the program's other block regions, by base */
+    std::vector<struct b_coexpr *> coexps; /* every co-expression marked, for the sweep */
+};
+extern struct gc_collection gcx;
+
+inline bool in_compacted_blocks(const void *p) {
+    const char *c = static_cast<const char *>(p);
+    return c >= gcx.bbase && c < gcx.bfree;
+}
+inline bool in_compacted_strings(const char *s) {
+    return s >= gcx.sbase && s <= gcx.sfree;
+}
+bool in_other_blocks(const void *p);
+
+/* Gathers the other block regions of the current program into gcx.others. */
+void gather_other_regions();
+
+/* Marks everything reachable from the roots, each location once. */
+void mark_roots();
+/* Forgets the visited program and thread states of the last collection. */
+void reset_marking();
+
+/* The size of the block at b whose type code is t, checked against the
+   region end; a block that makes no sense ends the program (the heap is
+   corrupt and nothing it holds can be trusted). */
+word gc_block_size(const word *b, word t, const char *end);
+
+/* Compaction (gc_compact.cpp): slide the marked strings and blocks down,
+   or in torture mode into fresh memory. */
+void compact_strings();
+void compact_blocks();
+/* Clear the live bit of every block in the other regions. */
+void unmark_other_regions();
+
+#endif
