@@ -22,6 +22,7 @@
 #include "runtime/value.h"
 #include "runtime/pstate.h"
 #include "runtime/coexpr.h"
+#include "runtime/gc.h"
 
 /* Region kinds, as `reserve` and the collector number them. */
 constexpr int Strings = 2;
@@ -45,8 +46,10 @@ struct region {
     struct region *next, *prev;     /* all regions of the kind */
 };
 
-/* The inline fast path: n bytes fit in r without help. */
-inline bool DiffPtrsFit(const region *r, word n) { return r->end - r->free >= n; }
+/* The inline fast path: n bytes fit in r without help.  In the collector's
+   torture mode every allocation goes through `reserve`, which collects at
+   every N-th one. */
+inline bool DiffPtrsFit(const region *r, word n) { return r->end - r->free >= n && gc_torture_every == 0; }
 
 /*
  * Storage settings, read from the environment at start-up before any region

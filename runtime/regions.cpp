@@ -200,6 +200,11 @@ static char *reserve_region(int kind, word n, struct region **made) {
     }
     struct threadstate *ts = get_curtstate();
     struct region **cur = thread_region(ts, kind);
+    if (gc_torture_due()) {
+        thread_control(3);
+        garbage_collect(kind);
+        thread_control(2);
+    }
     struct region *r = *cur;
     if (has_room(r, n)) return r->free;
 
