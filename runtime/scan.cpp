@@ -54,7 +54,7 @@ int operator_bscan(dptr argv)
     ts->k_subject = argv[0];
 
     struct proc_frame *pf = ts->c->pfp;
-    if (pf->scan_env == nullptr)
+    if (pf != nullptr && pf->scan_env == nullptr)
         pf->scan_env = &argv[1];
     MakeVarDesc(&argv[1], &argv[0]);
 
@@ -67,7 +67,7 @@ int operator_bscan(dptr argv)
         return rc;
     ts->k_subject = argv[1];
     ts->k_pos = argv[2];
-    if (pf->scan_env == &argv[1])
+    if (pf != nullptr && pf->scan_env == &argv[1])
         pf->scan_env = nullptr;
     return rc;
 }
@@ -88,7 +88,7 @@ int operator_escan(dptr argv)
     swap_desc(ts->k_subject, env[0]);
     swap_desc(ts->k_pos, env[1]);
     struct proc_frame *pf = ts->c->pfp;
-    if (pf->scan_env == env)
+    if (pf != nullptr && pf->scan_env == env)
         pf->scan_env = nullptr;
     if (curpstate->eventmask.dword != D_Null)
         report_event(182, &ts->k_subject);
@@ -102,7 +102,7 @@ int operator_escan(dptr argv)
     if (rc == A_Resume && curpstate->eventmask.dword != D_Null)
         report_event(183, &ts->k_subject);
     swap_desc(ts->k_pos, env[1]);
-    if (pf->scan_env == nullptr)
+    if (pf != nullptr && pf->scan_env == nullptr)
         pf->scan_env = env;
     return rc;
 }

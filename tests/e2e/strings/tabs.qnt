@@ -1,9 +1,17 @@
 # detab and entab: default and listed tab stops, stops past the last one
 # listed, column tracking (backspace, line ends, unprintable bytes), results
-# much longer than the input, and the errors of bad stops.  Tabs show as T,
-# blanks as dots.
+# much longer than the input, the string space they keep (exactly the
+# result, nothing for a string they leave alone), and the errors of bad
+# stops.  Tabs show as T, blanks as dots.
 procedure show(label, s)
    return write(label, ": [", map(s, "\t ", "T."), "] ", *s)
+end
+
+# Bytes of strings allocated so far: the third value of &allocated.
+procedure strbytes()
+   local a
+   every a := &allocated \ 3
+   return a
 end
 
 procedure main()
@@ -31,6 +39,15 @@ procedure main()
    show("entab(\"x\\t  y\")", entab("x\t  y"))
    show("entab(\"1234567 8\")", entab("1234567 8"))
    show("entab(\"\")", entab(""))
+
+   a := strbytes(); t := detab("\tx", 30)
+   write("detab(\"\\tx\", 30) keeps ", strbytes() - a, " bytes for ", *t, " characters")
+   a := strbytes(); t := detab("no tabs", 30)
+   write("detab(\"no tabs\", 30) keeps ", strbytes() - a, " bytes")
+   a := strbytes(); t := entab("a       b       c")
+   write("entab of 17 characters keeps ", strbytes() - a, " bytes for ", *t, " characters")
+   a := strbytes(); t := entab("a b  c")
+   write("entab without a tab to write keeps ", strbytes() - a, " bytes")
    s := "a  b    c\t d          e  "
    write("detab(entab(s)) == detab(s): ", if detab(entab(s)) == detab(s) then "yes" else "no")
    write("detab(entab(s, 4), 4) == detab(s, 4): ", if detab(entab(s, 4), 4) == detab(s, 4) then "yes" else "no")
