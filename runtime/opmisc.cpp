@@ -193,7 +193,18 @@ int operator_toby(dptr argv)
     return A_Resume;
 }
 
-/* ^x: a fresh copy of a co-expression, starting its expression again. */
+/* Waiting for co-expressions: until they can be created, &main is the
+   only one there is, and it has nothing to start again. */
+__attribute__((weak)) int refresh_coexpr(struct b_coexpr *ce, dptr)
+{
+    descrip d;
+    MakeDesc(D_Coexpr, reinterpret_cast<union block *>(ce), &d);
+    err_msg(121, &d);
+    return A_Resume;
+}
+
+/* ^x: a fresh copy of a co-expression, starting its expression again.
+   &main was never started from an expression, so it has none to copy. */
 int operator_refresh(dptr argv)
 {
     dptr x = &argv[1];
@@ -201,13 +212,12 @@ int operator_refresh(dptr argv)
         err_msg(118, x);
         return A_Resume;
     }
-    if (reinterpret_cast<struct b_coexpr *>(BlkLoc(*x))->freshblk.dword == D_Null) {
+    struct b_coexpr *ce = reinterpret_cast<struct b_coexpr *>(BlkLoc(*x));
+    if (ce->freshblk.dword != D_Refresh) {
         err_msg(215, x);
         return A_Resume;
     }
-    /* Only &main exists until co-expressions can be created. */
-    err_msg(121, x);
-    return A_Resume;
+    return refresh_coexpr(ce, &argv[0]);
 }
 
 /*
