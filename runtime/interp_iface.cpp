@@ -2,7 +2,8 @@
  * Stand-ins for subsystems that are not built yet, each right for the state
  * the virtual machine is in until its subsystem lands.  All are weak: the
  * real routine, defined under the same name, replaces its stand-in at link
- * time (see interp_iface.h).
+ * time (see interp_iface.h).  Source positions, the traceback and the
+ * listing of identifiers have landed (ipcpos.cpp, traceback.cpp).
  */
 #include <cstdio>
 
@@ -11,22 +12,6 @@
 #include "runtime/interp_iface.h"
 
 #define STANDIN __attribute__((weak))
-
-/*
- * Waiting for the interpreter's line and file-name tables.  No code runs
- * yet, so every address lies outside the running program's code, where a
- * position has line 0 and file "?".
- */
-STANDIN word ipc_line(const char *) { return 0; }
-STANDIN const char *ipc_file_name(const char *) { return "?"; }
-
-/* Waiting for the traceback: with no procedure frames there is no call
-   chain to list and no offending expression to show. */
-STANDIN void traceback(FILE *) {}
-
-/* Waiting for the traceback's listing of identifiers: no procedure frame
-   and no globals exist before icode is loaded. */
-STANDIN int display_vars(struct proc_frame *, dptr, int, FILE *) { return -7; }
 
 /* Waiting for monitoring: no program can be monitored before load exists. */
 STANDIN void EVVariable(dptr, int) {}

@@ -17,19 +17,15 @@
 
 #include <cstdio>
 #include "runtime/value.h"
+#include "runtime/ipcpos.h"
+#include "runtime/traceback.h"
 
 struct progstate;
 struct proc_frame;
 
 /* ---- interpreter: source positions and traceback ---------------------- */
-/* Line of a code address of the running program; 0 outside its code. */
-word ipc_line(const char *ipc);
-/* File name of a code address; "?" outside the running program's code. */
-const char *ipc_file_name(const char *ipc);
-/* The call chain and the offending expression, to stderr and the log. */
-void traceback(FILE *log);
-/* Locals of the active procedures and the globals; -7 done, -5 no memory. */
-int display_vars(struct proc_frame *pfp, dptr argp, int count, FILE *f);
+/* (ipc_line, ipc_file_name: runtime/ipcpos.h; traceback, display_vars:
+   runtime/traceback.h) */
 
 /* ---- monitoring -------------------------------------------------------- */
 /* (report_event, notify_monitor and thread_control: runtime/interim.h) */

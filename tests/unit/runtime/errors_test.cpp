@@ -26,17 +26,27 @@ namespace {
  */
 struct InProcedure {
     struct b_coexpr ce {};
-    word frame[16] = {};
+    /* The procedure descriptor of `main`, then its frame: the traceback
+       finds the callee just below a frame without arguments. */
+    word stack[18] = {};
     InProcedure()
     {
+        static struct b_proc main_block;
+        main_block.title = T_Proc;
+        MakeStr(const_cast<char *>("main"), 4, &main_block.pname);
         ce.title = T_Coexpr;
         ce.id = 1;
         ce.size = 1;
-        ce.pfp = (struct proc_frame *)frame;
+        MakeDesc(D_Proc, (union block *)&main_block, (dptr)stack);
+        ce.pfp = (struct proc_frame *)(stack + 2);
         roottstate.c = &ce;
     }
     ~InProcedure() { roottstate.c = nullptr; }
 };
+
+/* The traceback of that one frame, and the offending-expression line of
+   no operation at no position. */
+#define TB "   main()\n   \n"
 
 class Errors : public ::testing::Test {
 protected:
@@ -152,13 +162,13 @@ TEST_F(Errors, ReportInsideAProcedure)
         err_msg(102, &v);
     });
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "\nRun-time error 102\nFile ?; Line 0\nnumeric expected\noffending value: \"abc\"\nTraceback:\n");
+    EXPECT_EQ(o.err, "\nRun-time error 102\nFile ?; Line 0\nnumeric expected\noffending value: \"abc\"\nTraceback:\n" TB);
 
     o = run_child([] {
         InProcedure proc;
         err_msg(201, nullptr);
     });
-    EXPECT_EQ(o.err, "\nRun-time error 201\nFile ?; Line 0\ndivision by zero\nTraceback:\n");
+    EXPECT_EQ(o.err, "\nRun-time error 201\nFile ?; Line 0\ndivision by zero\nTraceback:\n" TB);
 }
 
 /* The log gets the report too; the option's name wins over VLOG's. */
@@ -175,9 +185,9 @@ TEST_F(Errors, ErrorLog)
         errlog_name = opt.c_str();
         err_msg(205, &v);
     });
-    EXPECT_EQ(o.err, "\nRun-time error 205\nFile ?; Line 0\ninvalid value\noffending value: -7\nTraceback:\n"
+    EXPECT_EQ(o.err, "\nRun-time error 205\nFile ?; Line 0\ninvalid value\noffending value: -7\nTraceback:\n" TB
                      "Complete error traceback written to " + opt + "\n\n");
-    EXPECT_EQ(slurp(opt), "Run-time error 205\nFile ?; Line 0\ninvalid value\noffending value: -7\nTraceback:\n");
+    EXPECT_EQ(slurp(opt), "Run-time error 205\nFile ?; Line 0\ninvalid value\noffending value: -7\nTraceback:\n" TB "\n\n\n");
     EXPECT_FALSE(exists(env));
 
     /* VLOG alone; a second report is appended. */
@@ -187,8 +197,8 @@ TEST_F(Errors, ErrorLog)
             setenv("VLOG", env.c_str(), 1);
             err_msg(203, nullptr);
         });
-    EXPECT_EQ(slurp(env), "Run-time error 203\nFile ?; Line 0\ninteger overflow\nTraceback:\n"
-                          "Run-time error 203\nFile ?; Line 0\ninteger overflow\nTraceback:\n");
+    EXPECT_EQ(slurp(env), "Run-time error 203\nFile ?; Line 0\ninteger overflow\nTraceback:\n" TB "\n\n\n"
+                          "Run-time error 203\nFile ?; Line 0\ninteger overflow\nTraceback:\n" TB "\n\n\n");
 
     /* A log that cannot be opened leaves the report on standard error alone. */
     o = run_child([] {
@@ -196,7 +206,7 @@ TEST_F(Errors, ErrorLog)
         errlog_name = "/nonexistent-dir/log";
         err_msg(203, nullptr);
     });
-    EXPECT_EQ(o.err, "\nRun-time error 203\nFile ?; Line 0\ninteger overflow\nTraceback:\n");
+    EXPECT_EQ(o.err, "\nRun-time error 203\nFile ?; Line 0\ninteger overflow\nTraceback:\n" TB);
 
     /* A start-up report is not logged, and does not create the log. */
     unlink(opt.c_str());
@@ -235,7 +245,7 @@ TEST_F(Errors, ErrorKeywordConvertsErrors)
         _exit(43);
     });
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "\nRun-time error 103\nFile ?; Line 0\nstring expected\nTraceback:\n"
+    EXPECT_EQ(o.err, "\nRun-time error 103\nFile ?; Line 0\nstring expected\nTraceback:\n" TB
                      "Complete error traceback written to " + log + "\n\n");
     unlink(log.c_str());
 
@@ -257,7 +267,7 @@ TEST_F(Errors, ErrorKeywordConvertsErrors)
         fatalerr(302, nullptr);
     });
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "\nRun-time error 302\nFile ?; Line 0\nmemory violation\nTraceback:\n");
+    EXPECT_EQ(o.err, "\nRun-time error 302\nFile ?; Line 0\nmemory violation\nTraceback:\n" TB);
 }
 
 TEST_F(Errors, QuietSetters)
@@ -340,7 +350,7 @@ TEST_F(Errors, FatalPaths)
         c_exit(0);
     });
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.err, "\nTermination dump:\n\nco-expression #1(1)\n");
+    EXPECT_EQ(o.err, "\nTermination dump:\n\nco-expression #1(1)\n\nglobal identifiers:\n");
 }
 
 }  // namespace
