@@ -1,0 +1,6 @@
+"$QENTT" -s "$SRC" || exit 1
+VLOG=err.log ./$NAME
+status=$?
+echo "-- err.log:"
+cat err.log
+exit $status
