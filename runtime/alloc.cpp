@@ -600,7 +600,7 @@ static void *heap_alloc_retry(size_t size, bool zeroed) {
  */
 struct b_coexpr *alccoexp(word a, word b) {
     mutex_lock(MtxCoexpAlloc);
-    if (alcnum > coexp_threshold) {
+    if (alcnum > coexp_threshold || gc_torture_due()) {
         thread_control(3);
         garbage_collect(1);
         thread_control(2);
