@@ -80,27 +80,48 @@ void clear_sbuf(struct str_buf *sbuf)
 
 /* ---- The table ---------------------------------------------------------------- */
 
-constexpr unsigned NBUCKETS = 149;
+/*
+ * The chains are kept short whatever the number of texts: the hash mixes
+ * every byte (a plain sum puts all the numerals of a long program into a
+ * few dozen chains), and the chain heads double whenever the entries
+ * outnumber them.  A source with tens of thousands of distinct literals is
+ * then interned in linear time rather than quadratic.
+ */
+constexpr std::size_t FirstBuckets = 256;     /* a power of two */
 
 struct str_entry {
     const char *s;
     std::size_t length;     /* including the terminating NUL */
+    unsigned hash;
     struct str_entry *next;
 };
 
 static struct str_entry **strtbl;
+static std::size_t nbuckets;                  /* chain heads, a power of two */
+static std::size_t nentries;
+
+static unsigned strhash(const char *s, std::size_t len)
+{
+    unsigned h = 2166136261u;
+    for (std::size_t i = 0; i < len; i++)
+        h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
+    return h;
+}
 
 void init_str()
 {
-    if (strtbl == nullptr)
-        strtbl = static_cast<str_entry **>(alloc(NBUCKETS * sizeof(str_entry *)));
+    if (strtbl != nullptr)
+        return;
+    nbuckets = FirstBuckets;
+    nentries = 0;
+    strtbl = static_cast<str_entry **>(alloc(nbuckets * sizeof(str_entry *)));
 }
 
 void free_stbl()
 {
     if (strtbl == nullptr)
         return;
-    for (unsigned i = 0; i < NBUCKETS; i++) {
+    for (std::size_t i = 0; i < nbuckets; i++) {
         while (strtbl[i] != nullptr) {
             str_entry *e = strtbl[i];
             strtbl[i] = e->next;
@@ -109,6 +130,24 @@ void free_stbl()
     }
     free(strtbl);
     strtbl = nullptr;
+    nbuckets = nentries = 0;
+}
+
+static void grow_stbl()
+{
+    std::size_t n = nbuckets * 2;
+    auto **t = static_cast<str_entry **>(alloc(n * sizeof(str_entry *)));
+    for (std::size_t i = 0; i < nbuckets; i++) {
+        while (strtbl[i] != nullptr) {
+            str_entry *e = strtbl[i];
+            strtbl[i] = e->next;
+            e->next = t[e->hash & (n - 1)];
+            t[e->hash & (n - 1)] = e;
+        }
+    }
+    free(strtbl);
+    strtbl = t;
+    nbuckets = n;
 }
 
 const char *str_install(struct str_buf *sbuf)
@@ -117,23 +156,23 @@ const char *str_install(struct str_buf *sbuf)
     AppendChar(sbuf, '\0');
     const char *s = sbuf->strtimage;
     std::size_t len = sbuf->endimage - sbuf->strtimage;
+    unsigned h = strhash(s, len);
 
-    unsigned h = 0;
-    for (std::size_t i = 0; i < len; i++)
-        h += static_cast<unsigned char>(s[i]);
-    h %= NBUCKETS;
-
-    for (str_entry *e = strtbl[h]; e != nullptr; e = e->next) {
-        if (e->length == len && memcmp(e->s, s, len) == 0) {
+    for (str_entry *e = strtbl[h & (nbuckets - 1)]; e != nullptr; e = e->next) {
+        if (e->hash == h && e->length == len && memcmp(e->s, s, len) == 0) {
             sbuf->endimage = sbuf->strtimage;
             return e->s;
         }
     }
+    if (nentries >= nbuckets)
+        grow_stbl();
     auto *e = static_cast<str_entry *>(alloc(sizeof(str_entry)));
     e->s = s;
     e->length = len;
-    e->next = strtbl[h];
-    strtbl[h] = e;
+    e->hash = h;
+    e->next = strtbl[h & (nbuckets - 1)];
+    strtbl[h & (nbuckets - 1)] = e;
+    nentries++;
     sbuf->strtimage = sbuf->endimage;
     return s;
 }

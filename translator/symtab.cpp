@@ -39,16 +39,46 @@ inline unsigned addrhash(const void *p, unsigned mask)
     return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p)) & mask;
 }
 
+/*
+ * The chain heads double whenever a table's entries outnumber them, so that
+ * a declaration with tens of thousands of names or literals is entered in
+ * linear time; the entries are chained again from the order list.  Emptying
+ * a table clears only the heads its entries used, so that the room one huge
+ * procedure made costs the many small ones after it nothing.
+ */
+template <class E>
+void grow(E **&heads, int &size, unsigned &mask, int count, E *first, E *E::*blink, const char *E::*name,
+          E *E::*next)
+{
+    if (count <= size || size > (1 << 29))
+        return;
+    std::free(heads);
+    size *= 2;
+    mask = static_cast<unsigned>(size) - 1;
+    heads = static_cast<E **>(tcalloc(size, sizeof(E *)));
+    for (E *e = first; e; e = e->*next) {
+        unsigned h = addrhash(e->*name, mask);
+        e->*blink = heads[h];
+        heads[h] = e;
+    }
+}
+
+template <class E>
+void empty(E **heads, unsigned mask, E *&first, E *&last, const char *E::*name, E *E::*next)
+{
+    for (E *e = first; e;) {
+        E *n = e->*next;
+        if (heads)
+            heads[addrhash(e->*name, mask)] = nullptr;
+        std::free(e);
+        e = n;
+    }
+    first = last = nullptr;
+}
+
 void free_globals()
 {
-    for (struct gentry *g = gfirst; g;) {
-        struct gentry *next = g->g_next;
-        std::free(g);
-        g = next;
-    }
-    gfirst = glast = nullptr;
-    if (ghash)
-        std::memset(ghash, 0, ghsize * sizeof(*ghash));
+    empty(ghash, gmask, gfirst, glast, &gentry::g_name, &gentry::g_next);
 }
 
 }  // namespace
@@ -128,22 +158,8 @@ void tmfree()
 
 void loc_init()
 {
-    for (struct lentry *l = lfirst; l;) {
-        struct lentry *next = l->l_next;
-        std::free(l);
-        l = next;
-    }
-    for (struct centry *c = cfirst; c;) {
-        struct centry *next = c->c_next;
-        std::free(c);
-        c = next;
-    }
-    lfirst = llast = nullptr;
-    cfirst = clast = nullptr;
-    if (lhash)
-        std::memset(lhash, 0, lhsize * sizeof(*lhash));
-    if (chash)
-        std::memset(chash, 0, lchsize * sizeof(*chash));
+    empty(lhash, lmask, lfirst, llast, &lentry::l_name, &lentry::l_next);
+    empty(chash, cmask, cfirst, clast, &centry::c_name, &centry::c_next);
 }
 
 struct gentry *glocate(const char *name)
@@ -179,6 +195,7 @@ struct gentry *putglob(const char *name, int flags, int nargs)
     else
         gfirst = g;
     glast = g;
+    grow(ghash, ghsize, gmask, g->g_index + 1, gfirst, &gentry::g_blink, &gentry::g_name, &gentry::g_next);
     return g;
 }
 
@@ -198,6 +215,7 @@ int putloc(const char *name, int flags)
     else
         lfirst = l;
     llast = l;
+    grow(lhash, lhsize, lmask, l->l_index + 1, lfirst, &lentry::l_blink, &lentry::l_name, &lentry::l_next);
     return l->l_index;
 }
 
@@ -221,6 +239,7 @@ int putlit(const char *text, int flags, int length)
     else
         cfirst = c;
     clast = c;
+    grow(chash, lchsize, cmask, c->c_index + 1, cfirst, &centry::c_blink, &centry::c_name, &centry::c_next);
     return c->c_index;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/keywords.h"
 #include "grammar.hpp"
@@ -112,6 +113,40 @@ TEST_F(Symtab, TablesRestartPerFile)
     EXPECT_EQ(gfirst, nullptr);
     EXPECT_EQ(lfirst, nullptr);
     EXPECT_EQ(putglob(intern("h"), F_Global, 0)->g_index, 0);
+}
+
+// Far more names than the tables start with: every one is still found with
+// its number, and a table emptied after growing holds none of them (a chain
+// head left behind would lead into freed entries).
+TEST_F(Symtab, LargeTablesGrowAndEmpty)
+{
+    constexpr int n = 5000;
+    std::vector<const char *> names;
+    for (int i = 0; i < n; i++)
+        names.push_back(intern("n" + std::to_string(i)));
+    for (int round = 0; round < 2; round++) {
+        for (int i = 0; i < n; i++) {
+            ASSERT_EQ(putloc(names[i], F_Dynamic), i);
+            ASSERT_EQ(putlit(names[i], F_StrLit, 1), i);
+            ASSERT_EQ(putglob(names[i], F_Global, 0)->g_index, i);
+        }
+        for (int i = 0; i < n; i++) {
+            ASSERT_EQ(putloc(names[i], 0), i);
+            ASSERT_EQ(putlit(names[i], F_StrLit, 1), i);
+            ASSERT_EQ(glocate(names[i])->g_index, i);
+        }
+        loc_init();
+        tminit();
+        for (int i = 0; i < n; i++) {
+            ASSERT_EQ(llocate(names[i]), nullptr);
+            ASSERT_EQ(glocate(names[i]), nullptr);
+        }
+        ASSERT_EQ(putlit(names[n - 1], F_StrLit, 1), 0);
+        loc_init();
+    }
+    // Interning many texts keeps each one once.
+    for (int i = 0; i < n; i++)
+        ASSERT_EQ(intern("n" + std::to_string(i)), names[i]);
 }
 
 TEST(Alloc, TableGrowth)
