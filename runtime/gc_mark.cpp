@@ -253,13 +253,15 @@ void mark_descriptor(dptr d) {
         return;
     }
     union block *b = BlkLoc(*d);
-    if (in_compacted_blocks(b) || in_other_blocks(b)) run_mark(PendDesc, d);
+    if (in_compacted_blocks(b) || (in_other_blocks(b) && !(b->title & GcMarkBit))) run_mark(PendDesc, d);
 }
 
+/* A block of another region that is marked already needs nothing more:
+   its location is not chained, so it is left without a call. */
 void mark_block_ptr(union block **field) {
     union block *b = *field;
-    if (b == nullptr || !(in_compacted_blocks(b) || in_other_blocks(b))) return;
-    run_mark(PendField, field);
+    if (b == nullptr) return;
+    if (in_compacted_blocks(b) || (in_other_blocks(b) && !(b->title & GcMarkBit))) run_mark(PendField, field);
 }
 
 void mark_coexp(struct b_coexpr *ce) {
