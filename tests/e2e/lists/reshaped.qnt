@@ -52,4 +52,11 @@ procedure main()
    # slot even after the element left the list, where nothing sees it.
    L := [1, 2, 3]
    write("L[1] := (get(L), \"w\"): ", (if L[1] := (get(L), "w") then "stored" else "fails"), " ", img(L))
+   # The value of an assignment that unpacks the list is the new element.
+   L := list(3, 0)
+   x := L[1] := "a"
+   write("x := L[1] := \"a\": ", image(x), " ", img(L))
+   R := list(2, 1.5)
+   x := R[2] := "z"
+   write("x := R[2] := \"z\": ", image(x), " ", img(R))
 end
