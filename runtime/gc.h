@@ -14,8 +14,8 @@
  * Torture mode (environment variable VEQENT_GCTORTURE=N at start-up): every
  * N-th allocation collects, every collection moves every live block and
  * string of the compacted regions to fresh memory, and the memory they
- * left is poisoned and given back, so that a pointer held without tending
- * is caught by the next use (by the address sanitizer at once).
+ * left is poisoned and kept inaccessible for the next few collections, so
+ * that a pointer held without tending faults at its next use.
  */
 #ifndef VEQENT_RUNTIME_GC_H
 #define VEQENT_RUNTIME_GC_H
