@@ -87,7 +87,7 @@ struct b_coexpr {
     struct threadstate *tstate; /* thread state it runs on; null until it first runs */
     int32_t isProghead;        /* 1: a &main whose thread state belongs to a program state */
     int32_t pad_prog;
-    word cstate[10];           /* native context saved by the switch */
+    word cstate[10];           /* native context: see the Cs_ indexes below */
 };
 static_assert(offsetof(b_coexpr, cequeue) == 56 && offsetof(b_coexpr, ini_blksize) == 104);
 static_assert(offsetof(b_coexpr, tend) == 136 && offsetof(b_coexpr, freshblk) == 160);
@@ -108,8 +108,82 @@ struct activator_chunk {
     struct actstk_entry arec[ActStkBlkEnts];
 };
 
+/*
+ * The native context `cstate`.  Words 0 to 6 are what the switch saves and
+ * loads: the stack pointer, the frame pointer and the other registers the
+ * calling convention makes callee-saved (rbx, r12 to r15).  A saved stack
+ * pointer of 0 means the context has never run.  The remaining words
+ * describe the block's own native stack, set once when its stacks are laid
+ * out: its top (where a fresh context starts) and the guard page at its
+ * limit.  Blocks whose context runs on a native thread's own stack (the
+ * &main blocks) have 0 there.
+ */
+enum {
+    Cs_Sp = 0, Cs_Fp = 1,            /* 2..6: rbx, r12, r13, r14, r15 */
+    Cs_SavedWords = 7,
+    Cs_Top = 7,                      /* initial stack pointer of a fresh context */
+    Cs_Guard = 8,                    /* address of the guard page, 0 when none */
+    Cs_Spare = 9,
+};
+
 /* Process-wide list of every co-expression block, newest first (mutex 28
    once the program is concurrent); the collector sweeps it. */
 extern struct b_coexpr *coexp_list;
+
+/*
+ * Co-expression operations besides those of standins.h (create_coexpr,
+ * activate, co_chng, popact, top_activator) and gc.h (cleanup_coexp, which
+ * also gives back the guard page of the block).
+ */
+
+/* The trace line of a transfer of kind A_Coact, A_Coret or A_Cofail, which
+   lowers &trace itself; written by the tracing code. */
+void trace_coexp_transfer(struct b_coexpr *from, struct b_coexpr *to, int kind, dptr value);
+
+/* Lay out the two stacks of a plain block and build the initial
+   interpreter stack from its refresh block (creation and ^C). */
+void init_coexp_stack(struct b_coexpr *ce);
+
+/* ^x of a co-expression: a new block over the same refresh block, its
+   expression started afresh.  7, or 1 after raising the error (215 for a
+   &main, which has no refresh block; the allocator's error). */
+int refresh_coexpr(struct b_coexpr *ce, dptr result);
+
+/* Activator stack: record a as an activator of ce (-7); take the newest
+   activator off (popact, standins.h); look at the newest (top_activator). */
+int push_activator(struct b_coexpr *ce, struct b_coexpr *a);
+
+/* Start the interpreter on a fresh context; answers only if it returns,
+   which is a system error for the caller. */
+int new_context();
+
+/* Wake the native thread parked in target and park the current one. */
+void sem_handoff(struct b_coexpr *current, struct b_coexpr *target);
+
+/*
+ * The machine-level switch (coswitch.cpp): store the current native context
+ * in old_cs and continue in new_cs.  first 0: new_cs has never run, start a
+ * fresh context on the stack whose top is new_cs[Cs_Top].  Returns when
+ * some later switch loads old_cs again.
+ */
+extern "C" void coswitch(word *old_cs, word *new_cs, int first);
+
+/* coswitch between two blocks, with the bookkeeping the address sanitizer
+   needs when it is built in. */
+void coexpr_switch(struct b_coexpr *from, struct b_coexpr *to, int first);
+
+/* Bytes of the guard page at the limit of a native stack (one page). */
+size_t guard_page_bytes();
+
+/*
+ * x @ &null, and activation of a thread that runs on another native thread:
+ * values travel through message queues instead of a transfer of control.
+ * The thread machinery defines it; until then it is run-time error 121.
+ */
+int coexpr_message_exchange(dptr value, struct b_coexpr *ce, dptr result);
+
+/* Smallest native stack a plain co-expression gets a guard page for; below
+   it the whole area would be the cushion of the overflow check anyway. */
+constexpr word MinGuardedNativeStack = 64 * 1024;
 
 #endif

@@ -537,6 +537,8 @@ fetch:
     {
         SyncOut();
         argv = Top - 2;
+        ts->op_args = argv;
+        ts->op_nargs = 2;
         deref_in_place(&argv[2]);
         if (argv[2].dword == D_Null)
             rc = activate(&argv[1], nullptr, &argv[1]);

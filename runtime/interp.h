@@ -253,8 +253,11 @@ extern struct b_proc *methodrec_proc;  /* constructor of method records ("__s", 
 /* The smallest interpreter stacks (in words) start-up accepts: a smaller
    MSTKSIZE or COEXPSIZE is raised to these, since a block that cannot hold
    its header, the bootstrap frames and one stack cushion could only be
-   overrun. */
-constexpr word MinMstkWords = 4096, MinCoexpWords = 4096;
+   overrun.  A co-expression block also holds its native stack (half of the
+   block), which must leave room for a guard page and, beyond the overflow
+   check's cushion, for the deepest native code run between two entries of
+   the interpreter (a collection, a formatted write). */
+constexpr word MinMstkWords = 4096, MinCoexpWords = 32768;
 
 [[noreturn]] void qentx(int argc, char **argv);
 word init_runtime(const char *name, int argc, char **argv);

@@ -1,0 +1,654 @@
+/*
+ * Co-expressions: creation and refresh, the initial stack, activation and
+ * the transfer of control between co-expressions, the activator stack, and
+ * the release of what a co-expression holds when the collector frees it.
+ *
+ * A co-expression is an expression with its own interpreter stack, its own
+ * registers (kept in its block) and its own native stack, so that it can be
+ * left in the middle of its evaluation and entered again later.  A plain
+ * block is laid out as
+ *
+ *   header | interpreter stack -> ... limit | guard | ... <- native stack
+ *
+ * The interpreter stack grows up from the header, the native stack down
+ * from the end of the block.  The interpreter checks its own pushes against
+ * the limit (error 301), and at each entry checks that its native frame has
+ * not come within a cushion of the limit (error 308).  The guard page just
+ * above the limit catches native code that overruns the cushion between two
+ * entries of the interpreter: the process faults there instead of writing
+ * over the interpreter stack.
+ *
+ * Transfers between co-expressions of one native thread are a register
+ * switch (coswitch.cpp) and a few field updates; only the first activation
+ * allocates (the activator stack).
+ */
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+#include <semaphore.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "runtime/alloc.h"
+#include "runtime/coexpr.h"
+#include "runtime/errors.h"
+#include "runtime/exit.h"
+#include "runtime/gc.h"
+#include "runtime/interim.h"
+#include "runtime/interp.h"
+#include "runtime/lookup.h"
+#include "runtime/pstate.h"
+#include "runtime/standins.h"
+
+/* Mutexes of the thread machinery's fixed numbering (taken only once the
+   program is concurrent). */
+constexpr int MtxThreadList = 14, MtxPublicStrings = 24, MtxPublicBlocks = 25, MtxStringTotal = 34,
+              MtxBlockTotal = 35;
+
+/* Monitoring events of this file. */
+constexpr int E_Coact = 65, E_Coret = 66, E_Cofail = 68, E_Cocreate = 127;
+
+/* Stack alignment of the two stack boundaries of a block. */
+constexpr uintptr_t StackAlign = 128;
+
+static inline struct b_coexpr *coexp_of(const descrip &d)
+{
+    return reinterpret_cast<struct b_coexpr *>(BlkLoc(d));
+}
+
+static inline void coexp_desc(struct b_coexpr *ce, dptr d)
+{
+    MakeDesc(D_Coexpr, reinterpret_cast<union block *>(ce), d);
+}
+
+size_t guard_page_bytes()
+{
+    static const size_t page = [] {
+        long p = sysconf(_SC_PAGESIZE);
+        return p > 0 ? size_t(p) : size_t(4096);
+    }();
+    return page;
+}
+
+/* ------------------------------------------------------------ the stacks */
+
+/*
+ * Guard pages are given back before the block is freed (cleanup_coexp)
+ * and before the process ends: the leak checker of the sanitizer build
+ * reads every live heap block at exit, and a protected page in one of them
+ * would fault there.
+ */
+static void release_guard(struct b_coexpr *ce)
+{
+    if (ce->cstate[Cs_Guard] == 0)
+        return;
+    mprotect(reinterpret_cast<void *>(ce->cstate[Cs_Guard]), guard_page_bytes(), PROT_READ | PROT_WRITE);
+    ce->cstate[Cs_Guard] = 0;
+}
+
+static void release_all_guards()
+{
+    for (struct b_coexpr *ce = coexp_list; ce; ce = ce->nextstk)
+        release_guard(ce);
+}
+
+/*
+ * The boundaries of a plain block of `size` bytes: the interpreter stack
+ * from the header to the limit (half of the room after the header), the
+ * native stack from the block's last word down to the limit, and one
+ * protected page at the limit when the native stack is large enough to
+ * spare it.  A block that already has its guard keeps it (mprotect of the
+ * same page again would be harmless, but the record is in the block).
+ */
+static void lay_out_stacks(struct b_coexpr *ce, word size)
+{
+    char *blk = reinterpret_cast<char *>(ce);
+    word *base = reinterpret_cast<word *>(ce + 1);
+    word room = size - word(sizeof(struct b_coexpr));
+    char *limit = reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(blk + room / 2) & ~(StackAlign - 1));
+    char *top = reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(blk + size - 8) & ~(StackAlign - 1));
+    if (limit <= reinterpret_cast<char *>(base) || top <= limit)
+        fatalerr(301, nullptr);
+    ce->es_stackbase = base;
+    ce->es_stacklimit = reinterpret_cast<word *>(limit);
+    ce->es_argp = reinterpret_cast<dptr>(base);
+    ce->cstate[Cs_Top] = reinterpret_cast<word>(top);
+
+    if (ce->cstate[Cs_Guard] != 0)
+        return;
+    size_t page = guard_page_bytes();
+    char *guard = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(limit) + page - 1) & ~(page - 1));
+    if (top - (guard + page) < MinGuardedNativeStack)
+        return;
+    /* Without a guard (the system may refuse more mappings) the overflow
+       check of the interpreter still holds; the guard only backs it up. */
+    if (mprotect(guard, page, PROT_NONE) == 0) {
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            atexit(release_all_guards);
+        }
+        ce->cstate[Cs_Guard] = reinterpret_cast<word>(guard);
+    }
+}
+
+/*
+ * The initial interpreter stack, as if the creating procedure had just
+ * been called inside the new co-expression: the procedure and its
+ * arguments, a copy of its frame, its locals, and two &null descriptors
+ * (the body's first instruction pops the value transmitted by the first
+ * activation, which has nowhere to go).
+ *
+ * The copied frame is the outermost frame of the co-expression.  Every link
+ * it held into the creator's stack is cleared: the collector and the
+ * traceback stop at a frame without a caller, and a saved scanning
+ * environment or pattern cache of the creator must not be swapped into or
+ * resolved from the co-expression.
+ */
+void init_coexp_stack(struct b_coexpr *ce)
+{
+    struct b_refresh *rb = &BlkLoc(ce->freshblk)->refresh;
+    word nlocals = rb->nlocals;
+    word nargs1 = (rb->blksize - word(offsetof(b_refresh, elems))) / word(sizeof(descrip)) - nlocals;
+
+    lay_out_stacks(ce, std::max<word>(stksize, sizeof(struct b_coexpr)));
+
+    word *base = ce->es_stackbase;
+    word need = 2 * nargs1 + ProcFrameWords + 2 * nlocals + 4;
+    if (reinterpret_cast<char *>(ce->es_stacklimit) - reinterpret_cast<char *>(base + need) < StackCushion)
+        fatalerr(301, nullptr);
+
+    dptr d = reinterpret_cast<dptr>(base);
+    for (word i = 0; i < nargs1; i++)
+        d[i] = rb->elems[i];
+    struct proc_frame *pf = reinterpret_cast<struct proc_frame *>(d + nargs1);
+    std::memcpy(pf, rb->pfmkr, ProcFrameWords * sizeof(word));
+    pf->pfp = nullptr;
+    pf->efp = nullptr;
+    pf->gfp = nullptr;
+    pf->argp = nullptr;
+    pf->scan_env = nullptr;
+    pf->pattern_cache = nullptr;
+    for (word j = 0; j < nlocals; j++)
+        pf->locals[j] = rb->elems[nargs1 + j];
+    dptr top = &pf->locals[nlocals];
+    top[0] = nulldesc;
+    top[1] = nulldesc;
+
+    ce->pfp = pf;
+    ce->efp = nullptr;
+    ce->gfp = nullptr;
+    ce->ilevel = 0;
+    ce->ipc = reinterpret_cast<char *>(rb->ep);
+    ce->fail_ipc = nullptr;
+    ce->sp = reinterpret_cast<word *>(&top[1]) + 1;
+    ce->tvalloc = nullptr;
+    ce->tend = nullptr;
+    ce->cstate[Cs_Sp] = 0;
+}
+
+/* ------------------------------------------------------------- creation */
+
+/*
+ * create e: a co-expression over copies of the current procedure's
+ * arguments and locals, as they are now.  The room for the refresh block
+ * (and a little more) is reserved first, so that making the two blocks does
+ * not collect between them; the new block is tended anyway, since it is on
+ * the co-expression list and a sweep would free it while nothing else
+ * refers to it.
+ */
+int create_coexpr(char *entry, dptr result)
+{
+    struct threadstate *ts = get_curtstate();
+    struct proc_frame *pf = ts->c->pfp;
+    dptr argp = ts->glbl_argp;
+    word n = pf ? pf->nargs : 0;
+    word m = argp && argp->dword == D_Proc ? std::max<word>(BlkLoc(*argp)->proc.ndynam, 0) : 0;
+
+    if (!reserve(Blocks, (n + 1 + m + 64) * word(sizeof(descrip)))) {
+        err_msg(0, nullptr);
+        return A_Resume;
+    }
+    Tended<1> t;
+    struct b_coexpr *ce = alccoexp(0, 0);
+    if (!ce) {
+        err_msg(0, nullptr);
+        return A_Resume;
+    }
+    coexp_desc(ce, &t[0]);
+    struct b_refresh *rb = alcrefresh(entry, n + 1, m);
+    if (!rb) {
+        err_msg(0, nullptr);
+        return A_Resume;
+    }
+    ce = coexp_of(t[0]);
+    MakeDesc(D_Refresh, reinterpret_cast<union block *>(rb), &ce->freshblk);
+
+    if (pf) {
+        std::memcpy(rb->pfmkr, pf, ProcFrameWords * sizeof(word));
+        rb->pfmkr[1] = 0;
+    }
+    /* The words after the frame header belong to the first local on the
+       stack; the block never traces them, so they hold nothing. */
+    std::memcpy(&rb->pfmkr[ProcFrameWords], &nulldesc, sizeof(descrip));
+    if (argp) {
+        for (word i = 0; i <= n; i++)
+            rb->elems[i] = argp[i];
+        for (word j = 0; j < m; j++)
+            rb->elems[n + 1 + j] = pf->locals[j];
+    }
+
+    init_coexp_stack(ce);
+    *result = t[0];
+    if (curpstate->eventmask.dword != D_Null)
+        report_event(E_Cocreate, result);
+    return A_Continue;
+}
+
+/*
+ * ^C: a new block sharing C's refresh block.  The allocator may collect:
+ * C stays reachable through the tended descriptor.
+ */
+int refresh_coexpr(struct b_coexpr *ce, dptr result)
+{
+    Tended<2> t;
+    coexp_desc(ce, &t[0]);
+    struct b_coexpr *nce = alccoexp(0, 0);
+    if (!nce) {
+        err_msg(0, nullptr);
+        return A_Resume;
+    }
+    coexp_desc(nce, &t[1]);
+    ce = coexp_of(t[0]);
+    if (ce->freshblk.dword != D_Refresh) {
+        err_msg(215, &t[0]);
+        return A_Resume;
+    }
+    nce->freshblk = ce->freshblk;
+    init_coexp_stack(nce);
+    *result = t[1];
+    return A_Continue;
+}
+
+/* --------------------------------------------------------- activator stack */
+
+/*
+ * Repeated activation by the same activator shares one entry, so a loop
+ * that activates a co-expression a million times costs no memory here.
+ * An activator of another program is not recorded: control goes back to
+ * other programs through their monitor links instead.
+ */
+int push_activator(struct b_coexpr *ce, struct b_coexpr *a)
+{
+    if (a->program != ce->program)
+        return Succeeded;
+    struct activator_chunk *ap = ce->es_actstk;
+    if (ap && ap->nactivators > 0 && ap->arec[ap->nactivators - 1].activator == a) {
+        ap->arec[ap->nactivators - 1].count++;
+        return Succeeded;
+    }
+    if (!ap || ap->nactivators == ActStkBlkEnts) {
+        struct activator_chunk *nap = alcactstack();
+        if (!nap)
+            fatalerr(get_curtstate()->pend_errnum, nullptr);
+        nap->older = ap;
+        ce->es_actstk = ap = nap;
+    }
+    ap->arec[ap->nactivators].count = 1;
+    ap->arec[ap->nactivators].activator = a;
+    ap->nactivators++;
+    return Succeeded;
+}
+
+struct b_coexpr *popact(struct b_coexpr *ce)
+{
+    struct activator_chunk *ap = ce->es_actstk;
+    if (ap && ap->nactivators == 0) {
+        ce->es_actstk = ap->older;
+        std::free(ap);
+        ap = ce->es_actstk;
+    }
+    if (ap && ap->nactivators > 0) {
+        struct actstk_entry *e = &ap->arec[ap->nactivators - 1];
+        struct b_coexpr *a = e->activator;
+        if (--e->count == 0)
+            ap->nactivators--;
+        return a;
+    }
+    struct progstate *p = ce->program;
+    if (p && p->monitor && p->monitor->mainhead)
+        return p->monitor->mainhead;
+    if (ce->status & Ts_Thread)
+        cleanup_coexp(ce);
+    syserr("empty activator stack\n");
+}
+
+/*
+ * &source and friends.  A co-expression of another program answers the
+ * activator that first entered it (the monitor side of the link); any other
+ * the newest one.  Callers only ask of a co-expression that is running or
+ * has run, which always has an activator; the &main of the co-expression's
+ * program stands in should that ever not hold.
+ */
+struct b_coexpr *top_activator(struct b_coexpr *ce)
+{
+    struct activator_chunk *ap = ce->es_actstk;
+    if (ce->program != curpstate) {
+        while (ap && ap->older)
+            ap = ap->older;
+        if (ap && ap->nactivators > 0)
+            return ap->arec[0].activator;
+    } else {
+        if (ap && ap->nactivators == 0)
+            ap = ap->older;
+        if (ap && ap->nactivators > 0)
+            return ap->arec[ap->nactivators - 1].activator;
+    }
+    return ce->program && ce->program->mainhead ? ce->program->mainhead : rootpstate.mainhead;
+}
+
+/* Until tracing exists, &trace still counts the transfers it would show. */
+__attribute__((weak)) void trace_coexp_transfer(struct b_coexpr *, struct b_coexpr *, int, dptr)
+{
+    word &t = curpstate->k_trace.vword.integr;
+    if (t != INT64_MIN)
+        t--;
+}
+
+/* ---------------------------------------------------------- activation */
+
+/*
+ * Messages between threads that run at the same time belong to the thread
+ * machinery; until it exists no second thread can run, and x @ &null
+ * would wait for ever on an inbox nobody can fill.
+ */
+__attribute__((weak)) int coexpr_message_exchange(dptr value, struct b_coexpr *, dptr)
+{
+    err_msg(121, value);
+    return A_Resume;
+}
+
+/* x @ C, and C(...): 7 with the value C produced in *result, or 1 when C
+   failed. */
+int activate(dptr value, struct b_coexpr *ce, dptr result)
+{
+    if (ce == nullptr || (ce->status & (Ts_Thread | Ts_Active)) == (Ts_Thread | Ts_Active))
+        return coexpr_message_exchange(value, ce, result);
+    struct threadstate *ts = get_curtstate();
+    int first = ce->es_actstk != nullptr;
+    if (!first) {
+        ce->es_actstk = alcactstack();
+        if (!ce->es_actstk) {
+            err_msg(0, nullptr);
+            return A_Resume;
+        }
+    }
+    push_activator(ce, coexp_of(ts->k_current));
+    int kind = co_chng(ce, value, result, A_Coact, first);
+    return kind == A_Cofail ? A_Resume : A_Continue;
+}
+
+/* ------------------------------------------------------------ transfer */
+
+/* A parked native thread wakes, finds its co-expression ended, and goes. */
+static void exit_if_ended(struct b_coexpr *ce)
+{
+    if (std::atomic_ref<int32_t>(ce->alive).load() <= 0)
+        pthread_exit(nullptr);
+}
+
+void sem_handoff(struct b_coexpr *current, struct b_coexpr *target)
+{
+    if (!target->semp || sem_post(target->semp) != 0)
+        syserr("invalid semaphore");
+    if (!current->semp)
+        syserr("invalid semaphore");
+    while (sem_wait(current->semp) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EINVAL)
+            syserr("invalid semaphore");
+        perror("sem_wait()");
+        syserr("sem_wait error");
+    }
+    exit_if_ended(current);
+}
+
+/*
+ * Monitoring of a transfer: the target becomes the event value, and the
+ * monitor learns which co-expression of ours sent the event.
+ */
+static void report_transfer(struct b_coexpr *target, int kind)
+{
+    struct progstate *p = curpstate;
+    int code = kind == A_Coact ? E_Coact : kind == A_Coret ? E_Coret : E_Cofail;
+    descrip d;
+    coexp_desc(target, &d);
+    report_event(code, &d);
+    if (p->eventmask.dword != D_Null && p->monitor && target->program == p)
+        p->monitor->eventsource = d;
+}
+
+/*
+ * Transfer control to `target`, transmitting *value (null: no value, as
+ * for failure), and answer how this co-expression is entered again.  The
+ * value goes where the target asked for its next value when it last left;
+ * `result` is where this co-expression wants its own.
+ */
+int co_chng(struct b_coexpr *ncp, dptr valloc, dptr rsltloc, int swtch_typ, int first)
+{
+    struct threadstate *ts = get_curtstate();
+    struct b_coexpr *ccp = coexp_of(ts->k_current);
+    bool plain_kind = swtch_typ == A_Coact || swtch_typ == A_Coret || swtch_typ == A_Cofail;
+
+    if (plain_kind && curpstate->eventmask.dword != D_Null)
+        report_transfer(ncp, swtch_typ);
+
+    if (plain_kind && !(ncp->status & Ts_Active) && ncp->program == ccp->program) {
+        if (ncp->tstate)
+            ncp->tstate->k_level = ts->k_level;
+        else
+            ncp->slevel = ts->k_level;
+    }
+
+    /* A variable into the stack being left would name a cell that changes
+       while the target holds it; the target gets its value. */
+    if (valloc && !Qual(*valloc) && (valloc->dword & F_Variable))
+        retderef(valloc, ccp->es_stackbase, ccp->sp + 1);
+
+    /* Activating oneself moves nothing: the value is the answer. */
+    if (ncp == ccp) {
+        if (valloc && rsltloc && rsltloc != valloc)
+            *rsltloc = *valloc;
+        if (curpstate->k_trace.vword.integr != 0 && swtch_typ != A_MTEvent)
+            trace_coexp_transfer(ccp, ncp, swtch_typ, valloc);
+        ccp->coexp_act = swtch_typ == A_MTEvent ? A_Coact : swtch_typ;
+        return ccp->coexp_act;
+    }
+
+    if (valloc && (ccp->status & Ts_Active) && (ncp->status & Ts_Active)) {
+        /* Both run on native threads of their own: the value travels
+           through the outbox and no control changes hands. */
+        return coexpr_message_exchange(valloc, ncp, rsltloc) == A_Resume ? A_Cofail : A_Coact;
+    }
+    if (valloc && ncp->tvalloc)
+        *ncp->tvalloc = *valloc;
+    if ((ccp->status & Ts_Thread) && (swtch_typ == A_Coret || swtch_typ == A_Cofail))
+        cleanup_coexp(ccp);
+    ncp->tvalloc = nullptr;
+    ccp->tvalloc = rsltloc;
+
+    if (curpstate->k_trace.vword.integr != 0 && swtch_typ != A_MTEvent)
+        trace_coexp_transfer(ccp, ncp, swtch_typ, valloc);
+
+    ccp->es_argp = ts->glbl_argp;
+    struct threadstate *nts = ts;
+    if (ncp->program != ccp->program) {
+        curpstate = ncp->program;
+        if (ncp->tstate) {
+            nts = ncp->tstate;
+            if (global_curtstate)
+                global_curtstate = nts;
+            else
+                tls_curtstate = nts;
+        }
+        if (!(ncp->status & Ts_Attached)) {
+            nts->c = ncp;
+            coexp_desc(ncp, &nts->k_current);
+            nts->glbl_argp = ncp->es_argp;
+        }
+    } else if (!(ncp->status & Ts_Attached)) {
+        ts->c = ncp;
+        ncp->tstate = ts;
+        coexp_desc(ncp, &ts->k_current);
+        ts->glbl_argp = ncp->es_argp;
+    }
+    nts->stackbase = ncp->es_stackbase;
+    nts->stacklimit = ncp->es_stacklimit;
+
+    ncp->status |= Ts_Active;
+    ncp->coexp_act = swtch_typ == A_MTEvent ? A_Coact : swtch_typ;
+    ccp->status &= ~Ts_Active;
+
+    if (ncp->status & Ts_Attached) {
+        sem_handoff(ccp, ncp);
+    } else {
+        ncp->status |= Ts_Attached;
+        ccp->status &= ~Ts_Attached;
+        coexpr_switch(ccp, ncp, first);
+    }
+    return coexp_of(get_curtstate()->k_current)->coexp_act;
+}
+
+/* The body of a fresh co-expression: the interpreter at the body's entry. */
+int new_context()
+{
+    return interp_slot(0, nullptr);
+}
+
+/* --------------------------------------------------------------- release */
+
+/* The regions of a thread state that no thread will allocate from again
+   go to the program's public lists, where other threads can take them. */
+static void publish_regions(struct threadstate *tts, struct progstate *p)
+{
+    if (tts->blockregion) {
+        mutex_lock(MtxPublicBlocks);
+        region_make_public(tts->blockregion, nullptr, &p->Public_blockregion);
+        mutex_unlock(MtxPublicBlocks);
+    }
+    if (tts->stringregion) {
+        mutex_lock(MtxPublicStrings);
+        region_make_public(tts->stringregion, nullptr, &p->Public_stringregion);
+        mutex_unlock(MtxPublicStrings);
+    }
+    tts->blockregion = tts->stringregion = nullptr;
+}
+
+/* Off the process-wide thread-state list, its allocation totals kept. */
+static bool on_thread_list(struct threadstate *tts)
+{
+    for (struct threadstate *t = &roottstate; t; t = t->next)
+        if (t == tts)
+            return true;
+    return false;
+}
+
+static void remove_tstate(struct threadstate *tts)
+{
+    mutex_lock(MtxThreadList);
+    mutex_lock(MtxStringTotal);
+    mutex_lock(MtxBlockTotal);
+    rootpstate.stringtotal += tts->stringtotal;
+    rootpstate.blocktotal += tts->blocktotal;
+    if (tts->prev)
+        tts->prev->next = tts->next;
+    if (tts->next)
+        tts->next->prev = tts->prev;
+    tts->prev = tts->next = nullptr;
+    mutex_unlock(MtxBlockTotal);
+    mutex_unlock(MtxStringTotal);
+    mutex_unlock(MtxThreadList);
+}
+
+/*
+ * Release what a co-expression holds besides its block: its guard page,
+ * its native thread, its semaphore and its thread state.  Called by the
+ * collector's sweep for every unreachable block just before freeing it,
+ * and by a thread ending itself (in which case it does not return).
+ */
+void cleanup_coexp(struct b_coexpr *ce)
+{
+    struct threadstate *ts = get_curtstate();
+    release_guard(ce);
+    std::atomic_ref<int32_t> alive(ce->alive);
+
+    if ((ce->status & Ts_Thread) && alive.load() == 1 && ts && ts->c == ce) {
+        struct progstate *p = ce->program ? ce->program : curpstate;
+        publish_regions(ts, p);
+        /* Receivers waiting on its outbox and senders on its inbox are
+           woken by the thread machinery, which owns their condition
+           variables. */
+        alive.store(-8);
+        if (on_thread_list(ts))
+            remove_tstate(ts);
+        alive.store(-1);
+        std::atomic_ref<int>(NARthreads).fetch_sub(1);
+        pthread_exit(nullptr);
+    }
+    if (ts && ce == ts->c) {
+        alive.store(-1);
+        ce->joinable = 0;
+        if (ce->semp) {
+            sem_destroy(ce->semp);
+            ce->semp = nullptr;
+        }
+        pthread_exit(nullptr);
+    }
+    if (ts && ts->c && ce->id == 1 && ts->c->id == 1)
+        return;
+
+    alive.store(-1);
+    bool joined = false;
+    if (ce->joinable) {
+        if (ce->semp)
+            sem_post(ce->semp);
+        pthread_join(ce->thread, nullptr);
+        alive.store(-2);
+        ce->joinable = 0;
+        joined = true;
+    }
+    if (ce->semp) {
+        sem_destroy(ce->semp);
+        ce->semp = nullptr;
+    }
+
+    struct threadstate *tts = ce->tstate;
+    if (tts) {
+        if (ce->status & Ts_Thread) {
+            if (on_thread_list(tts)) {
+                publish_regions(tts, ce->program ? ce->program : curpstate);
+                remove_tstate(tts);
+            }
+            for (struct b_coexpr *o = coexp_list; o; o = o->nextstk)
+                if (o->tstate == tts)
+                    o->tstate = nullptr;
+            std::free(tts);
+        } else if (joined) {
+            if ((ce->status & Ts_Native) && tts->blockregion)
+                publish_regions(tts, ce->program ? ce->program : curpstate);
+            if (on_thread_list(tts)) {
+                remove_tstate(tts);
+                if (!(tts->c && tts->c->isProghead))
+                    std::free(tts);
+            }
+        } else if (tts->c == ce) {
+            tts->c = nullptr;
+        }
+    }
+    ce->tstate = nullptr;
+}
