@@ -9,6 +9,7 @@
  */
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/alloc.h"
@@ -334,27 +335,60 @@ static dptr field_of(const descrip &v, word i, dptr cell)
 }
 
 /*
- * Records (or lists) that lack field i first, then by the field, then by
+ * An element of the list being sorted by sortf, with its field i looked up
+ * once before the sort rather than at every comparison.
+ */
+struct sortf_item {
+    descrip value;
+    descrip field;
+    bool has;                    /* the value is a record or list with field i */
+};
+
+/*
+ * Records (or lists) that lack field i first, then by the field, ties by
  * the whole value; any other pair by the whole value.  Records and lists
  * each sit in a class of their own in the value order, so mixing them
  * with each other and with other values still gives one consistent order.
  */
-static int sortf_order(const descrip &a, const descrip &b, word i)
+static bool sortf_before(const sortf_item &a, const sortf_item &b)
 {
-    if ((a.dword == D_Record && b.dword == D_Record) || (a.dword == D_List && b.dword == D_List)) {
-        descrip ca, cb;
-        dptr fa = field_of(a, i, &ca), fb = field_of(b, i, &cb);
-        if (fa && !fb)
-            return 1;
-        if (fb && !fa)
-            return -1;
-        if (fa && fb) {
-            int r = sort_order(fa, fb);
+    if (a.value.dword == b.value.dword && (a.value.dword == D_Record || a.value.dword == D_List)) {
+        if (a.has != b.has)
+            return b.has;
+        if (a.has) {
+            int r = sort_order(const_cast<dptr>(&a.field), const_cast<dptr>(&b.field));
             if (r != 0)
-                return r;
+                return r < 0;
         }
     }
-    return sort_order(const_cast<dptr>(&a), const_cast<dptr>(&b));
+    return before(a.value, b.value);
+}
+
+/* Sort the n slots v by field i; false when there is no memory for the
+   work array.  The fields are copied out first, and nothing allocates in
+   the regions while they are held. */
+static bool sort_by_field(dptr v, word n, word i)
+{
+    sortf_item *items = static_cast<sortf_item *>(malloc(size_t(n > 0 ? n : 1) * sizeof(sortf_item)));
+    if (items == nullptr)
+        return false;
+    for (word k = 0; k < n; k++) {
+        sortf_item &it = items[k];
+        it.value = v[k];
+        it.has = false;
+        if (v[k].dword == D_Record || v[k].dword == D_List) {
+            dptr f = field_of(v[k], i, &it.field);
+            if (f != nullptr) {
+                it.field = *f;
+                it.has = true;
+            }
+        }
+    }
+    std::stable_sort(items, items + n, sortf_before);
+    for (word k = 0; k < n; k++)
+        v[k] = items[k].value;
+    free(items);
+    return true;
 }
 
 int Zsortf(dptr argv)
@@ -384,9 +418,10 @@ int Zsortf(dptr argv)
         err_msg(0, nullptr);
         return A_Resume;
     }
-    dptr v = list_slots(&argv[0]);
-    std::stable_sort(v, v + BlkLoc(argv[0])->list.size,
-                     [i](const descrip &p, const descrip &q) { return sortf_order(p, q, i) < 0; });
+    if (!sort_by_field(list_slots(&argv[0]), BlkLoc(argv[0])->list.size, i)) {
+        err_msg(307, nullptr);
+        return A_Resume;
+    }
     if (curpstate->eventmask.dword != D_Null)
         report_event(194, &argv[0]);
     return A_Continue;
