@@ -8,15 +8,29 @@ procedure islot(i, slots)
    return ((i * 13255) / 1024) % slots
 end
 
-# Sorts the integers of L by their slot, then by value (their hash numbers
-# ascend with them), as the hash walk must produce them.
+# Sorts the integers of L (in ascending order) by their slot, then by
+# value, as the hash walk must produce them: hash numbers ascend with the
+# values, and sortf breaks ties between the pairs by their creation order.
 procedure predicted(L, slots)
    local P, i, t
    P := []
    every i := !L do put(P, [islot(i, slots), i])
-   P := sortf(sortf(P, 2), 1)
+   P := sortf(P, 1)
    t := []
    every put(t, (!P)[2])
+   return t
+end
+
+record point(x, y)
+
+# The structures of L (made in that order, so by ascending serial number)
+# in the order of their slots, then serials, as a set of them must give.
+procedure by_serial(L)
+   local P, t, x
+   P := []
+   every x := !L do put(P, [islot(serial(x), 16), x])
+   t := []
+   every put(t, (!sortf(P, 1))[2])
    return t
 end
 
@@ -82,6 +96,19 @@ procedure main()
    S := set()
    insert(S, "0123456789YYYYYYYYYYabcdefghij", "0123456789XXXXXXXXXXabcdefghij")
    show("inserted the other way", gen(S))
+
+   # Structures hash by serial number as integers do: a set of lists and
+   # records comes out in the order their serial numbers predict.
+   L := []
+   every 1 to 12 do put(L, [])
+   every 1 to 6 do put(L, point(0, 0))
+   S := set(L[1:13])
+   writes("serials of !S:")
+   every writes(" ", serial(!S))
+   write()
+   write("lists in serial order: ", if same(by_serial(L[1:13]), gen(S)) then "yes" else "no")
+   S := set(L[13:0])
+   write("records in serial order: ", if same(by_serial(L[13:0]), gen(S)) then "yes" else "no")
 
    # Sorting does not depend on the hash order; equal keys of different
    # types keep the order in which the table holds them.
