@@ -6,6 +6,7 @@
 #include <string>
 
 #include "grammar.hpp"
+#include "tests/unit/translator/capture.h"
 #include "translator/codegen.h"
 #include "translator/lexer.h"
 #include "translator/symtab.h"
@@ -33,7 +34,7 @@ protected:
         pos.file = "p.qnt";
         pos.line = 2;
         pos.col = 4;
-        codefile = std::tmpfile();
+        codefile = memory_file();
         ASSERT_NE(codefile, nullptr);
     }
     void TearDown() override
@@ -55,9 +56,10 @@ protected:
     {
         tnode *name = c_str_leaf(NK_ID, at(1, 11), intern("main"));
         tnode *endw = int_leaf(NK_RES, at(3, 1), END);
-        testing::internal::CaptureStderr();
-        codegen(tree6(NK_PROC, name, name, tree1(NK_EMPTY), body, endw));
-        testing::internal::GetCapturedStderr();
+        {
+            Capture quiet(stderr);
+            codegen(tree6(NK_PROC, name, name, tree1(NK_EMPTY), body, endw));
+        }
         std::fflush(codefile);
         std::rewind(codefile);
         std::string out;

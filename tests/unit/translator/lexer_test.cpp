@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "grammar.hpp"
+#include "tests/unit/translator/capture.h"
 #include "translator/lexer.h"
 #include "translator/preproc.h"
 
@@ -28,14 +29,16 @@ struct Lexed {
     int errors;
 };
 
-// Writes the source to a file in a scratch directory and runs the lexer over
-// it to the end, the way the driver does for one file.
+// Writes the source to a file in the scratch directory and runs the lexer
+// over it to the end, the way the driver does for one file.
 Lexed lex(const std::string &src, const char *name = "t.qnt")
 {
-    char dir[] = "/tmp/lexerXXXXXX";
-    EXPECT_NE(mkdtemp(dir), nullptr);
-    std::string path = std::string(dir) + "/" + name;
+    const std::string &dir = scratch_dir();
+    std::string path = dir + "/" + name;
     FILE *f = fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr) << path;
+    if (f == nullptr)
+        return {};
     fwrite(src.data(), 1, src.size(), f);
     fclose(f);
 
@@ -48,8 +51,8 @@ Lexed lex(const std::string &src, const char *name = "t.qnt")
     tok_loc.file = name;
     char cwd[4096];
     EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    EXPECT_EQ(chdir(dir), 0);
-    testing::internal::CaptureStderr();
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+    Capture err(stderr);
     Lexed r;
     EXPECT_EQ(ppinit(name, "", 0), 1);
     for (int i = 0; i < 1000000; i++) {
@@ -66,11 +69,10 @@ Lexed lex(const std::string &src, const char *name = "t.qnt")
         }
         r.toks.push_back(k);
     }
-    r.err = testing::internal::GetCapturedStderr();
+    r.err = err.text();
     r.errors = tfatals;
     EXPECT_EQ(chdir(cwd), 0);
     remove(path.c_str());
-    rmdir(dir);
     return r;
 }
 

@@ -17,6 +17,7 @@
 
 #include "common/builtins.h"
 #include "common/opcodes.h"
+#include "tests/unit/translator/capture.h"
 #include "translator/driver.h"
 #include "translator/linker.h"
 #include "translator/linksym.h"
@@ -212,7 +213,7 @@ TEST(Prologue, FillsMultiplesOfEightWithTheSentinelLineIntact) {
 class LinkedFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("vqlink." + std::to_string(getpid()));
+    dir = std::filesystem::path(scratch_dir()) / "linked";
     std::filesystem::create_directories(dir);
     old = std::filesystem::current_path();
     std::filesystem::current_path(dir);
@@ -261,14 +262,13 @@ TEST_F(LinkedFile, CompressedOnceEvenWhenAskedTwice) {
 
 TEST_F(LinkedFile, NotAnIcodeFileIsLeftAlone) {
   spit("junk", "just text\nwith no sentinel\n");
-  testing::internal::CaptureStderr();
+  Capture err(stderr);
   EXPECT_EQ(file_comp("junk"), 1);
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "read error: gz compressor can't grok the icode\n");
+  EXPECT_EQ(err.text(), "read error: gz compressor can't grok the icode\n");
   EXPECT_EQ(slurp("junk"), "just text\nwith no sentinel\n");
-  testing::internal::CaptureStdout();
+  Capture out(stdout);
   EXPECT_EQ(file_comp("absent"), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't open the file: absent\n");
+  EXPECT_EQ(out.text(), "Can't open the file: absent\n");
   for (const auto &e : std::filesystem::directory_iterator("."))
     EXPECT_EQ(e.path().filename().string().find("~z"), std::string::npos) << e.path();
 }

@@ -8,6 +8,7 @@
 
 #include "common/keywords.h"
 #include "grammar.hpp"
+#include "tests/unit/translator/capture.h"
 #include "translator/lexer.h"
 #include "translator/symtab.h"
 #include "translator/tree.h"
@@ -38,9 +39,9 @@ protected:
     // Runs `f`, answering what it wrote to standard error.
     template <class F> std::string errors_of(F f)
     {
-        testing::internal::CaptureStderr();
+        Capture err(stderr);
         f();
-        return testing::internal::GetCapturedStderr();
+        return err.text();
     }
 };
 
@@ -121,9 +122,13 @@ TEST_F(Symtab, TablesRestartPerFile)
 TEST_F(Symtab, LargeTablesGrowAndEmpty)
 {
     constexpr int n = 5000;
+    auto text = [](int i) {
+        std::string t = "n";
+        return t += std::to_string(i);
+    };
     std::vector<const char *> names;
     for (int i = 0; i < n; i++)
-        names.push_back(intern("n" + std::to_string(i)));
+        names.push_back(intern(text(i)));
     for (int round = 0; round < 2; round++) {
         for (int i = 0; i < n; i++) {
             ASSERT_EQ(putloc(names[i], F_Dynamic), i);
@@ -146,7 +151,7 @@ TEST_F(Symtab, LargeTablesGrowAndEmpty)
     }
     // Interning many texts keeps each one once.
     for (int i = 0; i < n; i++)
-        ASSERT_EQ(intern("n" + std::to_string(i)), names[i]);
+        ASSERT_EQ(intern(text(i)), names[i]);
 }
 
 TEST(Alloc, TableGrowth)

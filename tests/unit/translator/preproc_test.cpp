@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "tests/unit/translator/capture.h"
 #include "translator/lexer.h"
 #include "translator/preproc.h"
 
@@ -26,15 +27,16 @@ class PreprocTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir = scratch_dir() + "/ppXXXXXX";
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        ASSERT_EQ(chdir(dir), 0);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
     }
     void TearDown() override
     {
         ASSERT_EQ(chdir(cwd), 0);
-        std::string cmd = std::string("rm -rf ") + dir;
-        ASSERT_EQ(system(cmd.c_str()), 0);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
     }
 
     static void write(const std::string &name, const std::string &text)
@@ -49,14 +51,14 @@ protected:
     {
         tfatals = 0;
         nocode = 0;
-        testing::internal::CaptureStderr();
+        Capture err(stderr);
         Pre p;
         EXPECT_EQ(ppinit(name.c_str(), lpath, 0), 1);
         int c;
         while ((c = ppch()) != -1)
             p.out += static_cast<char>(c);
         EXPECT_EQ(ppch(), -1);  // and again after the end
-        p.err = testing::internal::GetCapturedStderr();
+        p.err = err.text();
         p.errors = tfatals;
         return p;
     }
@@ -72,7 +74,7 @@ protected:
         return p;
     }
 
-    char dir[32] = "/tmp/ppXXXXXX";
+    std::string dir;
     char cwd[4096];
 };
 
@@ -251,11 +253,11 @@ TEST_F(PreprocTest, StartingFiles)
     run("a.qnt");
     // Definitions of one file never reach the next.
     EXPECT_EQ(run("b.qnt").out, "#line 0 \"b.qnt\"\nQ 1\n");
-    testing::internal::CaptureStderr();
+    Capture err(stderr);
     EXPECT_EQ(ppinit("missing.qnt", "", 0), 0);
     EXPECT_EQ(ppinit("a.qnt", "", 1), 0);      // no outside macro processor
     EXPECT_EQ(ppinit(".", "", 0), 0);          // a directory is no source
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(err.text(), "");
 
     // ppdef and dlookup, as drivers use them.
     EXPECT_EQ(ppinit("b.qnt", "", 0), 1);
