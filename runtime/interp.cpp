@@ -303,14 +303,16 @@ int interp(int fsig, dptr cargp)
      * calls would overwrite it.
      */
     {
-        char probe;
+        /* The frame address, not a local's: the sanitizer build may keep
+           locals on a heap-allocated stack of its own. */
+        char *probe = static_cast<char *>(__builtin_frame_address(0));
         char *base = reinterpret_cast<char *>(c->es_stackbase);
         char *limit = reinterpret_cast<char *>(c->es_stacklimit);
         if (c != rootpstate.mainhead && base < limit) {
             word cushion = (limit - base) / 4;
             if (cushion > 65536)
                 cushion = 65536;
-            if (&probe > base && &probe < limit + cushion)
+            if (probe > base && probe < limit + cushion)
                 fatalerr(308, nullptr);
         }
     }
