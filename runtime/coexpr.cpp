@@ -43,6 +43,7 @@
 #include "runtime/lookup.h"
 #include "runtime/pstate.h"
 #include "runtime/standins.h"
+#include "runtime/trace.h"
 
 /* Mutexes of the thread machinery's fixed numbering (taken only once the
    program is concurrent). */
@@ -349,14 +350,6 @@ struct b_coexpr *top_activator(struct b_coexpr *ce)
             return ap->arec[ap->nactivators - 1].activator;
     }
     return ce->program && ce->program->mainhead ? ce->program->mainhead : rootpstate.mainhead;
-}
-
-/* Until tracing exists, &trace still counts the transfers it would show. */
-__attribute__((weak)) void trace_coexp_transfer(struct b_coexpr *, struct b_coexpr *, int, dptr)
-{
-    word &t = curpstate->k_trace.vword.integr;
-    if (t != INT64_MIN)
-        t--;
 }
 
 /* ---------------------------------------------------------- activation */

@@ -136,10 +136,6 @@ extern struct b_coexpr *coexp_list;
  * also gives back the guard page of the block).
  */
 
-/* The trace line of a transfer of kind A_Coact, A_Coret or A_Cofail, which
-   lowers &trace itself; written by the tracing code. */
-void trace_coexp_transfer(struct b_coexpr *from, struct b_coexpr *to, int kind, dptr value);
-
 /* Lay out the two stacks of a plain block and build the initial
    interpreter stack from its refresh block (creation and ^C). */
 void init_coexp_stack(struct b_coexpr *ce);
