@@ -327,10 +327,12 @@ TEST_F(Hash, SortOrderIsAStrictWeakOrdering)
         for (size_t j = 0; j < n; j++) {
             EXPECT_EQ(cmp(i, j), -cmp(j, i)) << i << " " << j;
             for (size_t k = 0; k < n; k++) {
-                if (cmp(i, j) < 0 && cmp(j, k) < 0)
+                if (cmp(i, j) < 0 && cmp(j, k) < 0) {
                     EXPECT_LT(cmp(i, k), 0) << i << " " << j << " " << k;
-                if (cmp(i, j) == 0 && cmp(j, k) == 0)
+                }
+                if (cmp(i, j) == 0 && cmp(j, k) == 0) {
                     EXPECT_EQ(cmp(i, k), 0) << i << " " << j << " " << k;
+                }
             }
         }
     }
