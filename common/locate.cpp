@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "common/alloc.h"
 
@@ -49,6 +51,22 @@ static bool pathsep(char c)
     return c == ':' || c == ';';
 }
 
+// The entries of a search list in order, empty ones included: an empty
+// entry means the current directory to some searches.
+static std::vector<std::string> path_entries(const std::string &list)
+{
+    std::vector<std::string> entries;
+    size_t i = 0;
+    while (i <= list.size()) {
+        size_t j = i;
+        while (j < list.size() && !pathsep(list[j]))
+            j++;
+        entries.push_back(list.substr(i, j - i));
+        i = j + 1;
+    }
+    return entries;
+}
+
 int pathFind(const char *name, char *dest, size_t size)
 {
     if (size == 0)
@@ -69,14 +87,7 @@ int pathFind(const char *name, char *dest, size_t size)
     }
 
     const char *path = getenv("PATH");
-    std::string list(path != nullptr ? path : "");
-    size_t i = 0;
-    while (i <= list.size()) {
-        size_t j = i;
-        while (j < list.size() && !pathsep(list[j]))
-            j++;
-        std::string entry = list.substr(i, j - i);
-        i = j + 1;
+    for (const std::string &entry : path_entries(path != nullptr ? path : "")) {
         if (entry.empty())
             continue;   // the current directory was tried first
         std::string cand = joinpath(entry, name);
@@ -150,13 +161,7 @@ char *findonpath(const char *name, char *dest, size_t size)
     }
 
     size_t namelen = strlen(name);
-    size_t i = 0;
-    while (i <= list.size()) {
-        size_t j = i;
-        while (j < list.size() && !pathsep(list[j]))
-            j++;
-        std::string entry = list.substr(i, j - i);
-        i = j + 1;
+    for (std::string entry : path_entries(list)) {
         if (entry.empty())
             entry.assign(1, '.');
         if (namelen + entry.size() + 2 > size)

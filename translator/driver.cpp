@@ -412,43 +412,32 @@ static int bindvm(const std::string &out, std::string &vmpath)
         remove(tmp.c_str());
         return 1;
     }
-    auto leftin = [&]() { reportf("The linked icode is in %s\n", tmp.c_str()); };
+    // Every failure from here on says what went wrong and where the icode is.
+    FILE *vm = nullptr, *of = nullptr, *icode = nullptr;
+    auto fail = [&](const char *fmt, const std::string &name) {
+        for (FILE *f : {vm, of, icode})
+            if (f != nullptr)
+                fclose(f);
+        reportf(fmt, name.c_str());
+        reportf("The linked icode is in %s\n", tmp.c_str());
+        return 1;
+    };
 
-    FILE *vm = openvm(vmpath);
-    if (vm == nullptr) {
-        reportf("Tried to read %s to build .exe, but couldn't\n", vmpath.c_str());
-        leftin();
-        return 1;
-    }
-    FILE *of = fopen(out.c_str(), "wb");
-    if (of == nullptr) {
-        reportf("Could not write to %s to build .exe\n", out.c_str());
-        fclose(vm);
-        leftin();
-        return 1;
-    }
-    bool copied = copyfile(vm, of);
-    fclose(vm);
-    if (!copied) {
-        reportf("Could not write to %s to build .exe\n", out.c_str());
-        fclose(of);
-        leftin();
-        return 1;
-    }
-    FILE *icode = fopen(tmp.c_str(), "rb");
-    if (icode == nullptr) {
-        reportf("Could not read %s in order to append to .exe\n", tmp.c_str());
-        fclose(of);
-        leftin();
-        return 1;
-    }
-    copied = copyfile(icode, of);
+    if ((vm = openvm(vmpath)) == nullptr)
+        return fail("Tried to read %s to build .exe, but couldn't\n", vmpath);
+    if ((of = fopen(out.c_str(), "wb")) == nullptr || !copyfile(vm, of))
+        return fail("Could not write to %s to build .exe\n", out);
+    if ((icode = fopen(tmp.c_str(), "rb")) == nullptr)
+        return fail("Could not read %s in order to append to .exe\n", tmp);
+    bool copied = copyfile(icode, of);
     fclose(icode);
-    if (fclose(of) != 0 || !copied) {
-        reportf("Could not write to %s to build .exe\n", out.c_str());
-        leftin();
-        return 1;
-    }
+    icode = nullptr;
+    fclose(vm);
+    vm = nullptr;
+    int rc = fclose(of);
+    of = nullptr;
+    if (rc != 0 || !copied)
+        return fail("Could not write to %s to build .exe\n", out);
     setexe(out.c_str());
     if (remove(tmp.c_str()) != 0)
         reportf("Could not remove %s: %s\n", tmp.c_str(), strerror(errno));

@@ -207,24 +207,7 @@ int ilink(const char *const *ifiles, const char *outname) {
         fflush(outfile) != 0)
       lquit("unable to write to icode file");
 
-    for (size_t i = 0; i < llfiles.size(); i++) {
-      lfile &lf = llfiles[i];
-      if (lf.lf_name.empty() || lf.lf_damaged) continue;
-      curlfile = (int)i;
-      qntname = source_name(lf.lf_name);
-      lineno = 0;
-      nlflag = 0;
-      try {
-        infile = open_code_section(lf.lf_name);
-        gencode();
-      } catch (const UcodeDamage &) {
-        lf.lf_damaged = true;
-        discardcode();
-      }
-      if (infile) fclose(infile);
-      infile = nullptr;
-    }
-    lineno = 0;
+    each_code_section(gencode, discardcode);
 
     gentables();
     FILE *f = outfile;

@@ -200,53 +200,38 @@ static void endnumber(int c) {
 }
 
 /*
- * A decimal number.  A field that holds no digits, or a line that has
- * already ended, is damage: a truncated line would otherwise read as 0.
- * The value stops growing at INT_MAX, like the translator's own numbers.
+ * A decimal number (with an optional sign) or an octal one (flags).  A field
+ * that holds no digits, or a line that has already ended, is damage: a
+ * truncated line would otherwise read as 0.  The value stops growing at
+ * INT_MAX, like the translator's own numbers.
  */
-int getdec() {
+static int getnumber(int base, const char *expected) {
   if (nlflag) ubad("truncated line in ucode");
   int c;
   do c = getc(infile);
   while (c == ' ' || c == '\t');
   int sign = 1;
-  if (c == '-') {
+  if (base == 10 && c == '-') {
     sign = -1;
     c = getc(infile);
   }
   int n = 0, digits = 0;
-  while (c >= '0' && c <= '9') {
+  while (c >= '0' && c < '0' + base) {
     int d = c - '0';
-    n = n > (INT_MAX - d) / 10 ? INT_MAX : n * 10 + d;
+    n = n > (INT_MAX - d) / base ? INT_MAX : n * base + d;
     digits++;
     c = getc(infile);
   }
   if (digits == 0) {
     if (c == '\n' || c == '\r' || c == EOF) ubad("truncated line in ucode");
-    ubad("number expected in ucode");
+    ubad("%s", expected);
   }
   endnumber(c);
   return sign * n;
 }
 
-int getoct() {
-  if (nlflag) ubad("truncated line in ucode");
-  int c;
-  do c = getc(infile);
-  while (c == ' ' || c == '\t');
-  int n = 0, digits = 0;
-  while (c >= '0' && c <= '7') {
-    n = n > (INT_MAX >> 3) ? INT_MAX : n * 8 + (c - '0');
-    digits++;
-    c = getc(infile);
-  }
-  if (digits == 0) {
-    if (c == '\n' || c == '\r' || c == EOF) ubad("truncated line in ucode");
-    ubad("octal number expected in ucode");
-  }
-  endnumber(c);
-  return n;
-}
+int getdec() { return getnumber(10, "number expected in ucode"); }
+int getoct() { return getnumber(8, "octal number expected in ucode"); }
 
 /*
  * An integer literal of `length` characters: decimal digits, or a radix, r

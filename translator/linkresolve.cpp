@@ -224,7 +224,7 @@ int readglob(lfile &lf) {
  * section.  A file that cannot be opened ends the link, as nothing could
  * be generated without it; a ".u" file that is no ucode is damage.
  */
-FILE *open_code_section(const std::string &path) {
+static FILE *open_code_section(const std::string &path) {
   inname = replace_ext(path, ".u1");
   FILE *f = fopen(inname.c_str(), "rb");
   if (f) return f;
@@ -240,6 +240,32 @@ FILE *open_code_section(const std::string &path) {
   while ((c = getc(f)) != EOF && c != '\f') {}
   if (c == '\f' && (c = getc(f)) == '\r') getc(f);
   return f;
+}
+
+/*
+ * Both passes over the code (reachability, then generation) read every file
+ * still in the link the same way; a file found damaged in one is left out of
+ * the next, since what it declared can no longer be trusted.
+ */
+void each_code_section(void (*pass)(), void (*undo)()) {
+  for (size_t i = 0; i < llfiles.size(); i++) {
+    lfile &lf = llfiles[i];
+    if (lf.lf_name.empty() || lf.lf_damaged) continue;
+    curlfile = (int)i;
+    qntname = source_name(lf.lf_name);
+    lineno = 0;
+    nlflag = 0;
+    try {
+      infile = open_code_section(lf.lf_name);
+      pass();
+    } catch (const UcodeDamage &) {
+      lf.lf_damaged = true;
+      if (undo) undo();
+    }
+    if (infile) fclose(infile);
+    infile = nullptr;
+  }
+  lineno = 0;
 }
 
 // Reads one code section and records, for each procedure, the globals its
@@ -333,23 +359,7 @@ static void discarding(const char *kind, const char *name) {
  * records had, and rebuilds the string space to hold just the kept names.
  */
 void scanrefs() {
-  for (size_t i = 0; i < llfiles.size(); i++) {
-    lfile &lf = llfiles[i];
-    if (lf.lf_name.empty() || lf.lf_damaged) continue;
-    curlfile = (int)i;
-    qntname = source_name(lf.lf_name);
-    lineno = 0;
-    nlflag = 0;
-    try {
-      infile = open_code_section(lf.lf_name);
-      scanfile();
-    } catch (const UcodeDamage &) {
-      lf.lf_damaged = true;
-    }
-    if (infile) fclose(infile);
-    infile = nullptr;
-  }
-  lineno = 0;
+  each_code_section(scanfile, nullptr);
   lstatics = 0;
 
   for (gentry *g = lgfirst; g; g = g->g_next) g->g_flag |= F_Unref;

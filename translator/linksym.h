@@ -184,7 +184,10 @@ int alsolink(const char *name);
 int readglob(lfile &lf);
 void scanrefs();
 std::string replace_ext(const std::string &name, const char *ext);
-FILE *open_code_section(const std::string &path);
+// Runs `pass` over the code section of every file still in the link, with
+// `infile` open on it; a file found damaged is marked, `undo` (when given)
+// drops what the pass had made of it, and later passes leave it out.
+void each_code_section(void (*pass)(), void (*undo)());
 
 // ---------------------------------------------------------------------------
 // Code generation (linkcode.cpp) and the icode file (linkicode.cpp).

@@ -40,45 +40,113 @@ inline unsigned addrhash(const void *p, unsigned mask)
 }
 
 /*
- * The chain heads double whenever a table's entries outnumber them, so that
- * a declaration with tens of thousands of names or literals is entered in
- * linear time; the entries are chained again from the order list.  Emptying
- * a table clears only the heads its entries used, so that the room one huge
- * procedure made costs the many small ones after it nothing.
+ * The three tables differ only in their entries, so each is described once
+ * (its chain heads and their count, its order list, and the fields that
+ * chain, name, number and order an entry) and one set of routines serves
+ * them all.
  */
 template <class E>
-void grow(E **&heads, int &size, unsigned &mask, int count, E *first, E *E::*blink, const char *E::*name,
-          E *E::*next)
+struct table {
+    E **&heads;
+    int &size;
+    unsigned &mask;
+    E *&first;
+    E *&last;
+    E *E::*blink;
+    const char *E::*name;
+    int E::*index;
+    E *E::*next;
+};
+
+table<gentry> globals()
 {
-    if (count <= size || size > (1 << 29))
+    return {ghash, ghsize, gmask, gfirst, glast, &gentry::g_blink, &gentry::g_name, &gentry::g_index, &gentry::g_next};
+}
+
+table<lentry> locals()
+{
+    return {lhash, lhsize, lmask, lfirst, llast, &lentry::l_blink, &lentry::l_name, &lentry::l_index, &lentry::l_next};
+}
+
+table<centry> constants()
+{
+    return {chash, lchsize, cmask, cfirst, clast, &centry::c_blink, &centry::c_name, &centry::c_index, &centry::c_next};
+}
+
+// The entry of that (interned) name for which `same` holds, or null.
+template <class E, class Same>
+E *find(const table<E> &t, const char *name, Same same)
+{
+    for (E *e = t.heads[addrhash(name, t.mask)]; e; e = e->*t.blink)
+        if (e->*t.name == name && same(e))
+            return e;
+    return nullptr;
+}
+
+/*
+ * The chain heads double whenever a table's entries outnumber them, so that
+ * a declaration with tens of thousands of names or literals is entered in
+ * linear time; the entries are chained again from the order list.
+ */
+template <class E>
+void grow(const table<E> &t)
+{
+    if ((t.last->*t.index) < t.size || t.size > (1 << 29))
         return;
-    std::free(heads);
-    size *= 2;
-    mask = static_cast<unsigned>(size) - 1;
-    heads = static_cast<E **>(tcalloc(size, sizeof(E *)));
-    for (E *e = first; e; e = e->*next) {
-        unsigned h = addrhash(e->*name, mask);
-        e->*blink = heads[h];
-        heads[h] = e;
+    std::free(t.heads);
+    t.size *= 2;
+    t.mask = static_cast<unsigned>(t.size) - 1;
+    t.heads = static_cast<E **>(tcalloc(t.size, sizeof(E *)));
+    for (E *e = t.first; e; e = e->*t.next) {
+        unsigned h = addrhash(e->*t.name, t.mask);
+        e->*t.blink = t.heads[h];
+        t.heads[h] = e;
     }
 }
 
+// A new zero-filled entry of that name, chained, numbered next and put last
+// in order of entry.
 template <class E>
-void empty(E **heads, unsigned mask, E *&first, E *&last, const char *E::*name, E *E::*next)
+E *append(const table<E> &t, const char *name)
 {
-    for (E *e = first; e;) {
-        E *n = e->*next;
-        if (heads)
-            heads[addrhash(e->*name, mask)] = nullptr;
+    auto *e = static_cast<E *>(tcalloc(1, sizeof(E)));
+    unsigned h = addrhash(name, t.mask);
+    e->*t.blink = t.heads[h];
+    t.heads[h] = e;
+    e->*t.name = name;
+    e->*t.index = t.last ? t.last->*t.index + 1 : 0;
+    if (t.last)
+        t.last->*t.next = e;
+    else
+        t.first = e;
+    t.last = e;
+    grow(t);
+    return e;
+}
+
+// Emptying a table clears only the heads its entries used, so that the room
+// one huge procedure made costs the many small ones after it nothing.
+template <class E>
+void empty(const table<E> &t)
+{
+    for (E *e = t.first; e;) {
+        E *n = e->*t.next;
+        if (t.heads)
+            t.heads[addrhash(e->*t.name, t.mask)] = nullptr;
         std::free(e);
         e = n;
     }
-    first = last = nullptr;
+    t.first = t.last = nullptr;
+}
+
+bool any(const void *)
+{
+    return true;
 }
 
 void free_globals()
 {
-    empty(ghash, gmask, gfirst, glast, &gentry::g_name, &gentry::g_next);
+    empty(globals());
 }
 
 }  // namespace
@@ -158,44 +226,27 @@ void tmfree()
 
 void loc_init()
 {
-    empty(lhash, lmask, lfirst, llast, &lentry::l_name, &lentry::l_next);
-    empty(chash, cmask, cfirst, clast, &centry::c_name, &centry::c_next);
+    empty(locals());
+    empty(constants());
 }
 
 struct gentry *glocate(const char *name)
 {
-    for (struct gentry *g = ghash[addrhash(name, gmask)]; g; g = g->g_blink)
-        if (g->g_name == name)
-            return g;
-    return nullptr;
+    return find(globals(), name, any);
 }
 
 struct lentry *llocate(const char *name)
 {
-    for (struct lentry *l = lhash[addrhash(name, lmask)]; l; l = l->l_blink)
-        if (l->l_name == name)
-            return l;
-    return nullptr;
+    return find(locals(), name, any);
 }
 
 struct gentry *putglob(const char *name, int flags, int nargs)
 {
     if (struct gentry *g = glocate(name))
         return g;
-    auto *g = static_cast<struct gentry *>(tcalloc(1, sizeof(struct gentry)));
-    unsigned h = addrhash(name, gmask);
-    g->g_blink = ghash[h];
-    ghash[h] = g;
-    g->g_name = name;
+    struct gentry *g = append(globals(), name);
     g->g_flag = flags;
     g->g_nargs = nargs;
-    g->g_index = glast ? glast->g_index + 1 : 0;
-    if (glast)
-        glast->g_next = g;
-    else
-        gfirst = g;
-    glast = g;
-    grow(ghash, ghsize, gmask, g->g_index + 1, gfirst, &gentry::g_blink, &gentry::g_name, &gentry::g_next);
     return g;
 }
 
@@ -203,19 +254,8 @@ int putloc(const char *name, int flags)
 {
     if (struct lentry *l = llocate(name))
         return l->l_index;
-    auto *l = static_cast<struct lentry *>(tcalloc(1, sizeof(struct lentry)));
-    unsigned h = addrhash(name, lmask);
-    l->l_blink = lhash[h];
-    lhash[h] = l;
-    l->l_name = name;
+    struct lentry *l = append(locals(), name);
     l->l_flag = flags;
-    l->l_index = llast ? llast->l_index + 1 : 0;
-    if (llast)
-        llast->l_next = l;
-    else
-        lfirst = l;
-    llast = l;
-    grow(lhash, lhsize, lmask, l->l_index + 1, lfirst, &lentry::l_blink, &lentry::l_name, &lentry::l_next);
     return l->l_index;
 }
 
@@ -223,23 +263,11 @@ int putloc(const char *name, int flags)
    same interned pointer, so the flags must take part in the match. */
 int putlit(const char *text, int flags, int length)
 {
-    unsigned h = addrhash(text, cmask);
-    for (struct centry *c = chash[h]; c; c = c->c_blink)
-        if (c->c_name == text && c->c_flag == flags)
-            return c->c_index;
-    auto *c = static_cast<struct centry *>(tcalloc(1, sizeof(struct centry)));
-    c->c_blink = chash[h];
-    chash[h] = c;
-    c->c_name = text;
+    if (struct centry *c = find(constants(), text, [flags](struct centry *c) { return c->c_flag == flags; }))
+        return c->c_index;
+    struct centry *c = append(constants(), text);
     c->c_length = length;
     c->c_flag = flags;
-    c->c_index = clast ? clast->c_index + 1 : 0;
-    if (clast)
-        clast->c_next = c;
-    else
-        cfirst = c;
-    clast = c;
-    grow(chash, lchsize, cmask, c->c_index + 1, cfirst, &centry::c_blink, &centry::c_name, &centry::c_next);
     return c->c_index;
 }
 
