@@ -19,6 +19,7 @@
 #include "runtime/bigint.h"
 #include "runtime/compare.h"
 #include "runtime/convert.h"
+#include "runtime/lists.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
 #include "runtime/interim.h"
@@ -375,11 +376,24 @@ void deref_0(dptr s, dptr d)
         }
         union block *bp = BlkLoc(*s);
         word *cell = (word *)bp + off;
-        if (bp->title == T_Intarray)
-            MakeInt(*cell, d);
-        else if (bp->title == T_Realarray)
-            MakeReal(*(double *)cell, d);
-        else
+        if (bp->title == T_Intarray || bp->title == T_Realarray) {
+            /* The list may have been made ordinary (by a store of a value
+               the array cannot hold) since the variable was made: the
+               element is then found by position, as a store finds it, so
+               that x := L[i] := v reads what was stored. */
+            union block *lb = bp->intarray.listp;
+            if (lb != nullptr && (lb->list.listtail != nullptr || lb->list.listhead != bp)) {
+                descrip elem;
+                word index = off - word(offsetof(b_intarray, a) / 8);
+                if (list_element_var(&lb->list, index + 1, &elem))
+                    *d = *(dptr)((word *)BlkLoc(elem) + Offset(elem));
+                else
+                    *d = nulldesc;
+            } else if (bp->title == T_Intarray)
+                MakeInt(*cell, d);
+            else
+                MakeReal(*(double *)cell, d);
+        } else
             *d = *(dptr)cell;
         return;
     }

@@ -94,9 +94,6 @@ int assign_array_element(dptr var, dptr value)
     if (!list_element_var(&BlkLoc(t[2])->list, index + 1, &cell))
         return Failed;
     *reinterpret_cast<dptr>(reinterpret_cast<word *>(BlkLoc(cell)) + Offset(cell)) = t[1];
-    /* The assignment's result is the variable: it must now designate the
-       new cell, or x := L[1] := v would read the dead array. */
-    *var = cell;
     return Succeeded;
 }
 
