@@ -12,5 +12,10 @@ run_suite() {   # build directory, extra cmake options...
   (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 600)
 }
 run_suite build -DCMAKE_BUILD_TYPE=Release
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEQENT_SANITIZE=ON
+export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
+run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEQENT_SANITIZE=ON
+# The collector's torture mode: collect at every allocation and move every
+# live block, so that a heap pointer held across an allocation without being
+# tended faults at once.  The keyword test prints &collections, which this
+# mode changes by design.
+(cd build-asan && VEQENT_GCTORTURE=1 ctest -j "$jobs" -L e2e -E '^e2e/vm/keywords$' --output-on-failure --timeout 600)
