@@ -12,7 +12,9 @@ run_suite() {   # build directory, extra cmake options...
   (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 600)
 }
 run_suite build -DCMAKE_BUILD_TYPE=Release
-export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
+# Leaks are reported for the translator, which frees what it allocates; the
+# virtual machine keeps its regions and loaded code until exit by design.
+export ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1
 run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEQENT_SANITIZE=ON
 # The collector's torture mode: collect at every allocation and move every
 # live block, so that a heap pointer held across an allocation without being
