@@ -16,6 +16,7 @@
 #include "runtime/coexpr.h"
 #include "runtime/convert.h"
 #include "runtime/errors.h"
+#include "runtime/exit.h"
 #include "runtime/interim.h"
 #include "runtime/interp.h"
 #include "runtime/pstate.h"
@@ -24,6 +25,22 @@
 static inline bool is_variable(const descrip &d)
 {
     return !Qual(d) && (d.dword & F_Variable);
+}
+
+/*
+ * Dereference *d in place when it is a variable.  Every argument of a call
+ * passes here, and nearly all of them are plain variables (locals, globals)
+ * that need only a load while no monitor watches; the routine table keeps
+ * the trapped and offset variables and the monitored program.
+ */
+static inline void deref_arg(dptr d)
+{
+    if (is_variable(*d)) {
+        if (d->dword == D_Var && curpstate->eventmask.dword == D_Null)
+            *d = *d->vword.descptr;
+        else
+            deref(d, d);
+    }
 }
 
 /* Push k &null descriptors above sp (after a stack check). */
@@ -62,8 +79,7 @@ int invoke_callable(int nargs, dptr *cargp_out, int *nargs_out, struct threadsta
 
     ts->op_args = newargp;
     ts->op_nargs = nargs;
-    if (is_variable(*newargp))
-        deref(newargp, newargp);
+    deref_arg(newargp);
 
     if (newargp->dword != D_Proc) {
         word i;
@@ -115,8 +131,7 @@ int invoke_callable(int nargs, dptr *cargp_out, int *nargs_out, struct threadsta
     struct b_proc *bp = &BlkLoc(*newargp)->proc;
     if (bp->nstatic >= 0)
         for (int k = 1; k <= nargs; k++)
-            if (is_variable(newargp[k]))
-                deref(&newargp[k], &newargp[k]);
+            deref_arg(&newargp[k]);
 
     /* Adjust the arguments to the parameter count. */
     word p = bp->nparam;
@@ -161,7 +176,10 @@ int invoke_callable(int nargs, dptr *cargp_out, int *nargs_out, struct threadsta
 
     /* A procedure of the program: build its frame and locals. */
     word q = bp->ndynam;
-    check_stack(sp + ProcFrameWords + 2 * q, StackCushion);
+    /* check_stack, against the block at hand: this runs on every call. */
+    if (reinterpret_cast<char *>(c->es_stacklimit) - reinterpret_cast<char *>(sp + ProcFrameWords + 2 * q) <
+        StackCushion)
+        fatalerr(301, nullptr);
     struct proc_frame *pf = reinterpret_cast<struct proc_frame *>(sp + 1);
     pf->nargs = nargs;
     pf->pfp = c->pfp;
