@@ -101,11 +101,21 @@ static word *dup_segment(word *dest, word *first, word *last, word extra_words, 
     return dest + n - 1;
 }
 
-/* The routine-table dereference of a variable in place. */
+/*
+ * Dereference a variable in place.  A plain variable (word offset 0, not
+ * trapped) of an unmonitored program is read here: that is all the routine
+ * would do, and an operand is dereferenced on nearly every operator.  A
+ * monitor must see every dereference, and every other kind of variable has
+ * work of its own, so those go through the routine table.
+ */
 static inline void deref_in_place(dptr d)
 {
-    if (!Qual(*d) && (d->dword & F_Variable))
-        deref(d, d);
+    if (!Qual(*d) && (d->dword & F_Variable)) {
+        if (d->dword == D_Var && curpstate->eventmask.dword == D_Null)
+            *d = *d->vword.descptr;
+        else
+            deref(d, d);
+    }
 }
 
 /* Exchange &subject and &pos with a procedure's saved scanning
@@ -158,6 +168,26 @@ static_assert(OPMAX == 120);
 #define CASE(n) L_##n:
 #else
 #define CASE(n) case n:
+#endif
+
+/*
+ * Go on with the next instruction.  With computed goto every instruction
+ * ends in its own copy of the fetch, so that each indirect jump is
+ * predicted from the instruction it follows rather than all of them
+ * sharing one jump that the branch predictor can only guess.
+ */
+#if VQ_COMPUTED_GOTO
+#define Next()                                             \
+    do {                                                   \
+        op = fetch_op(ipc);                                \
+        c->current_op = op;                                \
+        ipc += 4;                                          \
+        if (static_cast<uint32_t>(op) > OPMAX)             \
+            goto bad_opcode;                               \
+        goto *disptab[op];                                 \
+    } while (0)
+#else
+#define Next() goto fetch
 #endif
 
 /* Registers in and out of the co-expression block. */
@@ -269,7 +299,7 @@ static_assert(OPMAX == 120);
             int fp_ = fast_numeric(op, &argv[1], &argv[2], &argv[0]);          \
             if (fp_ == FP_Value) {                                             \
                 sp -= 4;                                                       \
-                goto fetch;                                                    \
+                Next();                                                    \
             }                                                                  \
             if (fp_ == FP_Fail) goto efail;                                    \
         }                                                                      \
@@ -372,11 +402,13 @@ checkpoint:
     }
 
 fetch:
+    __attribute__((unused));
     op = fetch_op(ipc);
     c->current_op = op;
     ipc += 4;
 #if VQ_COMPUTED_GOTO
     if (static_cast<uint32_t>(op) > OPMAX) {
+    bad_opcode:
         SyncOut();
         unimplemented_opcode(op);
     }
@@ -411,7 +443,7 @@ fetch:
             *argv[1].vword.descptr = argv[2];
             argv[0] = argv[1];
             sp -= 4;
-            goto fetch;
+            Next();
         }
         SyncOut();
         OperCall(argv, 2);
@@ -461,7 +493,7 @@ fetch:
             argv = Top - 2;
             if (fast_subscript(&argv[1], &argv[2], &argv[0]) == FP_Value) {
                 sp -= 4;
-                goto fetch;
+                Next();
             }
         }
         PushNull();
@@ -570,62 +602,62 @@ fetch:
         SyncOut();
         quicken_operand(ipc, op);
         ipc -= 4;
-        goto fetch;
+        Next();
 
     CASE(52) /* dup */
     {
         descrip t = *Top;
         PushNull();
         PushDesc(t);
-        goto fetch;
+        Next();
     }
 
     CASE(76) /* sdup */
     {
         descrip t = *Top;
         PushDesc(t);
-        goto fetch;
+        Next();
     }
 
     CASE(60) /* int n */
         AlignOpnd();
         GetWord(w);
         PushInt(w);
-        goto fetch;
+        Next();
 
     CASE(69) /* pnull */
         PushNull();
-        goto fetch;
+        Next();
 
     CASE(70) /* pop */
         sp -= 2;
-        goto fetch;
+        Next();
 
     CASE(73) /* push1 */
         PushInt(1);
-        goto fetch;
+        Next();
 
     CASE(74) /* pushn1 */
         PushInt(-1);
-        goto fetch;
+        Next();
 
     CASE(81) /* arg n */
         AlignOpnd();
         GetWord(w);
         PushVar(&ts->glbl_argp[w + 1]);
-        goto fetch;
+        Next();
 
     CASE(83) /* local n */
         AlignOpnd();
         GetWord(w);
         PushVar(&c->pfp->locals[w]);
-        goto fetch;
+        Next();
 
     CASE(90) /* cset_addr */
         AlignOpnd();
         GetWord(w);
         PushVal(D_Cset, bptr, reinterpret_cast<union block *>(w));
-        goto fetch;
+        Next();
 
     CASE(91) /* real_addr */
     {
@@ -634,7 +666,7 @@ fetch:
         double r;
         std::memcpy(&r, &w, sizeof r);
         PushVal(D_Real, realval, r);
-        goto fetch;
+        Next();
     }
 
     CASE(92) /* str_addr */
@@ -644,7 +676,7 @@ fetch:
         GetWord(len);
         GetWord(w);
         PushVal(uword(len), sptr, reinterpret_cast<char *>(w));
-        goto fetch;
+        Next();
     }
 
     CASE(93) /* global_addr */
@@ -652,14 +684,14 @@ fetch:
         AlignOpnd();
         GetWord(w);
         PushVar(reinterpret_cast<dptr>(w));
-        goto fetch;
+        Next();
 
     CASE(118) /* ccase: the case value, just below the expression frame */
     {
         descrip t = *reinterpret_cast<dptr>(reinterpret_cast<word *>(c->efp) - 2);
         PushNull();
         PushDesc(t);
-        goto fetch;
+        Next();
     }
 
     CASE(111) /* argvalue n: from the frame of a call from native code */
@@ -668,7 +700,7 @@ fetch:
         GetWord(w);
         descrip t = *reinterpret_cast<dptr>(reinterpret_cast<char *>(c->efp) + 16 * w);
         PushDesc(t);
-        goto fetch;
+        Next();
     }
 
     /* ----------------------------------------------------- control flow */
@@ -692,7 +724,7 @@ fetch:
         sp += 4;
         c->efp = ef;
         c->gfp = nullptr;
-        goto fetch;
+        Next();
 
     CASE(85) /* mark0 */
     mark0:
@@ -705,7 +737,7 @@ fetch:
         sp += 4;
         c->efp = ef;
         c->gfp = nullptr;
-        goto fetch;
+        Next();
 
     CASE(78) /* unmark */
         ef = c->efp;
@@ -717,7 +749,7 @@ fetch:
         AlignOpnd();
         GetWord(w);
         c->efp->failure_ipc = ipc + w;
-        goto fetch;
+        Next();
 
     CASE(53) /* efail */
         goto efail;
@@ -748,7 +780,7 @@ fetch:
         c->gfp = gf;
         c->efp = ef->efp;
         PushDesc(value);
-        goto fetch;
+        Next();
     }
 
     CASE(63) /* limit */
@@ -772,7 +804,7 @@ fetch:
             c->efp = ef->efp;
             sp = dup_segment(sp - 1, first, reinterpret_cast<word *>(counter) - 1, 2, StackCushion);
             PushDesc(value);
-            goto fetch;
+            Next();
         }
         *counter = *Top;
         c->gfp = ef->gfp;
@@ -796,7 +828,7 @@ fetch:
         ipc += 8;
         SyncOut();
         initial_clause_leave(ts, c->pfp);
-        goto fetch;
+        Next();
 
     CASE(64) /* line n */
         AlignOpnd();
@@ -804,17 +836,17 @@ fetch:
         PollCount();
         ts->mon_lineword = w;
         ts->mon_lastline = w;
-        goto fetch;
+        Next();
 
     CASE(108) /* colm n */
         AlignOpnd();
         GetWord(w);
         ts->mon_column = w;
-        goto fetch;
+        Next();
 
     CASE(98) /* noop */
         PollCount();
-        goto fetch;
+        Next();
 
     CASE(86) /* leave */
         if (--c->ilevel != 0)
@@ -1055,7 +1087,7 @@ efail:
         if (gf == nullptr) {
             ef = c->efp;
             if (ef == nullptr)
-                goto fetch;
+                Next();
             c->fail_ipc = ipc;
             c->gfp = ef->gfp;
             sp = reinterpret_cast<word *>(ef) - 1;
@@ -1145,7 +1177,7 @@ unmark_unwind:
         return A_UnmarkUnwind;
     }
     c->efp = ef->efp;
-    goto fetch;
+    Next();
 
 lsusp_unwind:
     ef = c->efp;
@@ -1156,7 +1188,7 @@ lsusp_unwind:
     }
     sp = reinterpret_cast<word *>(ef) - 1;
     c->efp = ef->efp;
-    goto fetch;
+    Next();
 
 eret_unwind:
     ef = c->efp;
@@ -1169,7 +1201,7 @@ eret_unwind:
     c->efp = ef->efp;
     PushDesc(ts->ret_temp);
     ts->ret_temp = nulldesc;
-    goto fetch;
+    Next();
 
 stack_overflow:
     SyncOut();
