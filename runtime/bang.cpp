@@ -16,21 +16,10 @@
 #include "runtime/convert.h"
 #include "runtime/errors.h"
 #include "runtime/filestat.h"
+#include "runtime/hash.h"
 #include "runtime/interim.h"
 #include "runtime/interp.h"
 #include "runtime/lists.h"
-
-/*
- * !S and !T walk the hash chains, which belong to the sets and tables
- * themselves (bang_hashed, with their builtins).  Until those are linked
- * in, this stand-in answers that sets and tables cannot be generated.
- */
-int bang_hashed(dptr argv, dptr x);
-__attribute__((weak)) int bang_hashed(dptr, dptr x)
-{
-    err_msg(121, x);
-    return A_Resume;
-}
 
 static inline void bang_event(int code, dptr v)
 {

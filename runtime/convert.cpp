@@ -19,6 +19,7 @@
 #include "runtime/bigint.h"
 #include "runtime/compare.h"
 #include "runtime/convert.h"
+#include "runtime/hash.h"
 #include "runtime/lists.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"

@@ -49,17 +49,6 @@ bool gc_torture_due() {
 /* ----------------------------------------------------------- co-expressions */
 
 /*
- * Without the co-expression subsystem a co-expression owns nothing but its
- * semaphore: no native thread, no thread state of its own.
- */
-__attribute__((weak)) void cleanup_coexp(struct b_coexpr *ce) {
-    if (ce->semp) {
-        sem_destroy(ce->semp);
-        ce->semp = nullptr;
-    }
-}
-
-/*
  * Few live co-expressions: collect again after 250 more.  Many: after as
  * many again as are live (so collections stay proportional to the work),
  * but no more than a quarter of the memory could hold, and never fewer

@@ -50,9 +50,7 @@ int in_block_regions(const void *addr);
 /*
  * Release what an unreachable co-expression holds besides its block (its
  * native thread, semaphore, queue waiters and thread state).  The sweep
- * calls it before freeing the block; the co-expression subsystem defines
- * the full routine (coexpr.h), and the weak one in gc.cpp, which only
- * destroys the semaphore, stands in where it is not linked.
+ * calls it before freeing the block; coexpr.cpp defines it.
  */
 void cleanup_coexp(struct b_coexpr *ce);
 

@@ -1,8 +1,8 @@
 /*
  * What the error report, termination, conversions and comparisons need of
  * subsystems that do not exist yet: source positions and the traceback (the
- * interpreter), monitoring, window labels, the system interface's clean-up,
- * the hash-table lookup, and the entry of record constructors.
+ * interpreter), monitoring, window labels and the system interface's
+ * clean-up.
  *
  * Each is declared here under the name its own subsystem gives it, and
  * interp_iface.cpp holds a weak definition with the least behaviour that is
@@ -44,15 +44,5 @@ void remove_temp_files();
 void close_odbc_connections();
 /* Fetch a dbm record: 1 with the string in *result, 0 when the key is absent. */
 int dbm_fetch_string(struct b_file *f, dptr key, dptr result);
-
-/* ---- hash tables ------------------------------------------------------- */
-uword hash_value(dptr d);
-/* The link where an element equiv to x is or would be linked; *found 0/1. */
-union block **hash_find(union block *s, dptr x, uword hn, int *found);
-
-/* ---- records ----------------------------------------------------------- */
-/* The entry routine of every record constructor (declared in interp.h as
-   well). */
-int mkrec(int nargs, dptr argv);
 
 #endif

@@ -7,6 +7,7 @@
 #include "runtime/coexpr.h"
 #include "runtime/convert.h"
 #include "runtime/exit.h"
+#include "runtime/hash.h"
 #include "runtime/interp_iface.h"
 #include "runtime/lookup.h"
 #include "runtime/pstate.h"

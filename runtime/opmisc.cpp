@@ -193,16 +193,6 @@ int operator_toby(dptr argv)
     return A_Resume;
 }
 
-/* Waiting for co-expressions: until they can be created, &main is the
-   only one there is, and it has nothing to start again. */
-__attribute__((weak)) int refresh_coexpr(struct b_coexpr *ce, dptr)
-{
-    descrip d;
-    MakeDesc(D_Coexpr, reinterpret_cast<union block *>(ce), &d);
-    err_msg(121, &d);
-    return A_Resume;
-}
-
 /* ^x: a fresh copy of a co-expression, starting its expression again.
    &main was never started from an expression, so it has none to copy. */
 int operator_refresh(dptr argv)

@@ -1,10 +1,10 @@
 /*
- * Operations the interpreter calls whose subsystems come with later work:
- * co-expression transfer, tracing and the running of caught signals.  Each
- * has a weak stand-in in standins.cpp with the least behaviour that is right
- * while its subsystem is absent; the subsystem defines the real routine
- * under the same name and signature in its own file, and the linker takes
- * that one (programs link vqrt whole).
+ * Operations the interpreter calls that live in other subsystems:
+ * co-expression transfer (coexpr.cpp), tracing (trace.cpp) and the running
+ * of caught signals.  The last has a weak stand-in in standins.cpp, right
+ * while no signal can be caught; the signal subsystem defines the real
+ * routine under the same name and signature, and the linker takes that one
+ * (programs link vqrt whole).
  */
 #ifndef VEQENT_RUNTIME_STANDINS_H
 #define VEQENT_RUNTIME_STANDINS_H

@@ -22,6 +22,7 @@
 #include "runtime/convert.h"
 #include "runtime/errors.h"
 #include "runtime/filestat.h"
+#include "runtime/hash.h"
 #include "runtime/interim.h"
 #include "runtime/interp.h"
 #include "runtime/interp_iface.h"

@@ -11,8 +11,7 @@
  * failures and suspensions after they lower it, which indents each line by
  * the level of the procedure's caller.
  *
- * These routines override the weak stand-ins of standins.cpp.  They never
- * allocate: outimage writes straight to the stream.
+ * They never allocate: outimage writes straight to the stream.
  */
 #include <cstdint>
 #include <cstdio>
