@@ -291,12 +291,14 @@ static_assert(OPMAX == 120);
         goto checkpoint;                                   \
     } while (0)
 
-/* Fast path of a binary numeric operator, else the routine. */
-#define NumericOp()                                                            \
+/* Fast path of a binary numeric operator, else the routine.  Each opcode
+   has its own copy, so that the operation is known where it is compiled
+   and the fast path has no switch over the operators left in it. */
+#define NumericOp(opcode)                                                      \
     do {                                                                       \
         if (curpstate->eventmask.dword == D_Null) {                            \
             argv = Top - 2;                                                    \
-            int fp_ = fast_numeric(op, &argv[1], &argv[2], &argv[0]);          \
+            int fp_ = fast_numeric((opcode), &argv[1], &argv[2], &argv[0]);    \
             if (fp_ == FP_Value) {                                             \
                 sp -= 4;                                                       \
                 Next();                                                    \
@@ -424,14 +426,35 @@ fetch:
     CASE(15) CASE(20) CASE(31) CASE(34) CASE(35) CASE(39) CASE(40) CASE(46)
         BinaryOp();
 
-    CASE(6) CASE(16) CASE(17) CASE(18) CASE(24) CASE(25) CASE(26) CASE(27) CASE(28) CASE(29)
-    CASE(30)
-        NumericOp();
+    CASE(6) NumericOp(Op_Div);
+    CASE(16) NumericOp(Op_Minus);
+    CASE(17) NumericOp(Op_Mod);
+    CASE(18) NumericOp(Op_Mult);
+    CASE(24) NumericOp(Op_Numeq);
+    CASE(25) NumericOp(Op_Numge);
+    CASE(26) NumericOp(Op_Numgt);
+    CASE(27) NumericOp(Op_Numle);
+    CASE(28) NumericOp(Op_Numlt);
+    CASE(29) NumericOp(Op_Numne);
+    CASE(30) NumericOp(Op_Plus);
 
     CASE(4) CASE(19) CASE(23) CASE(36) CASE(41) CASE(47)
         UnaryOp(1);
 
-    CASE(21) CASE(22)
+    CASE(21) /* nonnull */
+    CASE(22) /* null */
+        if (curpstate->eventmask.dword == D_Null) {
+            /* The result is the operand as it stands, a variable included. */
+            argv = Top - 1;
+            int isnull = fast_null_value(&argv[1]);
+            if (isnull >= 0) {
+                if (isnull != (op == Op_Null))
+                    goto efail;
+                argv[0] = argv[1];
+                sp -= 2;
+                Next();
+            }
+        }
         UnaryOp(0);
 
     CASE(1) /* asgn */

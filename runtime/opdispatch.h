@@ -103,6 +103,29 @@ inline int fast_numeric(int op, const descrip *ld, const descrip *rd, descrip *r
 }
 
 /*
+ * Whether the operand of `/x` or `\x` (left undereferenced: the result is
+ * the variable itself) stands for &null: 1 or 0, or -1 for a trapped
+ * variable, which needs its routine.  This reads exactly what the
+ * operators' routine reads; a variable into a packed array never holds
+ * &null.
+ */
+inline int fast_null_value(const descrip *x)
+{
+    if (Qual(*x))
+        return 0;
+    if (!(x->dword & F_Variable))
+        return x->dword == D_Null;
+    if (x->dword == D_Var)
+        return x->vword.descptr->dword == D_Null;
+    if (Tvar(*x))
+        return -1;
+    union block *bp = BlkLoc(*x);
+    if (bp->title == T_Intarray || bp->title == T_Realarray)
+        return 0;
+    return reinterpret_cast<const descrip *>(reinterpret_cast<const word *>(bp) + Offset(*x))->dword == D_Null;
+}
+
+/*
  * x[i] for an unshared list and an integer: the result is a plain variable
  * that designates the element's slot inside its block (word offset from the
  * block's start), so that an assignment to it reaches the list.

@@ -12,7 +12,7 @@ procedure listed(L)
 end
 
 procedure main()
-   local max, min, big, x, L
+   local max, min, big, x, L, P, T, s
    setup()
    max := 9223372036854775807
    min := -max - 1
@@ -98,6 +98,20 @@ procedure main()
    x := 2
    t("\\x := 5"); ((\x := 5) & show(x)) | failed()
    t("/x := 6 (x not null)"); ((/x := 6) & show(x)) | failed()
+   # The result is the operand itself, whatever kind of variable it is.
+   L := [&null, 1]
+   t("/L[1] := 7"); ((/L[1] := 7) & show(L)) | failed()
+   t("\\L[2] := 8"); ((\L[2] := 8) & show(L)) | failed()
+   t("/L[2]"); show(/L[2]) | failed()
+   P := list(2, 0)
+   t("/P[1] (packed)"); show(/P[1]) | failed()
+   t("\\P[1] := 3 (packed)"); ((\P[1] := 3) & show(P)) | failed()
+   T := table()
+   t("/T[\"k\"] := 1"); ((/T["k"] := 1) & show(T["k"])) | failed()
+   t("\\T[\"k\"]"); show(\T["k"]) | failed()
+   t("/T[\"k\"]"); show(/T["k"]) | failed()
+   s := "ab"
+   t("\\s[1] := \"x\""); ((\s[1] := "x") & show(s)) | failed()
    t(".x"); show(.x) | failed()
    t("^1"); show(^1) | failed()
    t("^&main"); show(^&main) | failed()
