@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -567,6 +568,16 @@ TEST_F(GcTest, ThreadStateReachedTwiceIsVisitedOnce) {
     free(ts2);
 }
 
+/* "s" followed by the number.  Formatted into a buffer rather than as
+   "s" + std::to_string(i), in which g++ 12 inlines the string insert far
+   enough to see a memcpy it cannot bound and warns (-Wrestrict) about an
+   overlap that cannot happen. */
+static std::string numbered(word i) {
+    char buf[24];
+    snprintf(buf, sizeof buf, "s%ld", static_cast<long>(i));
+    return buf;
+}
+
 /* Depth and breadth: a list nested 20000 deep is marked through the
    pending array, not the native stack; 5000 strings outgrow the first
    qualifier list. */
@@ -581,7 +592,7 @@ TEST_F(GcTest, DeepAndWideStructuresSurvive) {
     MakeInt(99, &slot(g(1), 0));
     g(2) = list(5000);
     for (word i = 0; i < 5000; i++) {
-        slot(g(2), i) = str("s" + std::to_string(i));
+        slot(g(2), i) = str(numbered(i));
         str("dead");
     }
     g(1) = nulldesc;
@@ -596,7 +607,7 @@ TEST_F(GcTest, DeepAndWideStructuresSurvive) {
     }
     EXPECT_EQ(depth, 20001);
     EXPECT_EQ(IntVal(d), 99);
-    for (word i : {0, 1, 4999}) EXPECT_EQ(text(slot(g(2), i)), "s" + std::to_string(i));
+    for (word i : {0, 1, 4999}) EXPECT_EQ(text(slot(g(2), i)), numbered(i));
     EXPECT_TRUE(titles_plain(breg()));
 }
 
