@@ -62,12 +62,24 @@ word string_space_size(const struct progstate *p)
     return size - (p->string_space - p->code_base);
 }
 
+/*
+ * A bound executable holds the whole machine before its batch text, and
+ * this search runs at every start: memchr finds the candidate line ends,
+ * so the bytes between them are not looked at one by one.  A line end at
+ * offset i counts while i < size - len - 1.
+ */
 word find_sentinel_line(const char *sentinel, const char *text, word size)
 {
     word len = word(std::strlen(sentinel));
-    for (word i = 0; i < size - len - 1; i++)
-        if (text[i] == '\n' && std::memcmp(text + i + 1, sentinel, size_t(len)) == 0 && text[i + 1 + len] == '\r')
-            return i + 1;
+    const char *end = text + (size - len - 1);
+    for (const char *p = text; p < end;) {
+        const char *q = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        if (q == nullptr)
+            break;
+        if (std::memcmp(q + 1, sentinel, size_t(len)) == 0 && q[1 + len] == '\r')
+            return q - text + 1;
+        p = q + 1;
+    }
     return -1;
 }
 
