@@ -1,0 +1,144 @@
+/*
+ * Program introspection: globalnames, localnames, staticnames, paramnames
+ * and parent.
+ *
+ * They read the frames and program states of this or another
+ * co-expression.  The names they produce live in the icode's string space
+ * and the procedure blocks are static, so a generator may keep pointers to
+ * them across its suspensions; the co-expression itself stays in the
+ * argument slot, which the collector sees.
+ */
+#include "runtime/alloc.h"
+#include "runtime/builtin_decls.h"
+#include "runtime/coexpr.h"
+#include "runtime/convert.h"
+#include "runtime/errors.h"
+#include "runtime/interim.h"
+#include "runtime/interp.h"
+#include "runtime/pstate.h"
+
+/* The co-expression that C names (&null: the current one), or null after
+   raising 118. */
+static struct b_coexpr *coexpr_arg(dptr C)
+{
+    if (C->dword == D_Null)
+        return get_curtstate()->c;
+    if (C->dword == D_Coexpr)
+        return reinterpret_cast<struct b_coexpr *>(BlkLoc(*C));
+    err_msg(118, C);
+    return nullptr;
+}
+
+/*
+ * The procedure running at `level` of co-expression ce, or null when the
+ * chain of frames is shorter.  The current co-expression's argument
+ * pointer is live in the thread state; any other one keeps its own saved.
+ */
+static struct b_proc *proc_at_level(struct b_coexpr *ce, word level)
+{
+    struct threadstate *ts = get_curtstate();
+    struct proc_frame *pf = ce->pfp;
+    dptr argp = ce == ts->c ? ts->glbl_argp : ce->es_argp;
+    for (word k = 0; k < level && pf != nullptr; k++) {
+        argp = pf->argp;
+        pf = pf->pfp;
+    }
+    if (pf == nullptr || argp == nullptr || argp[0].dword != D_Proc)
+        return nullptr;
+    return &BlkLoc(argp[0])->proc;
+}
+
+/* Suspend each of the n names in turn; fail after the last. */
+static int generate_names(dptr argv, const descrip *names, word n)
+{
+    for (word i = 0; i < n; i++) {
+        argv[0] = names[i];
+        int sig = interp_slot(G_Func, argv);
+        if (sig != A_Resume)
+            return sig;
+    }
+    return A_Resume;
+}
+
+int Zglobalnames(dptr argv)
+{
+    struct b_coexpr *ce = coexpr_arg(&argv[1]);
+    if (ce == nullptr)
+        return A_Resume;
+    struct progstate *p = ce->program;
+    return generate_names(argv, p->gnames, p->egnames - p->gnames);
+}
+
+enum class NameKind { Locals, Statics, Params };
+
+/*
+ * The procedure whose names are wanted: C itself when it is a procedure,
+ * else the one at level i of the co-expression C.  Null when the call
+ * fails (an error, when one applies, has been raised).
+ */
+static struct b_proc *names_proc(dptr argv, NameKind kind)
+{
+    if (argv[1].dword == D_Proc) {
+        struct b_proc *bp = &BlkLoc(argv[1])->proc;
+        if (kind == NameKind::Statics && bp->ndynam < 0) {
+            err_msg(118, &argv[1]);
+            return nullptr;
+        }
+        return bp;
+    }
+    struct b_coexpr *ce = coexpr_arg(&argv[1]);
+    if (ce == nullptr)
+        return nullptr;
+    word level;
+    if (!def_c_int(&argv[2], 0, &level)) {
+        err_msg(101, &argv[2]);
+        return nullptr;
+    }
+    if (level < 0) {
+        err_msg(205, &argv[2]);
+        return nullptr;
+    }
+    return proc_at_level(ce, level);
+}
+
+/* Parameters, then locals, then statics lie in the block's name array;
+   builtins and record constructors (negative local count) have only what
+   their parameter count says, and builtins not even that. */
+static int names_of(dptr argv, NameKind kind)
+{
+    struct b_proc *bp = names_proc(argv, kind);
+    if (bp == nullptr)
+        return A_Resume;
+    word np = bp->nparam < 0 ? -bp->nparam : bp->nparam;
+    switch (kind) {
+    case NameKind::Params:
+        if (bp->ndynam == -1)
+            return A_Resume;
+        return generate_names(argv, bp->lnames, np);
+    case NameKind::Locals:
+        if (bp->ndynam < 1)
+            return A_Resume;
+        return generate_names(argv, bp->lnames + np, bp->ndynam);
+    case NameKind::Statics:
+        if (bp->ndynam < 0 || bp->nstatic < 1)
+            return A_Resume;
+        return generate_names(argv, bp->lnames + np + bp->ndynam, bp->nstatic);
+    }
+    return A_Resume;
+}
+
+int Zlocalnames(dptr argv) { return names_of(argv, NameKind::Locals); }
+int Zstaticnames(dptr argv) { return names_of(argv, NameKind::Statics); }
+int Zparamnames(dptr argv) { return names_of(argv, NameKind::Params); }
+
+int Zparent(dptr argv)
+{
+    struct b_coexpr *ce = coexpr_arg(&argv[1]);
+    if (ce == nullptr)
+        return A_Resume;
+    struct progstate *loader = ce->program->monitor;
+    if (loader == nullptr || loader->mainhead == nullptr)
+        return A_Resume;
+    MakeDesc(D_Coexpr, reinterpret_cast<union block *>(loader->mainhead), &argv[0]);
+    return A_Continue;
+}
