@@ -117,18 +117,23 @@ int assign_table_element(dptr tv, dptr value)
         set_pending_error_value(121, &f);
         return RunError;
     }
-    struct b_telem *te = alctableelem();
-    if (te == nullptr)
-        return RunError;
+    /* An update of a key already present is the common case (counting
+       words, say) and needs no element, so the key is looked up before
+       one is allocated.  The allocation may collect and move the table,
+       which voids the link, so the insertion looks it up again. */
     struct b_tvtbl *tp = &BlkLoc(t[0])->tvtbl;
-    tbl = tp->clink;
     int found;
     union block **link = hash_find(tbl, &tp->tref, tp->hashnum, &found);
     if (found) {
-        alloc_hook2(reinterpret_cast<union block *>(te));
         (*link)->telem.tval = t[1];
         return Succeeded;
     }
+    struct b_telem *te = alctableelem();
+    if (te == nullptr)
+        return RunError;
+    tp = &BlkLoc(t[0])->tvtbl;
+    tbl = tp->clink;
+    link = hash_find(tbl, &tp->tref, tp->hashnum, &found);
     te->hashnum = tp->hashnum;
     te->tref = tp->tref;
     te->tval = t[1];
