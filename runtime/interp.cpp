@@ -468,6 +468,21 @@ fetch:
             sp -= 4;
             Next();
         }
+        if (curpstate->eventmask.dword == D_Null && (argv[1].dword & D_Tvar) == D_Var) {
+            /* A list element or record field: a slot inside its block.  An
+               element of a packed array must be converted by the routine;
+               the block is looked at after the value is dereferenced, in
+               the order the routine does its work. */
+            SyncOut();
+            deref_in_place(&argv[2]);
+            union block *bp = BlkLoc(argv[1]);
+            if (bp->title != T_Intarray && bp->title != T_Realarray) {
+                reinterpret_cast<dptr>(reinterpret_cast<word *>(bp) + Offset(argv[1]))[0] = argv[2];
+                argv[0] = argv[1];
+                sp -= 4;
+                Next();
+            }
+        }
         SyncOut();
         OperCall(argv, 2);
         if (rc == A_Resume)
