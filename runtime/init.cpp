@@ -328,6 +328,12 @@ void qentx(int argc, char **argv)
 
     c->sp = reinterpret_cast<word *>(&d[1]) + 1;
     ts->glbl_argp = nullptr;
+
+    /* Nothing reads the argument vector once main's list holds copies of
+       the words, and the program may end by exit() from deep inside the
+       interpreter (stop, a run-time error, on a co-expression's stack),
+       where this frame's destructors never run: give it back now. */
+    std::vector<char *>().swap(args);
     started_flag = 1;
     interp_slot(0, nullptr);
     c_exit(0);
