@@ -1,6 +1,6 @@
 /*
- * Program introspection: globalnames, localnames, staticnames, paramnames
- * and parent.
+ * Program introspection: globalnames, localnames, staticnames, paramnames,
+ * parent, name and variable.
  *
  * They read the frames and program states of this or another
  * co-expression.  The names they produce live in the icode's string space
@@ -8,6 +8,8 @@
  * them across its suspensions; the co-expression itself stays in the
  * argument slot, which the collector sees.
  */
+#include <cstring>
+
 #include "runtime/alloc.h"
 #include "runtime/builtin_decls.h"
 #include "runtime/coexpr.h"
@@ -15,7 +17,9 @@
 #include "runtime/errors.h"
 #include "runtime/interim.h"
 #include "runtime/interp.h"
+#include "runtime/lookup.h"
 #include "runtime/pstate.h"
+#include "runtime/traceback.h"
 
 /* The co-expression that C names (&null: the current one), or null after
    raising 118. */
@@ -140,5 +144,116 @@ int Zparent(dptr argv)
     if (loader == nullptr || loader->mainhead == nullptr)
         return A_Resume;
     MakeDesc(D_Coexpr, reinterpret_cast<union block *>(loader->mainhead), &argv[0]);
+    return A_Continue;
+}
+
+/*
+ * name(v, C): the name of the variable v as C's program knows it.  Names
+ * come from the program's own tables, so that program is made current
+ * for the lookup and put back on every way out.
+ */
+int Zname(dptr argv)
+{
+    if (!Qual(argv[2]) && (argv[2].dword & F_Variable))
+        deref(&argv[2], &argv[2]);
+    constexpr uword VarFlags = F_Nqual | F_Variable | F_Pointer;
+    if ((argv[1].dword & VarFlags) != VarFlags) {
+        err_msg(111, &argv[1]);
+        return A_Resume;
+    }
+    struct b_coexpr *ce = coexpr_arg(&argv[2]);
+    if (ce == nullptr)
+        return A_Resume;
+    struct progstate *saved = curpstate;
+    curpstate = ce->program;
+    int rc = get_name(&argv[1], &argv[0]);
+    curpstate = saved;
+    if (rc == RunError) {
+        err_msg(0, nullptr);
+        return A_Resume;
+    }
+    return A_Continue;
+}
+
+/*
+ * variable(s, C, i, x): the variable named s as the procedure at level i
+ * of C sees it.  The lookup reads the current co-expression's frame and
+ * the thread's argument pointer, so both are pointed at the frame wanted
+ * for the lookup alone (it allocates nothing, so nothing can see them
+ * meanwhile) and restored before anything else happens.
+ *
+ * A local or static of another co-expression is handed out as its value,
+ * never as a variable: that co-expression may return from the procedure,
+ * and a variable into its frame would then designate a dead cell.  With x
+ * nonzero only a static, which lives as long as its program, is given as
+ * a trapped variable of C's program; a local is given as without x.
+ */
+int Zvariable(dptr argv)
+{
+    if (!cnv_str(&argv[1], &argv[1])) {
+        err_msg(103, &argv[1]);
+        return A_Resume;
+    }
+    word level, x;
+    if (!def_c_int(&argv[3], 0, &level)) {
+        err_msg(101, &argv[3]);
+        return A_Resume;
+    }
+    if (!def_c_int(&argv[4], 0, &x)) {
+        err_msg(101, &argv[4]);
+        return A_Resume;
+    }
+    if (level < 0) {
+        err_msg(205, &argv[3]);
+        return A_Resume;
+    }
+    struct b_coexpr *ce = coexpr_arg(&argv[2]);
+    if (ce == nullptr)
+        return A_Resume;
+    char name[MaxCvtLen];
+    if (StrLen(argv[1]) >= word(sizeof name))
+        return A_Resume;   /* longer than any identifier */
+    std::memcpy(name, StrLoc(argv[1]), size_t(StrLen(argv[1])));
+    name[StrLen(argv[1])] = '\0';
+
+    struct threadstate *ts = get_curtstate();
+    struct b_coexpr *cur = ts->c;
+    bool other = ce != cur;
+    struct proc_frame *pf = ce->pfp;
+    dptr argp = other ? ce->es_argp : ts->glbl_argp;
+    for (word k = 0; k < level && pf != nullptr; k++) {
+        argp = pf->argp;
+        pf = pf->pfp;
+    }
+    if (pf == nullptr || argp == nullptr)
+        return A_Resume;
+
+    struct progstate *saved_prog = curpstate;
+    struct proc_frame *saved_pfp = cur->pfp;
+    dptr saved_argp = ts->glbl_argp;
+    curpstate = ce->program;
+    cur->pfp = pf;
+    ts->glbl_argp = argp;
+    descrip var;
+    int rc = find_variable(name, &var);
+    curpstate = saved_prog;
+    cur->pfp = saved_pfp;
+    ts->glbl_argp = saved_argp;
+
+    if (rc == -5)
+        return A_Resume;
+    if (x != 0 && rc == 1) {
+        struct b_tvmonitored *tp = alcmonitortv(&var, ce->program);
+        if (tp == nullptr) {
+            err_msg(0, nullptr);
+            return A_Resume;
+        }
+        MakeDesc(D_Tvmonitored, reinterpret_cast<union block *>(tp), &argv[0]);
+        return A_Continue;
+    }
+    if (other && (rc == 1 || rc == 3))
+        deref(&var, &argv[0]);
+    else
+        argv[0] = var;
     return A_Continue;
 }
