@@ -526,6 +526,22 @@ int def_c_int(dptr s, word df, word *d)
     return cnv_c_int(s, d);
 }
 
+bool int_arg(dptr d, bool has_default, word df, word *out)
+{
+    if (d->dword == D_Integer) {
+        *out = IntVal(*d);
+        return true;
+    }
+    if (has_default && d->dword == D_Null) {
+        *out = df;
+        return true;
+    }
+    if (cnv_c_int(d, out))
+        return true;
+    err_msg(101, d);
+    return false;
+}
+
 int def_c_str(dptr s, const char *df, dptr d)
 {
     if (s->dword == D_Null) {

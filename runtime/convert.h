@@ -75,6 +75,11 @@ int def_to_cset(dptr s, struct b_cset *df, dptr d);
 int def_to_tmp_cset(struct b_cset *cbuf, dptr s, struct b_cset *df, dptr d);
 int def_to_tmp_str(char *sbuf, dptr s, dptr df, dptr d);
 
+/* An integer argument of a builtin: an integer as it is, &null the default
+   when has_default, anything else through cnv_c_int.  Raises 101 with the
+   argument and answers false when it does not convert. */
+bool int_arg(dptr d, bool has_default, word df, word *out);
+
 /* Numbers and text (numtext.cpp). */
 int ston(dptr sp, union numeric *result);
 void rtos(double x, dptr dp, char *buf);             /* buf: at least 32 bytes */

@@ -34,23 +34,6 @@ static inline const unsigned char *Chars(const descrip &s)
     return reinterpret_cast<const unsigned char *>(StrLoc(s));
 }
 
-/* An integer argument, with a default for &null (no default: 101 for it). */
-static bool int_arg(dptr d, bool has_default, word df, word *out)
-{
-    if (d->dword == D_Integer) {
-        *out = IntVal(*d);
-        return true;
-    }
-    if (has_default && d->dword == D_Null) {
-        *out = df;
-        return true;
-    }
-    if (cnv_c_int(d, out))
-        return true;
-    err_msg(101, d);
-    return false;
-}
-
 /*
  * The subject and range arguments of the analysis builtins, argv[s],
  * argv[s + 1] and argv[s + 2]: the string is left in argv[s] (&subject

@@ -39,24 +39,6 @@ static bool str_arg(dptr d)
     return false;
 }
 
-/* An integer argument: an integer as it is, &null the default when one is
-   given, anything else through cnv_c_int. */
-static bool int_arg(dptr d, bool has_default, word df, word *out)
-{
-    if (d->dword == D_Integer) {
-        *out = IntVal(*d);
-        return true;
-    }
-    if (has_default && d->dword == D_Null) {
-        *out = df;
-        return true;
-    }
-    if (cnv_c_int(d, out))
-        return true;
-    err_msg(101, d);
-    return false;
-}
-
 /* n bytes at the free end of the thread's string region; raises the
    pending error when there is no room. */
 static char *new_string(word n)
