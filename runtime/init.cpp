@@ -107,6 +107,13 @@ void read_env_settings()
  * is.  (The shell usually expands them first; this expands what it left,
  * such as a quoted pattern.)
  */
+/* The words start-up makes (wildcard matches, MTENV words) live for the
+   whole run: the program's argument list and its options may point into
+   them.  Holding them here keeps them reachable once the start-up argument
+   vector is given back; never destroyed, since exit runs destructors
+   while the program may still be reporting. */
+static std::vector<char *> &startup_words = *new std::vector<char *>;
+
 static void expand_wildcard_args(std::vector<char *> &args)
 {
     std::vector<char *> out;
@@ -120,7 +127,7 @@ static void expand_wildcard_args(std::vector<char *> &args)
         if (glob(a, GLOB_NOSORT | GLOB_PERIOD, nullptr, &g) == 0 && g.gl_pathc > 0) {
             any = true;
             for (size_t i = 0; i < g.gl_pathc; i++)
-                out.push_back(salloc(g.gl_pathv[i]));
+                out.push_back(startup_words.emplace_back(salloc(g.gl_pathv[i])));
         } else {
             out.push_back(a);
         }
@@ -141,7 +148,7 @@ static void insert_mtenv(std::vector<char *> &args)
     std::string cur;
     for (const char *s = v;; s++) {
         if (*s == ' ' || *s == 0) {
-            words.push_back(salloc(cur.c_str()));
+            words.push_back(startup_words.emplace_back(salloc(cur.c_str())));
             cur.clear();
             if (*s == 0)
                 break;
