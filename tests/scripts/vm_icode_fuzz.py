@@ -48,7 +48,10 @@ def sane(status, err):
     if b"Sanitizer" in err or b"runtime error:" in err:
         return False
     if status == 1:
-        return any(k in err for k in (b"error in startup code", b"Run-time error", b"System error"))
+        # A file-name table with no entry for an address is a damaged file
+        # too, found only when a position is first asked for.
+        return any(k in err for k in (b"error in startup code", b"Run-time error", b"System error",
+                                      b"bad ipc/file name table"))
     return True
 
 
