@@ -291,6 +291,20 @@ static_assert(OPMAX == 120);
         goto checkpoint;                                   \
     } while (0)
 
+/* An operator whose n operands reach it undereferenced, as variables: the
+   extra null slot these routines expect goes above the operands, and the
+   argument vector starts at the result slot below them. */
+#define UnderefOp(n_)                                      \
+    do {                                                   \
+        PushNull();                                        \
+        SyncOut();                                         \
+        argv = Top - (n_) - 1;                             \
+        OperCall(argv, (n_));                              \
+        if (rc == A_Resume) goto efail;                    \
+        sp = reinterpret_cast<word *>(argv) + 1;           \
+        goto checkpoint;                                   \
+    } while (0)
+
 /* Fast path of a binary numeric operator, else the routine.  Each opcode
    has its own copy, so that the operation is known where it is compiled
    and the fast path has no switch over the operators left in it. */
@@ -534,44 +548,16 @@ fetch:
                 Next();
             }
         }
-        PushNull();
-        SyncOut();
-        argv = Top - 3;
-        OperCall(argv, 2);
-        if (rc == A_Resume)
-            goto efail;
-        sp = reinterpret_cast<word *>(argv) + 1;
-        goto checkpoint;
+        UnderefOp(2);
 
     CASE(32) /* random */
-        PushNull();
-        SyncOut();
-        argv = Top - 2;
-        OperCall(argv, 1);
-        if (rc == A_Resume)
-            goto efail;
-        sp = reinterpret_cast<word *>(argv) + 1;
-        goto checkpoint;
+        UnderefOp(1);
 
     CASE(38) /* sect */
-        PushNull();
-        SyncOut();
-        argv = Top - 4;
-        OperCall(argv, 3);
-        if (rc == A_Resume)
-            goto efail;
-        sp = reinterpret_cast<word *>(argv) + 1;
-        goto checkpoint;
+        UnderefOp(3);
 
     CASE(43) /* swap */
-        PushNull();
-        SyncOut();
-        argv = Top - 3;
-        OperCall(argv, 2);
-        if (rc == A_Resume)
-            goto efail;
-        sp = reinterpret_cast<word *>(argv) + 1;
-        goto checkpoint;
+        UnderefOp(2);
 
     /* -------------------------------------------------- co-expressions */
 
