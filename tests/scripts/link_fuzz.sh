@@ -16,4 +16,4 @@ cp "$src"/tests/e2e/linker/lib/*.qnt "$src"/tests/e2e/linker/ucode/*.u "$scratch
 cd "$scratch" || exit 1
 "$bin/qentt" -s -c tables.qnt mod.qnt || exit 1
 python3 "$src/tests/scripts/link_fuzz.py" "$bin/qentt" "$src/tests/scripts/icode_read.py" \
-  tables.u mod.u records.u part2.u --seconds "${LINK_FUZZ_SECONDS:-40}"
+  tables.u mod.u records.u extra.u --seconds "${LINK_FUZZ_SECONDS:-40}"
