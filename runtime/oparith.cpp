@@ -131,14 +131,8 @@ int real_op(ArOp op, double a, double b, dptr result)
 int as_reals(ArOp op, dptr argv)
 {
     double a, b;
-    if (!cnv_c_dbl(&argv[1], &a)) {
-        err_msg(102, &argv[1]);
+    if (!operand_reals(argv, &a, &b))
         return A_Resume;
-    }
-    if (!cnv_c_dbl(&argv[2], &b)) {
-        err_msg(102, &argv[2]);
-        return A_Resume;
-    }
     return real_op(op, a, b, &argv[0]);
 }
 
@@ -355,4 +349,17 @@ int numeric_value(dptr x, dptr result)
         return 1;
     }
     return 0;
+}
+
+bool operand_reals(dptr argv, double *a, double *b)
+{
+    if (!cnv_c_dbl(&argv[1], a)) {
+        err_msg(102, &argv[1]);
+        return false;
+    }
+    if (!cnv_c_dbl(&argv[2], b)) {
+        err_msg(102, &argv[2]);
+        return false;
+    }
+    return true;
 }

@@ -17,4 +17,8 @@ int real_int_power(double x, word n, dptr result);
    descriptor the collector sees (a large integer may be made). */
 int numeric_value(dptr x, dptr result);
 
+/* Both operands argv[1] and argv[2] as doubles, x first; false after
+   raising 102 on the first that does not convert. */
+bool operand_reals(dptr argv, double *a, double *b);
+
 #endif

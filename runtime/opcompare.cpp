@@ -22,6 +22,7 @@
 #include "runtime/interim.h"
 #include "runtime/interp.h"
 #include "runtime/lists.h"
+#include "runtime/oparith.h"
 
 namespace {
 
@@ -59,14 +60,8 @@ inline bool holds_real(CmpOp op, double a, double b)
 int real_compare(CmpOp op, dptr argv)
 {
     double a, b;
-    if (!cnv_c_dbl(&argv[1], &a)) {
-        err_msg(102, &argv[1]);
+    if (!operand_reals(argv, &a, &b))
         return A_Resume;
-    }
-    if (!cnv_c_dbl(&argv[2], &b)) {
-        err_msg(102, &argv[2]);
-        return A_Resume;
-    }
     if (!holds_real(op, a, b))
         return A_Resume;
     MakeReal(b, &argv[0]);
