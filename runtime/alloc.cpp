@@ -31,7 +31,6 @@
 constexpr word WordMax = INT64_MAX;
 
 /* Mutex numbers (taken only when the program is concurrent). */
-constexpr int MtxCoexpAlloc = 23, MtxCoexpList = 28, MtxQueues = 36;
 
 /* Status bits of a list header's flags word: a list that has a mutex. */
 constexpr word Lf_Shared = 1;

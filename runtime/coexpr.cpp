@@ -45,11 +45,6 @@
 #include "runtime/standins.h"
 #include "runtime/trace.h"
 
-/* Mutexes of the thread machinery's fixed numbering (taken only once the
-   program is concurrent). */
-constexpr int MtxThreadList = 14, MtxPublicStrings = 24, MtxPublicBlocks = 25, MtxStringTotal = 34,
-              MtxBlockTotal = 35;
-
 /* Monitoring events of this file. */
 constexpr int E_Coact = 65, E_Coret = 66, E_Cofail = 68, E_Cocreate = 127;
 
@@ -551,7 +546,7 @@ static bool on_thread_list(struct threadstate *tts)
     return false;
 }
 
-static void remove_tstate(struct threadstate *tts)
+void remove_tstate(struct threadstate *tts)
 {
     mutex_lock(MtxThreadList);
     mutex_lock(MtxStringTotal);

@@ -45,12 +45,11 @@ static void free_constructor(struct b_proc *bp)
 
 /* Pool mutex 17 guards the chains once the program is concurrent, so two
    threads asking for the same new type make one constructor. */
-constexpr int MTX_DYNREC = 17;
 
 struct DynrecLock {
     bool held;
-    DynrecLock() : held(is_concurrent != 0) { if (held) mutex_lock(MTX_DYNREC); }
-    ~DynrecLock() { if (held) mutex_unlock(MTX_DYNREC); }
+    DynrecLock() : held(is_concurrent != 0) { if (held) mutex_lock(MtxDynrec); }
+    ~DynrecLock() { if (held) mutex_unlock(MtxDynrec); }
 };
 
 /*

@@ -15,31 +15,6 @@
 #include "runtime/interim.h"
 #include "runtime/lookup.h"
 
-int is_concurrent;
-int NARthreads = 1;
-pthread_mutexattr_t rmtx_attr;
-static struct RecursiveAttr {
-    RecursiveAttr() {
-        pthread_mutexattr_init(&rmtx_attr);
-        pthread_mutexattr_settype(&rmtx_attr, PTHREAD_MUTEX_RECURSIVE);
-    }
-} recursive_attr;
-
-/* With one thread there is nobody to stop or to wait for. */
-void thread_control(int) {}
-void mutex_lock(int) {}
-void mutex_unlock(int) {}
-
-/*
- * Pool numbers only: nothing can lock a mutex before the program becomes
- * concurrent, and nothing can become concurrent before the thread builtins
- * exist.  Numbers start where the run time's fixed mutexes end.
- */
-static std::atomic<int> next_mutex{43};
-static std::atomic<int> next_cv{0};
-int get_mutex(pthread_mutexattr_t *) { return next_mutex.fetch_add(1); }
-int get_cv(int) { return next_cv.fetch_add(1); }
-
 /* The co-expression semaphore is real already: &main needs one. */
 void make_sem(struct b_coexpr *ce) {
     sem_init(&ce->sema, 0, 0);

@@ -1,7 +1,7 @@
 /*
  * Interfaces of subsystems that storage management calls but that are not
- * built yet: the thread machinery and its mutex pools,
- * co-expression semaphores, execution monitoring and the seed of &random.
+ * built yet: co-expression semaphores, execution monitoring and the seed of
+ * &random.
  *
  * interim.cpp holds the least each caller needs until its subsystem lands:
  * the program never becomes concurrent (so the
@@ -19,20 +19,8 @@
 struct b_coexpr;
 struct progstate;
 
-/* Threads and the stop-the-world protocol. */
-extern int is_concurrent;       /* 1 once the program has become concurrent */
-extern int NARthreads;          /* running native threads (atomic) */
-extern pthread_mutexattr_t rmtx_attr;   /* the recursive mutex attribute */
-void thread_control(int action);        /* 0 safe point, 2 done, 3 request, 4 kill all */
-/* Lock and unlock pool mutex n with the controlled lock; nothing happens
-   while the program is not concurrent. */
-void mutex_lock(int n);
-void mutex_unlock(int n);
-
-/* The mutex and condition-variable pools: pool numbers, 43 and up for the
-   run time's own structures and for programs. */
-int get_mutex(pthread_mutexattr_t *attr);
-int get_cv(int mtx);
+/* Threads, the stop-the-world protocol and the pools have their own header. */
+#include "runtime/threads.h"
 
 /* The collector has its own header now; the callers that include this one
    for the stop-the-world requests that bracket a collection see it too. */

@@ -45,15 +45,6 @@
 #define VQ_COMPUTED_GOTO 0
 #endif
 
-volatile int thread_stop_requested = 0;
-
-/* Threads come later: until a program can become concurrent nobody can
-   request a stop, and the safe point has nothing to wait for. */
-void thread_control_safepoint()
-{
-    thread_control(0);
-}
-
 /*
  * The stack check of every operation that pushes more than a handful of
  * words.  Evaluation stack overflow must be reported as an error that

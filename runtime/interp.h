@@ -274,12 +274,7 @@ char *make_command_line(char *const *argv);
 /* Dispatch pending window messages; answers the next poll countdown. */
 int pollevent();
 
-/* -------------------------------------------- the stop-the-world request */
-
-/* Set while another thread wants all threads stopped at their checkpoint.
-   Threads come later; the flag is read at every checkpoint already so that
-   the loop needs no change when they do. */
-extern volatile int thread_stop_requested;
-void thread_control_safepoint();
+/* The stop flag read at every checkpoint, and the safe point. */
+#include "runtime/threads.h"
 
 #endif

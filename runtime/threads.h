@@ -1,0 +1,86 @@
+/*
+ * Native threads, the stop-the-world protocol and the mutex and
+ * condition-variable pools.
+ *
+ * A program pays for none of this until it becomes concurrent (its first
+ * spawn, mutex, condvar or file lock): before that `is_concurrent` is 0, the
+ * current thread state is one process-wide variable and every lock below is
+ * skipped.  Afterwards every run-time wait that can block is bracketed by
+ * `leave_running` / `enter_running`, so that a collection never waits for a
+ * thread that is parked.
+ */
+#ifndef VEQENT_RUNTIME_THREADS_H
+#define VEQENT_RUNTIME_THREADS_H
+
+#include <pthread.h>
+#include <ctime>
+#include "runtime/value.h"
+
+struct b_coexpr;
+struct threadstate;
+struct region;
+
+/* The run time's fixed mutex numbers (pool numbers 0 to 42). */
+constexpr int MtxQuicken0 = 0;          /* 0 to 6: first execution of an instruction, per kind */
+constexpr int MtxStringRegions = 12, MtxBlockRegions = 13, MtxThreadList = 14, MtxLoadFunc = 15,
+              MtxDynrec = 17, MtxSockets = 18, MtxStopEntry = 19, MtxNARthreads = 20,
+              MtxStopCond = 21, MtxSignals = 22, MtxCoexpAlloc = 23, MtxPublicStrings = 24,
+              MtxPublicBlocks = 25, MtxPatternImage = 27, MtxCoexpList = 28, MtxPollEvent = 29,
+              MtxMonitorVar = 31, MtxMutexPool = 32, MtxCvPool = 33, MtxStringTotal = 34,
+              MtxBlockTotal = 35, MtxQueues = 36, MtxWindows = 37, MtxImageFiles = 38,
+              MtxPalettes = 39, MtxLastEventWin = 41, MtxInitial = 42;
+constexpr int FirstProgramMutex = 43;
+
+extern int is_concurrent;               /* 1 once the program has become concurrent */
+extern int NARthreads;                  /* running native threads; change only atomically */
+extern volatile int thread_stop_requested;  /* the stop flag the interpreter polls */
+extern pthread_mutexattr_t rmtx_attr;   /* the recursive mutex attribute */
+
+void init_threads();
+/* The first operation that needs threads calls this; it is idempotent. */
+void become_concurrent();
+
+/* 0 safe point, 2 collection done, 3 request a collection, 4 kill all. */
+void thread_control(int action);
+/* The interpreter's safe point: its registers are already stored in the
+   current co-expression. */
+void thread_control_safepoint();
+
+/* Leave and re-enter the count of running threads around a blocking wait. */
+void leave_running();
+void enter_running();
+int narthreads_inc_fast();
+
+/* The mutex pool.  `mutex_lock` is the controlled lock: it never blocks a
+   collection.  Both do nothing while the program is not concurrent. */
+pthread_mutex_t *pool_mutex(int n);
+void mutex_lock(int n);
+void mutex_unlock(int n);
+int get_mutex(pthread_mutexattr_t *attr);
+int mutex_count();                      /* next free pool number */
+
+/* The condition-variable pool (clock: monotonic). */
+pthread_cond_t *pool_cv(int i);
+int cv_mutex(int i);                    /* the pool mutex a condition is bound to */
+int cv_count();
+int get_cv(int mtx);
+/* Wait on condition i with its bound mutex held, outside the running count.
+   `deadline` (CLOCK_MONOTONIC) null: no limit.  Answers 0 or ETIMEDOUT. */
+int cv_wait(int i, const struct timespec *deadline);
+void cv_signal(int i);
+void cv_broadcast(int i);
+/* now + ms milliseconds on the monotonic clock */
+struct timespec deadline_after_ms(word ms);
+
+/* Thread-library failures: kind as in the table of handle_thread_error. */
+void handle_thread_error(int error, int kind, const char *where);
+
+/* Threads' heaps and start. */
+struct threadstate *alloc_tstate();
+void add_tstate(struct threadstate *ts, struct b_coexpr *ce);
+void remove_tstate(struct threadstate *ts);
+void init_threadheap(struct threadstate *ts, word blksiz, word strsiz, struct progstate *p);
+struct region *take_public_region(word size, int kind);
+void *nctramp(void *ce);
+
+#endif
