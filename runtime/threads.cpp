@@ -35,9 +35,11 @@ struct Pools {
         return int(mutexes.size()) - 1;
     }
 };
+/* Never destroyed: the mutexes must outlive every static destructor that
+   may still lock one at exit. */
 Pools &pools() {
-    static Pools p;
-    return p;
+    static Pools *p = new Pools;
+    return *p;
 }
 }
 
