@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include "runtime/pstate.h"
 #include "runtime/threads.h"
 
 int is_concurrent;
@@ -47,6 +48,15 @@ void init_threads() { pools(); }
 void become_concurrent() {}
 void thread_control(int) {}
 void thread_control_safepoint() { thread_control(0); }
+/* Every thread made by spawn has its state on the list after roottstate
+   until it ends (a loaded program's thread state is never on it), so a
+   second entry means a second native thread, whichever one asks. */
+bool other_threads_exist() {
+    mutex_lock(MtxThreadList);
+    bool any = roottstate.next != nullptr || std::atomic_ref<int>(NARthreads).load() > 1;
+    mutex_unlock(MtxThreadList);
+    return any;
+}
 void leave_running() { std::atomic_ref<int>(NARthreads).fetch_sub(1); }
 void enter_running() { std::atomic_ref<int>(NARthreads).fetch_add(1); }
 int narthreads_inc_fast() { enter_running(); return 1; }

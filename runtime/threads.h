@@ -46,6 +46,10 @@ void thread_control(int action);
    current co-expression. */
 void thread_control_safepoint();
 
+/* Whether any native thread besides the caller exists, running or parked
+   in a wait: what decides whether locking may ever be switched off again. */
+bool other_threads_exist();
+
 /* Leave and re-enter the count of running threads around a blocking wait. */
 void leave_running();
 void enter_running();
