@@ -41,6 +41,7 @@
 #include "runtime/interim.h"
 #include "runtime/interp.h"
 #include "runtime/lookup.h"
+#include "runtime/msgqueue.h"
 #include "runtime/pstate.h"
 #include "runtime/standins.h"
 #include "runtime/trace.h"
@@ -349,17 +350,6 @@ struct b_coexpr *top_activator(struct b_coexpr *ce)
 
 /* ---------------------------------------------------------- activation */
 
-/*
- * Messages between threads that run at the same time belong to the thread
- * machinery; until it exists no second thread can run, and x @ &null
- * would wait for ever on an inbox nobody can fill.
- */
-__attribute__((weak)) int coexpr_message_exchange(dptr value, struct b_coexpr *, dptr)
-{
-    err_msg(121, value);
-    return A_Resume;
-}
-
 /* x @ C, and C(...): 7 with the value C produced in *result, or 1 when C
    failed. */
 int activate(dptr value, struct b_coexpr *ce, dptr result)
@@ -460,8 +450,12 @@ int co_chng(struct b_coexpr *ncp, dptr valloc, dptr rsltloc, int swtch_typ, int 
 
     if (valloc && (ccp->status & Ts_Active) && (ncp->status & Ts_Active)) {
         /* Both run on native threads of their own: the value travels
-           through the outbox and no control changes hands. */
-        return coexpr_message_exchange(valloc, ncp, rsltloc) == A_Resume ? A_Cofail : A_Coact;
+           through this one's outbox and no control changes hands.  A
+           thread that returns ends here, its result left for its parent. */
+        coexpr_outbox_put(ccp, valloc);
+        if ((ccp->status & Ts_Thread) && (swtch_typ == A_Coret || swtch_typ == A_Cofail))
+            cleanup_coexp(ccp);
+        return A_Continue;
     }
     if (valloc && ncp->tvalloc)
         *ncp->tvalloc = *valloc;
@@ -578,10 +572,10 @@ void cleanup_coexp(struct b_coexpr *ce)
     if ((ce->status & Ts_Thread) && alive.load() == 1 && ts && ts->c == ce) {
         struct progstate *p = ce->program ? ce->program : curpstate;
         publish_regions(ts, p);
-        /* Receivers waiting on its outbox and senders on its inbox are
-           woken by the thread machinery, which owns their condition
-           variables. */
+        /* Its queues close: receivers asleep on its outbox and senders
+           on its inbox see it dead once woken. */
         alive.store(-8);
+        wake_queue_waiters(ce);
         if (on_thread_list(ts))
             remove_tstate(ts);
         alive.store(-1);

@@ -173,8 +173,8 @@ size_t guard_page_bytes();
 
 /*
  * x @ &null, and activation of a thread that runs on another native thread:
- * values travel through message queues instead of a transfer of control.
- * The thread machinery defines it; until then it is run-time error 121.
+ * values travel through message queues instead of a transfer of control
+ * (msgqueue.cpp).
  */
 int coexpr_message_exchange(dptr value, struct b_coexpr *ce, dptr result);
 

@@ -1,0 +1,84 @@
+/*
+ * Messages between threads: the queues behind @>, @>>, <@ and <<@, the
+ * send and receive builtins, activation of a thread that runs on a native
+ * thread of its own, and the limits of a queue.
+ *
+ * A message queue is a list whose header carries a capacity, the counts of
+ * senders and receivers asleep on it and two condition variables bound to
+ * its mutex (value.h's b_list: max, full, empty, cvfull, cvempty).  Every
+ * co-expression gets an inbox and an outbox on its first messaging
+ * operation (init_msgqueues, alloc.h); condvar(L) makes any list one.  A
+ * list that was never made a queue has its shared flag 0: it is unbounded,
+ * nobody waits on it, and a receive from it fails when it is empty.
+ *
+ * These operations are the only code that waits on a queue's conditions or
+ * signals them; put, get and the other list builtins lock a shared list but
+ * never wake anybody.
+ */
+#ifndef VEQENT_RUNTIME_MSGQUEUE_H
+#define VEQENT_RUNTIME_MSGQUEUE_H
+
+#include "runtime/value.h"
+
+struct b_coexpr;
+struct b_file;
+
+/*
+ * send and receive between threads.  `current` is the caller's &current;
+ * `target` a co-expression descriptor, or null for the caller's own queues
+ * (send: its outbox, receive: its inbox).
+ *   thread_send: *msg into target's inbox; block nonzero waits while the
+ *     inbox is full (until the target thread ends), else a full inbox
+ *     fails.  On success *msg becomes the queue's size.  7 or 1.
+ *   thread_receive: the first element of target's outbox into *result;
+ *     ms -1 waits without limit (until the target ends), 0 not at all, a
+ *     positive ms up to ms milliseconds.  7 or 1.
+ * Both raise 307 (and answer 1) when the queues cannot be made.
+ */
+int thread_send(dptr current, dptr target, dptr msg, int block);
+int thread_receive(dptr current, dptr target, dptr result, word ms);
+
+/* The capacity of list *l becomes n, under its lock; senders asleep on it
+   are all woken, since a raised limit may give each of them room.
+   Answers n. */
+word set_queue_limit(dptr l, word n);
+
+/*
+ * Transfer between two co-expressions that both run at the same time on
+ * native threads of their own (co_chng): the value goes to the outbox of
+ * the one that transfers, waiting for room, and no control changes hands.
+ * Queues that cannot be made end the program (error 307).
+ */
+void coexpr_outbox_put(struct b_coexpr *ce, dptr value);
+
+/* A thread is ending: wake every receiver asleep on its outbox and every
+   sender asleep on its inbox, so that those that watch it see it dead. */
+void wake_queue_waiters(struct b_coexpr *ce);
+
+/*
+ * Where the socket and pipe routines of the system interface plug in.
+ * Until they exist no socket or pipe file can be opened, and these weak
+ * stand-ins (msgqueue.cpp) answer as a failing socket would; the system
+ * interface defines them under the same names and signatures.
+ *   sock_send: bytes sent, negative on a socket error.
+ *   sock_read_line: up to size bytes, to and including a newline, into
+ *     buf: the length read, -1 when the connection ended with nothing
+ *     read, -3 on a socket error.
+ *   sock_pushback: give n bytes back to the front of the socket's
+ *     read-ahead buffer.
+ *   sock_read_available: everything the socket or low-level file holds
+ *     now, as a new string in *result (empty when nothing waits); null on
+ *     a read error.  The stand-in reads a plain descriptor without waiting.
+ *   pipe_read_available: the same for the reading end of a command pipe.
+ *   datagram_send, datagram_receive: the datagram forms of send and
+ *     receive (argument vectors as the builtins got them).
+ */
+word sock_send(int fd, const char *s, word n);
+word sock_read_line(char *buf, word size, int fd);
+void sock_pushback(int fd, const char *s, word n);
+dptr sock_read_available(int fd, word size, word status, dptr result);
+dptr pipe_read_available(struct b_file *fp, dptr result);
+int datagram_send(dptr argv);
+int datagram_receive(dptr argv);
+
+#endif
