@@ -1,6 +1,6 @@
 /*
  * Program introspection: globalnames, localnames, staticnames, paramnames,
- * parent, name and variable.
+ * parent, name, variable and display.
  *
  * They read the frames and program states of this or another
  * co-expression.  The names they produce live in the icode's string space
@@ -8,22 +8,25 @@
  * them across its suspensions; the co-expression itself stays in the
  * argument slot, which the collector sees.
  */
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <zlib.h>
 
 #include "runtime/alloc.h"
 #include "runtime/builtin_decls.h"
 #include "runtime/coexpr.h"
 #include "runtime/convert.h"
 #include "runtime/errors.h"
+#include "runtime/filestat.h"
 #include "runtime/interim.h"
 #include "runtime/interp.h"
 #include "runtime/lookup.h"
+#include "runtime/progvars.h"
 #include "runtime/pstate.h"
 #include "runtime/traceback.h"
 
-/* The co-expression that C names (&null: the current one), or null after
-   raising 118. */
-static struct b_coexpr *coexpr_arg(dptr C)
+struct b_coexpr *coexpr_arg(dptr C)
 {
     if (C->dword == D_Null)
         return get_curtstate()->c;
@@ -33,12 +36,7 @@ static struct b_coexpr *coexpr_arg(dptr C)
     return nullptr;
 }
 
-/*
- * The procedure running at `level` of co-expression ce, or null when the
- * chain of frames is shorter.  The current co-expression's argument
- * pointer is live in the thread state; any other one keeps its own saved.
- */
-static struct b_proc *proc_at_level(struct b_coexpr *ce, word level)
+bool frame_at_level(struct b_coexpr *ce, word level, struct proc_frame **pfp, dptr *argpp)
 {
     struct threadstate *ts = get_curtstate();
     struct proc_frame *pf = ce->pfp;
@@ -47,7 +45,32 @@ static struct b_proc *proc_at_level(struct b_coexpr *ce, word level)
         argp = pf->argp;
         pf = pf->pfp;
     }
-    if (pf == nullptr || argp == nullptr || argp[0].dword != D_Proc)
+    if (pf == nullptr || argp == nullptr)
+        return false;
+    *pfp = pf;
+    *argpp = argp;
+    return true;
+}
+
+bool level_arg(dptr d, word *level)
+{
+    if (!def_c_int(d, 0, level)) {
+        err_msg(101, d);
+        return false;
+    }
+    if (*level < 0) {
+        err_msg(205, d);
+        return false;
+    }
+    return true;
+}
+
+/* The procedure running at `level` of ce, or null when there is none. */
+static struct b_proc *proc_at_level(struct b_coexpr *ce, word level)
+{
+    struct proc_frame *pf;
+    dptr argp;
+    if (!frame_at_level(ce, level, &pf, &argp) || argp[0].dword != D_Proc)
         return nullptr;
     return &BlkLoc(argp[0])->proc;
 }
@@ -94,14 +117,8 @@ static struct b_proc *names_proc(dptr argv, NameKind kind)
     if (ce == nullptr)
         return nullptr;
     word level;
-    if (!def_c_int(&argv[2], 0, &level)) {
-        err_msg(101, &argv[2]);
+    if (!level_arg(&argv[2], &level))
         return nullptr;
-    }
-    if (level < 0) {
-        err_msg(205, &argv[2]);
-        return nullptr;
-    }
     return proc_at_level(ce, level);
 }
 
@@ -182,11 +199,17 @@ int Zname(dptr argv)
  * for the lookup alone (it allocates nothing, so nothing can see them
  * meanwhile) and restored before anything else happens.
  *
- * A local or static of another co-expression is handed out as its value,
- * never as a variable: that co-expression may return from the procedure,
- * and a variable into its frame would then designate a dead cell.  With x
- * nonzero only a static, which lives as long as its program, is given as
- * a trapped variable of C's program; a local is given as without x.
+ * A parameter, local or static of another co-expression is handed out as
+ * its value, never as a variable.  Parameters and locals live on that
+ * co-expression's stack: once it runs on, it may return from the
+ * procedure and reuse the cell, and once it is unreachable the collector
+ * frees its block while nothing would keep a variable into it from
+ * dangling.  With x nonzero only a static, which lives as long as its
+ * program, is given as a trapped variable of C's program; a parameter or
+ * local is given as without x.  In the running co-expression a plain
+ * variable is safe: a procedure's return dereferences any variable into
+ * the frame it leaves, and a transfer to another co-expression any
+ * variable into the stack it leaves.
  */
 int Zvariable(dptr argv)
 {
@@ -219,13 +242,9 @@ int Zvariable(dptr argv)
     struct threadstate *ts = get_curtstate();
     struct b_coexpr *cur = ts->c;
     bool other = ce != cur;
-    struct proc_frame *pf = ce->pfp;
-    dptr argp = other ? ce->es_argp : ts->glbl_argp;
-    for (word k = 0; k < level && pf != nullptr; k++) {
-        argp = pf->argp;
-        pf = pf->pfp;
-    }
-    if (pf == nullptr || argp == nullptr)
+    struct proc_frame *pf;
+    dptr argp;
+    if (!frame_at_level(ce, level, &pf, &argp))
         return A_Resume;
 
     struct progstate *saved_prog = curpstate;
@@ -251,9 +270,118 @@ int Zvariable(dptr argv)
         MakeDesc(D_Tvmonitored, reinterpret_cast<union block *>(tp), &argv[0]);
         return A_Continue;
     }
-    if (other && (rc == 1 || rc == 3))
+    if (other && (rc == 1 || rc == 2 || rc == 3))
         deref(&var, &argv[0]);
     else
         argv[0] = var;
+    return A_Continue;
+}
+
+/* ---------------------------------------------------------------- display */
+
+/*
+ * display(i, f, C): the header line of C, then the identifiers of up to i
+ * levels of C and every global of C's program, written to f.
+ *
+ * The listing is written by the routine the termination dump uses, to a C
+ * stream; a compressed file has none, so its text is gathered in memory
+ * and written through the file's own stream afterwards.  Kinds with
+ * writers of their own (windows, sockets, ...) are refused the way write
+ * refuses them.
+ */
+int Zdisplay(dptr argv)
+{
+    struct threadstate *ts = get_curtstate();
+    word count;
+    if (!def_c_int(&argv[1], ts->k_level, &count)) {
+        err_msg(101, &argv[1]);
+        return A_Resume;
+    }
+    if (argv[2].dword == D_Null)
+        MakeDesc(D_File, reinterpret_cast<union block *>(&curpstate->K_errout), &argv[2]);
+    else if (argv[2].dword != D_File) {
+        err_msg(105, &argv[2]);
+        return A_Resume;
+    }
+    struct b_file *f = &BlkLoc(argv[2])->file;
+    struct b_coexpr *ce = coexpr_arg(&argv[3]);
+    if (ce == nullptr)
+        return A_Resume;
+    if (curpstate->gnames == nullptr) {
+        err_msg(402, nullptr);
+        return A_Resume;
+    }
+    if (!(f->status & Fs_Write)) {
+        err_msg(213, &argv[2]);
+        return A_Resume;
+    }
+    if (count < 0) {
+        err_msg(205, &argv[1]);
+        return A_Resume;
+    }
+    if (count > ts->k_level)
+        count = ts->k_level;
+    constexpr word OwnWriters = Fs_Window | Fs_Socket | Fs_Messaging | Fs_ProcPipe | Fs_Dbm | Fs_ODBC | Fs_Directory;
+    if (f->status & OwnWriters) {
+        err_msg(174, &argv[2]);
+        return A_Resume;
+    }
+
+    bool compressed = (f->status & Fs_Compress) != 0;
+    char *text = nullptr;
+    size_t textlen = 0;
+    FILE *out = compressed ? open_memstream(&text, &textlen) : static_cast<FILE *>(f->fd.fp);
+    if (out == nullptr) {
+        err_msg(305, nullptr);
+        return A_Resume;
+    }
+
+    /* The header names the co-expression whose variables follow. */
+    std::fprintf(out, "%s_%ld(%ld)\n\n", (ce->status & Ts_Thread) ? "thread" : "co-expression", long(ce->id),
+                 long(ce->size));
+    std::fflush(out);
+
+    int rc = Failed;
+    bool listed = false;
+    if (ce == ts->c) {
+        rc = display_vars(ce->pfp, ts->glbl_argp, int(count), out);
+        listed = true;
+    } else if (ce->pfp != nullptr && ce->es_argp != nullptr) {
+        /* The names of the globals are those of C's program; listing
+           writes and never allocates, so nothing else runs meanwhile. */
+        struct progstate *saved = curpstate;
+        curpstate = ce->program;
+        rc = display_vars(ce->pfp, ce->es_argp, int(count), out);
+        curpstate = saved;
+        listed = true;
+    }
+
+    bool write_error = false;
+    if (compressed) {
+        std::fclose(out);
+        gzFile gz = static_cast<gzFile>(f->fd.fp);
+        for (size_t done = 0; done < textlen;) {
+            unsigned chunk = unsigned(textlen - done > (1u << 30) ? (1u << 30) : textlen - done);
+            if (gzwrite(gz, text + done, chunk) <= 0) {
+                write_error = true;
+                break;
+            }
+            done += chunk;
+        }
+        std::free(text);
+    } else {
+        write_error = std::ferror(out) != 0;
+    }
+    if (write_error) {
+        err_msg(214, &argv[2]);
+        return A_Resume;
+    }
+    if (!listed)
+        return A_Resume;
+    if (rc != Succeeded) {
+        err_msg(305, nullptr);
+        return A_Resume;
+    }
+    argv[0] = nulldesc;
     return A_Continue;
 }

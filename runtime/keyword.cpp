@@ -25,9 +25,11 @@
 #include "runtime/exit.h"
 #include "runtime/interp.h"
 #include "runtime/ipcpos.h"
+#include "runtime/keyword.h"
 #include "runtime/lookup.h"
 #include "runtime/pstate.h"
 #include "runtime/standins.h"
+#include "runtime/threads.h"
 
 static const char VersionText[] = "Veqent Version 13.3.  December 09, 2026";
 static const char VersionCommit[] = "c3e91f8";
@@ -395,16 +397,28 @@ static int keyword_features(dptr r)
 
 /* --------------------------------------------------------- storage */
 
-/* The thread states of the current program, with the totals of its
-   ended threads: what &allocated counts. */
-static int keyword_allocated(dptr r)
+/*
+ * The thread states of a program, with the totals of its ended threads:
+ * what &allocated counts.  The list of thread states changes when threads
+ * start and end, so it is walked under its mutex once threads run.
+ */
+void allocation_totals(struct progstate *p, word *strings, word *blocks)
 {
-    struct progstate *p = curpstate;
+    mutex_lock(MtxThreadList);
     word s = p->stringtotal, b = p->blocktotal;
     for (struct threadstate *ts = p->tstate; ts != nullptr; ts = ts->next) {
         s += ts->stringtotal;
         b += ts->blocktotal;
     }
+    mutex_unlock(MtxThreadList);
+    *strings = s;
+    *blocks = b;
+}
+
+static int keyword_allocated(dptr r)
+{
+    word s, b;
+    allocation_totals(curpstate, &s, &b);
     MakeInt(s + b, r);
     Suspend(r);
     MakeInt(0, r);
@@ -427,26 +441,30 @@ static int keyword_collections(dptr r)
     return A_Continue;
 }
 
-/* Sum over every region of the list that holds `rp`, in both directions:
-   the region sizes, or the parts in use. */
-static word region_sum(struct region *rp, bool used)
+word region_sum(struct region *rp, bool used, int mutex)
 {
     word sum = 0;
+    mutex_lock(mutex);
     for (struct region *q = rp; q != nullptr; q = q->prev)
         sum += used ? q->free - q->base : q->end - q->base;
     for (struct region *q = rp ? rp->next : nullptr; q != nullptr; q = q->next)
         sum += used ? q->free - q->base : q->end - q->base;
+    mutex_unlock(mutex);
     return sum;
 }
 
+/* Both figures are taken before the first suspension: the regions may
+   change while the keyword is suspended. */
 static int region_keyword(dptr r, bool used)
 {
     struct threadstate *ts = get_curtstate();
+    word strings = region_sum(ts->stringregion, used, MtxStringRegions);
+    word blocks = region_sum(ts->blockregion, used, MtxBlockRegions);
     MakeInt(0, r);
     Suspend(r);
-    MakeInt(region_sum(ts->stringregion, used), r);
+    MakeInt(strings, r);
     Suspend(r);
-    MakeInt(region_sum(ts->blockregion, used), r);
+    MakeInt(blocks, r);
     return A_Continue;
 }
 

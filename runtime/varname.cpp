@@ -84,29 +84,57 @@ int table_subscript_name(union block *bp, dptr result)
     return cat3_strings(&t[2], &t[1], &end, result);
 }
 
-/* The keyword an integer or event keyword variable designates. */
-static const char *keyword_cell_name(dptr var)
+/*
+ * The keyword an integer or event keyword variable designates.  The
+ * keyword builtin hands out the cells of other programs and other thread
+ * states too, so every program and thread state is a place to look; the
+ * running ones come first, as they are what nearly every variable names.
+ */
+static const char *program_cell_name(dptr cell, struct progstate *p, bool event)
 {
-    dptr cell = var->vword.descptr;
-    struct progstate *p = curpstate;
-    struct threadstate *ts = get_curtstate();
-    if (Type(*var) == T_Kywdevent) {
+    if (event) {
         if (cell == &p->eventsource) return "&eventsource";
         if (cell == &p->eventval) return "&eventvalue";
         if (cell == &p->eventcode) return "&eventcode";
-        syserr("name: unknown event keyword variable");
+        return nullptr;
     }
-    if (cell == &ts->k_random) return "&random";
     if (cell == &p->k_trace) return "&trace";
-    if (cell == &k_dump) return "&dump";
     if (cell == &p->k_error) return "&error";
-    if (cell == &ts->k_errno) return "&errno";
     if (cell == &p->k_col) return "&col";
     if (cell == &p->k_row) return "&row";
     if (cell == &p->k_x) return "&x";
     if (cell == &p->k_y) return "&y";
     if (cell == &p->k_interval) return "&interval";
-    syserr("name: unknown integer keyword variable");
+    if (cell == &p->eventcount) return "&eventcount";
+    return nullptr;
+}
+
+static const char *thread_cell_name(dptr cell, struct threadstate *ts)
+{
+    if (cell == &ts->k_random) return "&random";
+    if (cell == &ts->k_errno) return "&errno";
+    return nullptr;
+}
+
+static const char *keyword_cell_name(dptr var)
+{
+    dptr cell = var->vword.descptr;
+    bool event = Type(*var) == T_Kywdevent;
+    if (!event && cell == &k_dump) return "&dump";
+    const char *name = program_cell_name(cell, curpstate, event);
+    for (struct progstate *p = &rootpstate; name == nullptr && p != nullptr; p = p->next)
+        name = program_cell_name(cell, p, event);
+    if (name == nullptr && !event) {
+        name = thread_cell_name(cell, get_curtstate());
+        for (struct threadstate *ts = &roottstate; name == nullptr && ts != nullptr; ts = ts->next)
+            name = thread_cell_name(cell, ts);
+        for (struct progstate *p = &rootpstate; name == nullptr && p != nullptr; p = p->next)
+            if (p->tstate != nullptr)
+                name = thread_cell_name(cell, p->tstate);
+    }
+    if (name == nullptr)
+        syserr(event ? "name: unknown event keyword variable" : "name: unknown integer keyword variable");
+    return name;
 }
 
 /* s[i:j]: the name of s, then the bounds. */
@@ -138,9 +166,11 @@ static int plain_name(dptr cell, dptr result)
     dptr argp = ts->glbl_argp;
     struct b_proc *bp = argp != nullptr && argp[0].dword == D_Proc ? &BlkLoc(argp[0])->proc : nullptr;
     if (cell >= p->statics && cell < p->estatics) {
+        /* A static of another procedure (variable hands those out by
+           level) is named like that procedure's other variables. */
         word i = (cell - p->statics) - (bp != nullptr ? bp->fstatic : 0);
-        if (bp == nullptr || i < 0 || i >= bp->nstatic)
-            syserr("name: unreferencable static variable");
+        if (bp == nullptr || bp->ndynam < 0 || i < 0 || i >= bp->nstatic)
+            return no_name("(temp)", result);
         *result = bp->lnames[std::abs(bp->nparam) + bp->ndynam + i];
         return 1;
     }

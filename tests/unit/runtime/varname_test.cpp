@@ -115,13 +115,37 @@ TEST_F(VarName, PlainVariablesByWhereTheyLie)
     EXPECT_EQ(name(kw), Named(-7, "&subject"));
 }
 
-/* A static outside the current procedure's statics cannot be named: the
-   tables are inconsistent, which ends the program. */
-TEST_F(VarName, ForeignStaticIsAnInternalError)
+/* The keyword builtin hands out the cells of other programs' states and
+   &eventcount; a cell of no keyword is still an internal error. */
+TEST_F(VarName, KeywordCellsOfEveryProgram)
 {
-    Outcome o = run_child([&] { name(var_of(&statics[0])); });
+    static struct progstate other {};
+    struct progstate *next = rootpstate.next;
+    rootpstate.next = &other;
+    descrip kw;
+    kw.dword = D_Kywdint;
+    kw.vword.descptr = &other.k_error;
+    EXPECT_EQ(name(kw), Named(-7, "&error"));
+    kw.vword.descptr = &curpstate->eventcount;
+    EXPECT_EQ(name(kw), Named(-7, "&eventcount"));
+    kw.dword = D_Kywdevent;
+    kw.vword.descptr = &other.eventval;
+    EXPECT_EQ(name(kw), Named(-7, "&eventvalue"));
+    rootpstate.next = next;
+
+    static descrip stray;
+    kw.dword = D_Kywdint;
+    kw.vword.descptr = &stray;
+    Outcome o = run_child([&] { name(kw); });
     EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.err.find("name: unreferencable static variable"), std::string::npos);
+    EXPECT_NE(o.err.find("name: unknown integer keyword variable"), std::string::npos);
+}
+
+/* A static outside the current procedure's statics (variable hands out a
+   caller's by level) is named like any variable of another procedure. */
+TEST_F(VarName, ForeignStaticHasNoName)
+{
+    EXPECT_EQ(name(var_of(&statics[0])), Named(-5, "(temp)"));
 }
 
 TEST_F(VarName, MadeNames)
