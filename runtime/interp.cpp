@@ -87,25 +87,40 @@ static word *dup_segment(word *dest, word *first, word *last, word extra_words, 
     if (n < 0)
         n = 0;
     check_stack(dest + n + extra_words - 1, cushion);
-    if (n > 0)
-        std::memmove(dest, first, size_t(n) * sizeof(word));
+    /* The segment lies wholly below dest, and is mostly a few
+       descriptors: a plain forward copy beats a call of memmove. */
+    for (word i = 0; i < n; i++)
+        dest[i] = first[i];
     return dest + n - 1;
 }
 
 /*
- * Dereference a variable in place.  A plain variable (word offset 0, not
- * trapped) of an unmonitored program is read here: that is all the routine
- * would do, and an operand is dereferenced on nearly every operator.  A
- * monitor must see every dereference, and every other kind of variable has
- * work of its own, so those go through the routine table.
+ * Dereference a variable in place.  A plain variable, list element or
+ * record field of an unmonitored program is read here: that is all the
+ * routine would do, and an operand is dereferenced on nearly every
+ * operator.  A monitor must see every dereference, and the other kinds of
+ * variable have work of their own, so those go through the routine table.
  */
-static inline void deref_in_place(dptr d)
+static inline void deref_in_place(dptr d, bool unmonitored)
 {
     if (!Qual(*d) && (d->dword & F_Variable)) {
-        if (d->dword == D_Var && curpstate->eventmask.dword == D_Null)
-            *d = *d->vword.descptr;
-        else
-            deref(d, d);
+        if (unmonitored) {
+            if (d->dword == D_Var) {
+                *d = *d->vword.descptr;
+                return;
+            }
+            /* A list element or record field: a slot inside its block,
+               unless the block is a packed array, whose elements the
+               routine must make into descriptors. */
+            if ((d->dword & D_Tvar) == D_Var) {
+                union block *bp = BlkLoc(*d);
+                if (bp->title != T_Intarray && bp->title != T_Realarray) {
+                    *d = *reinterpret_cast<dptr>(reinterpret_cast<word *>(bp) + Offset(*d));
+                    return;
+                }
+            }
+        }
+        deref(d, d);
     }
 }
 
@@ -121,9 +136,29 @@ static inline void swap_scan_env(struct threadstate *ts, dptr env)
     env[1] = t;
 }
 
-static inline int32_t fetch_op(const char *p)
+/*
+ * A generator frame of kind G_Oper made by the loop itself for an in-loop
+ * toby (there is no suspended routine to answer A_Resume to) carries its
+ * resume address with bit 0 set: instruction addresses are multiples of 4,
+ * and nothing but the failure of this loop reads the resume address, so
+ * the frame keeps the layout and kind every walker of the stack expects.
+ */
+static inline char *loop_gen_ipc(char *ipc)
 {
-    int32_t v;
+    return reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(ipc) | 1);
+}
+static inline bool is_loop_gen(const struct gen_frame *gf)
+{
+    return reinterpret_cast<uintptr_t>(gf->ipc) & 1;
+}
+static inline char *resume_ipc(const struct gen_frame *gf)
+{
+    return reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(gf->ipc) & ~uintptr_t(1));
+}
+
+static inline uint32_t fetch_op(const char *p)
+{
+    uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
 }
@@ -162,6 +197,19 @@ static_assert(OPMAX == 120);
 #endif
 
 /*
+ * Each instruction's own copy of the fetch is only worth having while it
+ * stays its own: left alone, the optimiser merges the identical copies
+ * back into a few shared indirect jumps (cross-jumping, tail merging and
+ * global common subexpressions all do it), and the loop then runs at the
+ * speed of one unpredictable jump per instruction.
+ */
+#if VQ_COMPUTED_GOTO && !defined(__clang__)
+#define LOOP_ATTRIBUTES __attribute__((optimize("no-crossjumping", "no-tree-tail-merge", "no-gcse", "no-tree-vectorize")))
+#else
+#define LOOP_ATTRIBUTES
+#endif
+
+/*
  * Go on with the next instruction.  With computed goto every instruction
  * ends in its own copy of the fetch, so that each indirect jump is
  * predicted from the instruction it follows rather than all of them
@@ -171,9 +219,8 @@ static_assert(OPMAX == 120);
 #define Next()                                             \
     do {                                                   \
         op = fetch_op(ipc);                                \
-        c->current_op = op;                                \
         ipc += 4;                                          \
-        if (static_cast<uint32_t>(op) > OPMAX)             \
+        if (op > OPMAX)                                    \
             goto bad_opcode;                               \
         goto *disptab[op];                                 \
     } while (0)
@@ -181,8 +228,11 @@ static_assert(OPMAX == 120);
 #define Next() goto fetch
 #endif
 
-/* Registers in and out of the co-expression block. */
-#define SyncOut() (c->sp = sp, c->ipc = ipc)
+/* Registers in and out of the co-expression block.  The opcode being
+   executed goes out with them: only routines called out of the loop (the
+   error report's traceback above all) read it, so the fetch itself need
+   not store it. */
+#define SyncOut() (c->sp = sp, c->ipc = ipc, c->current_op = op)
 #define SyncIn() (sp = c->sp, ipc = c->ipc)
 
 /* The descriptor on top, and pushing.  Every push stays below the stack
@@ -191,7 +241,7 @@ static_assert(OPMAX == 120);
 #define Top (reinterpret_cast<dptr>(sp - 1))
 #define Room(nwords)                                       \
     do {                                                   \
-        if (sp + (nwords) >= c->es_stacklimit)             \
+        if (sp + (nwords) >= slimit)                       \
             goto stack_overflow;                           \
     } while (0)
 #define PushDesc(d)                                        \
@@ -215,10 +265,7 @@ static_assert(OPMAX == 120);
 /* Operand words: 8-byte aligned after a noop pad when the opcode word
    itself started on an 8-byte boundary. */
 #define AlignOpnd()                                        \
-    do {                                                   \
-        if (reinterpret_cast<uintptr_t>(ipc) & 4)          \
-            ipc += 4;                                      \
-    } while (0)
+    (ipc = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(ipc) + 7) & ~uintptr_t(7)))
 #define GetWord(v)                                         \
     do {                                                   \
         (v) = fetch_word(ipc);                             \
@@ -263,8 +310,8 @@ static_assert(OPMAX == 120);
     do {                                                   \
         SyncOut();                                         \
         argv = Top - 2;                                    \
-        deref_in_place(&argv[1]);                          \
-        deref_in_place(&argv[2]);                          \
+        deref_in_place(&argv[1], unmonitored);             \
+        deref_in_place(&argv[2], unmonitored);             \
         OperCall(argv, 2);                                 \
         if (rc == A_Resume) goto efail;                    \
         sp -= 4;                                           \
@@ -275,7 +322,8 @@ static_assert(OPMAX == 120);
     do {                                                   \
         SyncOut();                                         \
         argv = Top - 1;                                    \
-        if (deref_it) deref_in_place(&argv[1]);            \
+        if (deref_it)                                      \
+            deref_in_place(&argv[1], unmonitored);         \
         OperCall(argv, 1);                                 \
         if (rc == A_Resume) goto efail;                    \
         sp -= 2;                                           \
@@ -301,19 +349,19 @@ static_assert(OPMAX == 120);
    and the fast path has no switch over the operators left in it. */
 #define NumericOp(opcode)                                                      \
     do {                                                                       \
-        if (curpstate->eventmask.dword == D_Null) {                            \
+        if (unmonitored) {                                                     \
             argv = Top - 2;                                                    \
             int fp_ = fast_numeric((opcode), &argv[1], &argv[2], &argv[0]);    \
             if (fp_ == FP_Value) {                                             \
                 sp -= 4;                                                       \
-                Next();                                                    \
+                Next();                                                        \
             }                                                                  \
             if (fp_ == FP_Fail) goto efail;                                    \
         }                                                                      \
         BinaryOp();                                                            \
     } while (0)
 
-int interp(int fsig, dptr cargp)
+LOOP_ATTRIBUTES int interp(int fsig, dptr cargp)
 {
 #if VQ_COMPUTED_GOTO
 #define LABEL_ADDR(n) &&L_##n,
@@ -322,9 +370,11 @@ int interp(int fsig, dptr cargp)
 #endif
     struct threadstate *ts = get_curtstate();
     struct b_coexpr *c = ts->c;
+    word *slimit = c->es_stacklimit;   /* c's, kept in a register for Room */
     word *sp;
     char *ipc;
-    int32_t op;
+    uint32_t op = uint32_t(c->current_op);   /* unsigned: one test bounds the dispatch */
+    bool unmonitored;                  /* the event mask is &null: see checkpoint */
     int rc;
     dptr argv;
     int nargs;
@@ -384,6 +434,12 @@ int interp(int fsig, dptr cargp)
     (void)cargp;
 
 checkpoint:
+    /*
+     * Whether the fast paths may run.  The event mask changes only while
+     * control is out of this loop (a monitor's code runs), and every way
+     * back into the loop from a call that can run code passes here.
+     */
+    unmonitored = curpstate->eventmask.dword == D_Null;
     if (curpstate->interrupt_flags != 0) {
         struct progstate *p = curpstate;
         if (p->interrupt_flags & 4) {
@@ -411,13 +467,12 @@ checkpoint:
 fetch:
     __attribute__((unused));
     op = fetch_op(ipc);
-    c->current_op = op;
     ipc += 4;
 #if VQ_COMPUTED_GOTO
-    if (static_cast<uint32_t>(op) > OPMAX) {
+    if (op > OPMAX) {
     bad_opcode:
         SyncOut();
-        unimplemented_opcode(op);
+        unimplemented_opcode(int32_t(op));
     }
     goto *disptab[op];
     {
@@ -448,7 +503,7 @@ fetch:
 
     CASE(21) /* nonnull */
     CASE(22) /* null */
-        if (curpstate->eventmask.dword == D_Null) {
+        if (unmonitored) {
             /* The result is the operand as it stands, a variable included. */
             argv = Top - 1;
             int isnull = fast_null_value(&argv[1]);
@@ -464,22 +519,26 @@ fetch:
 
     CASE(1) /* asgn */
         argv = Top - 2;
-        if (curpstate->eventmask.dword == D_Null && argv[1].dword == D_Var) {
-            /* Assignment to a local, argument, global or static. */
-            SyncOut();
-            deref_in_place(&argv[2]);
+        if (unmonitored && argv[1].dword == D_Var) {
+            /* Assignment to a local, argument, global or static.  Only
+               a variable on the right may need a routine (and the
+               registers stored for it). */
+            if (!Qual(argv[2]) && (argv[2].dword & F_Variable)) {
+                SyncOut();
+                deref_in_place(&argv[2], unmonitored);
+            }
             *argv[1].vword.descptr = argv[2];
             argv[0] = argv[1];
             sp -= 4;
             Next();
         }
-        if (curpstate->eventmask.dword == D_Null && (argv[1].dword & D_Tvar) == D_Var) {
+        if (unmonitored && (argv[1].dword & D_Tvar) == D_Var) {
             /* A list element or record field: a slot inside its block.  An
                element of a packed array must be converted by the routine;
                the block is looked at after the value is dereferenced, in
                the order the routine does its work. */
             SyncOut();
-            deref_in_place(&argv[2]);
+            deref_in_place(&argv[2], unmonitored);
             union block *bp = BlkLoc(argv[1]);
             if (bp->title != T_Intarray && bp->title != T_Realarray) {
                 reinterpret_cast<dptr>(reinterpret_cast<word *>(bp) + Offset(argv[1]))[0] = argv[2];
@@ -518,21 +577,56 @@ fetch:
     CASE(44) /* tabmat */
         SyncOut();
         argv = Top - 1;
-        deref_in_place(&argv[1]);
+        deref_in_place(&argv[1], unmonitored);
         OperCall(argv, 1);
         ResultSwitch(rc, argv);
 
     CASE(45) /* toby */
         SyncOut();
         argv = Top - 3;
-        deref_in_place(&argv[1]);
-        deref_in_place(&argv[2]);
-        deref_in_place(&argv[3]);
+        deref_in_place(&argv[1], unmonitored);
+        deref_in_place(&argv[2], unmonitored);
+        deref_in_place(&argv[3], unmonitored);
+        if (unmonitored && argv[1].dword == D_Integer && argv[2].dword == D_Integer &&
+            argv[3].dword == D_Integer && argv[3].vword.integr != 0) {
+            /*
+             * i to j by k on integers, the counting loop of nearly every
+             * program, is generated by the loop itself: the suspension is
+             * the one operator_toby makes through a nested interpreter
+             * (the same generator frame and copy of the segment), without
+             * the nested interpreter.  Failure resumes it at toby_resume.
+             */
+            ts->op_args = argv;
+            ts->op_nargs = 3;
+            w = argv[1].vword.integr;
+            if (argv[3].vword.integr > 0 ? w > argv[2].vword.integr : w < argv[2].vword.integr)
+                goto efail;
+            MakeInt(w, &argv[0]);
+            goto toby_suspend;
+        }
         OperCall(argv, 3);
         ResultSwitch(rc, argv);
 
+    toby_suspend:
+        /* argv is the vector of an in-loop toby whose next value stands in
+           argv[0]; sp is the last word of argv[3] and ipc the instruction
+           after the toby, as at a nested interpreter's entry. */
+        PollCount();
+        gf = reinterpret_cast<struct gen_frame *>(sp + 1);
+        if (reinterpret_cast<char *>(c->es_stacklimit) - reinterpret_cast<char *>(sp + GenFrameWords) < SuspendCushion)
+            goto stack_overflow;
+        gf->kind = G_Oper;
+        gf->efp = c->efp;
+        gf->gfp = c->gfp;
+        gf->ipc = loop_gen_ipc(ipc);
+        sp = dup_segment(reinterpret_cast<word *>(gf) + GenFrameWords,
+                         segment_start(c->gfp, c->efp, c->pfp, ts->glbl_argp, c),
+                         reinterpret_cast<word *>(argv) + 1, 0, SuspendCushion);
+        c->gfp = gf;
+        goto checkpoint;
+
     CASE(42) /* subsc */
-        if (curpstate->eventmask.dword == D_Null) {
+        if (unmonitored) {
             argv = Top - 2;
             if (fast_subscript(&argv[1], &argv[2], &argv[0]) == FP_Value) {
                 sp -= 4;
@@ -558,6 +652,7 @@ fetch:
         struct b_coexpr *act = popact(c);
         co_chng(act, nullptr, nullptr, A_Cofail, 1);
         c = ts->c;
+        slimit = c->es_stacklimit;
         SyncIn();
         goto checkpoint;
     }
@@ -569,6 +664,7 @@ fetch:
         c->size++;
         co_chng(act, Top, nullptr, A_Coret, 1);
         c = ts->c;
+        slimit = c->es_stacklimit;
         SyncIn();
         goto checkpoint;
     }
@@ -588,7 +684,7 @@ fetch:
         argv = Top - 2;
         ts->op_args = argv;
         ts->op_nargs = 2;
-        deref_in_place(&argv[2]);
+        deref_in_place(&argv[2], unmonitored);
         if (argv[2].dword == D_Null)
             rc = activate(&argv[1], nullptr, &argv[1]);
         else if (argv[2].dword == D_Coexpr)
@@ -598,6 +694,7 @@ fetch:
             goto efail;
         }
         c = ts->c;
+        slimit = c->es_stacklimit;
         SyncIn();
         if (rc == A_Resume)
             goto efail;
@@ -615,7 +712,7 @@ fetch:
     CASE(82) /* static */
     CASE(84) /* global */
         SyncOut();
-        quicken_operand(ipc, op);
+        quicken_operand(ipc, int(op));
         ipc -= 4;
         Next();
 
@@ -784,6 +881,7 @@ fetch:
         descrip value = *Top;
         ef = c->efp;
         gf = reinterpret_cast<struct gen_frame *>(sp + 1);
+        SyncOut();
         check_stack(sp + GenFrameWords, StackCushion);
         gf->kind = G_Expr;
         gf->efp = ef;
@@ -813,6 +911,7 @@ fetch:
             /* More results allowed: like esusp, but the limited
                expression's frame and generators stay below, resumable. */
             descrip value = *Top;
+            SyncOut();
             word *first = segment_start(ef->gfp, ef->efp, c->pfp, ts->glbl_argp, c);
             if (c->gfp == nullptr)
                 c->gfp = ef->gfp;
@@ -885,6 +984,57 @@ fetch:
         AlignOpnd();
         GetWord(w);
         nargs = int32_t(w);
+        /*
+         * The call of a procedure of the program with exactly as many
+         * arguments as it has parameters, in an unmonitored and untraced
+         * program, is most calls: it builds the frame here, without the
+         * argument adjustment and the dispatch on the callee's kind of
+         * invoke_callable.  Everything else, and every call a monitor or
+         * &trace must see, takes invoke_callable, which makes the same
+         * frame.
+         */
+        if (unmonitored && curpstate->k_trace.vword.integr == 0) {
+            argv = reinterpret_cast<dptr>(sp - 1) - nargs;
+            const descrip *callee = argv[0].dword == D_Var ? argv[0].vword.descptr : &argv[0];
+            if (callee->dword == D_Proc) {
+                struct b_proc *bp = &BlkLoc(*callee)->proc;
+                if (bp->nparam == nargs && bp->ndynam >= 0 && bp->nstatic >= 0) {
+                    SyncOut();
+                    ts->op_args = argv;
+                    ts->op_nargs = nargs;
+                    argv[0] = *callee;
+                    for (int k = 1; k <= nargs; k++)
+                        deref_in_place(&argv[k], unmonitored);
+                    word q = bp->ndynam;
+                    if (reinterpret_cast<char *>(c->es_stacklimit) -
+                            reinterpret_cast<char *>(sp + ProcFrameWords + 2 * q) < StackCushion)
+                        fatalerr(301, nullptr);
+                    pf = reinterpret_cast<struct proc_frame *>(sp + 1);
+                    pf->nargs = nargs;
+                    pf->pfp = c->pfp;
+                    pf->efp = c->efp;
+                    pf->gfp = c->gfp;
+                    pf->argp = ts->glbl_argp;
+                    pf->ipc = ipc;
+                    pf->ilevel = c->ilevel;
+                    pf->scan_env = nullptr;
+                    pf->pattern_cache = nullptr;
+                    c->pfp = pf;
+                    ts->glbl_argp = argv;
+                    sp = reinterpret_cast<word *>(pf) + ProcFrameWords - 1;
+                    for (word i = 0; i < q; i++) {
+                        dptr d = reinterpret_cast<dptr>(sp + 1);
+                        *d = nulldesc;
+                        sp += 2;
+                    }
+                    c->efp = nullptr;
+                    c->gfp = nullptr;
+                    ipc = bp->entryp.icode;
+                    ts->k_level++;
+                    goto checkpoint;
+                }
+            }
+        }
     do_invoke:
         SyncOut();
         rc = invoke_callable(nargs, &argv, &nargs, ts);
@@ -955,8 +1105,23 @@ fetch:
         dptr argp = ts->glbl_argp;
         ts->curop_desc = argp[0];
         argp[0] = *Top;
-        if (!Qual(argp[0]) && (argp[0].dword & F_Variable))
+        if (argp[0].dword == D_Var) {
+            /* A plain variable needs no routine to tell whether it names
+               a local, argument or temporary of the returning procedure,
+               nor, unmonitored, to be read. */
+            word *addr = reinterpret_cast<word *>(argp[0].vword.descptr);
+            if (addr >= reinterpret_cast<word *>(argp) && addr < sp) {
+                if (unmonitored)
+                    argp[0] = *argp[0].vword.descptr;
+                else {
+                    SyncOut();
+                    deref(&argp[0], &argp[0]);
+                }
+            }
+        } else if (!Qual(argp[0]) && (argp[0].dword & F_Variable)) {
+            SyncOut();
             retderef(&argp[0], reinterpret_cast<word *>(argp), sp);
+        }
         ts->k_level--;
         if (curpstate->k_trace.vword.integr != 0) {
             curpstate->k_trace.vword.integr--;
@@ -996,6 +1161,7 @@ fetch:
             retderef(&value, reinterpret_cast<word *>(argp), sp);
         pf = c->pfp;
         gf = reinterpret_cast<struct gen_frame *>(sp + 1);
+        SyncOut();
         check_stack(sp + ProcGenFrameWords, StackCushion);
         gf->kind = G_Proc;
         gf->efp = c->efp;
@@ -1059,7 +1225,7 @@ fetch:
         MakeDesc(D_Proc, reinterpret_cast<union block *>(&llist_block), &ts->curop_desc);
         argv = Top - w;
         for (word i = 1; i <= w; i++)
-            deref_in_place(&argv[i]);
+            deref_in_place(&argv[i], unmonitored);
         rc = operator_llist(int(w), argv);
         ts->curop_desc = nulldesc;
         ResultSwitch(rc, argv);
@@ -1087,7 +1253,7 @@ fetch:
     default:
 #endif
         SyncOut();
-        unimplemented_opcode(op);
+        unimplemented_opcode(int32_t(op));
     }
 
     /* ------------------------------------------------------- failure */
@@ -1102,7 +1268,7 @@ efail:
         if (gf == nullptr) {
             ef = c->efp;
             if (ef == nullptr)
-                Next();
+                goto checkpoint;
             c->fail_ipc = ipc;
             c->gfp = ef->gfp;
             sp = reinterpret_cast<word *>(ef) - 1;
@@ -1137,6 +1303,21 @@ efail:
             ipc = gf->ipc;
             continue;
         default:
+            if (is_loop_gen(gf)) {
+                /* An in-loop toby: its vector lies just below its frame,
+                   with the value it produced last in argv[0]. */
+                c->efp = gf->efp;
+                c->gfp = gf->gfp;
+                ipc = resume_ipc(gf);
+                argv = reinterpret_cast<dptr>(gf) - 4;
+                word k = argv[3].vword.integr;
+                if (__builtin_add_overflow(argv[0].vword.integr, k, &w) ||
+                    (k > 0 ? w > argv[2].vword.integr : w < argv[2].vword.integr))
+                    continue;
+                argv[0].vword.integr = w;
+                SyncOut();
+                goto toby_suspend;
+            }
             /* A suspended routine asks for its next value. */
             c->efp = gf->efp;
             c->gfp = gf->gfp;

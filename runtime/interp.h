@@ -59,6 +59,9 @@ struct __attribute__((may_alias)) gen_frame {
     struct proc_frame *pfp;   /* G_Proc only: the suspending procedure */
     dptr argp;                /* G_Proc only: its argument pointer */
 };
+/* A G_Oper frame that the loop made for a range it generates itself has
+   bit 0 of its resume address set (interp.cpp); only the loop's failure
+   reads the resume address, and it clears the bit. */
 constexpr int GenFrameWords = 4, ProcGenFrameWords = 6;
 inline int gen_frame_words(const gen_frame *g) { return g->kind == G_Proc ? ProcGenFrameWords : GenFrameWords; }
 

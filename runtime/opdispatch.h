@@ -37,9 +37,17 @@ inline const descrip *fast_operand(const descrip *d)
  */
 inline int fast_numeric(int op, const descrip *ld, const descrip *rd, descrip *res)
 {
-    const descrip *l = fast_operand(ld), *r = fast_operand(rd);
-    if (l == nullptr || r == nullptr)
-        return FP_Slow;
+    /* Two integers, each as it stands or behind a plain variable, are
+       nearly every case: any other variable leaves a dword that is no
+       integer's, so this test needs no look at the variable's kind. */
+    const descrip *l = ld->dword == D_Var ? ld->vword.descptr : ld;
+    const descrip *r = rd->dword == D_Var ? rd->vword.descptr : rd;
+    if (l->dword != D_Integer || r->dword != D_Integer) {
+        l = fast_operand(ld);
+        r = fast_operand(rd);
+        if (l == nullptr || r == nullptr)
+            return FP_Slow;
+    }
     if (l->dword == D_Integer && r->dword == D_Integer) {
         word a = l->vword.integr, b = r->vword.integr, v;
         switch (op) {
@@ -132,8 +140,11 @@ inline int fast_null_value(const descrip *x)
  */
 inline int fast_subscript(const descrip *ld, const descrip *rd, descrip *res)
 {
-    const descrip *l = fast_operand(ld), *r = fast_operand(rd);
-    if (l == nullptr || r == nullptr || l->dword != D_List || r->dword != D_Integer)
+    /* As in fast_numeric: a variable other than a plain one never leaves
+       a list's or an integer's dword behind. */
+    const descrip *l = ld->dword == D_Var ? ld->vword.descptr : ld;
+    const descrip *r = rd->dword == D_Var ? rd->vword.descptr : rd;
+    if (l->dword != D_List || r->dword != D_Integer)
         return FP_Slow;
     struct b_list *lp = &l->vword.bptr->list;
     if (lp->flags != 0)
@@ -155,7 +166,11 @@ inline int fast_subscript(const descrip *ld, const descrip *rd, descrip *res)
         j -= b->lelem.nused;
         b = b->lelem.listnext;
     }
-    word slot = (b->lelem.first + j) % b->lelem.nslots;
+    /* first < nslots and j < nused <= nslots: one wrap at most, which
+       spares the division of a modulus on every subscript. */
+    word slot = b->lelem.first + j;
+    if (slot >= b->lelem.nslots)
+        slot -= b->lelem.nslots;
     res->dword = D_Var + (offsetof(b_lelem, lslots) / 8 + 2 * uword(slot));
     res->vword.bptr = b;
     return FP_Value;
