@@ -40,6 +40,7 @@
 #include "runtime/gc.h"
 #include "runtime/interim.h"
 #include "runtime/interp.h"
+#include "runtime/loadprog.h"
 #include "runtime/lookup.h"
 #include "runtime/msgqueue.h"
 #include "runtime/pstate.h"
@@ -470,6 +471,7 @@ int co_chng(struct b_coexpr *ncp, dptr valloc, dptr rsltloc, int swtch_typ, int 
     ccp->es_argp = ts->glbl_argp;
     struct threadstate *nts = ts;
     if (ncp->program != ccp->program) {
+        program_switch_clock(ccp->program, ncp->program);
         curpstate = ncp->program;
         if (ncp->tstate) {
             nts = ncp->tstate;
@@ -501,7 +503,11 @@ int co_chng(struct b_coexpr *ncp, dptr valloc, dptr rsltloc, int swtch_typ, int 
     } else {
         ncp->status |= Ts_Attached;
         ccp->status &= ~Ts_Attached;
-        coexpr_switch(ccp, ncp, first);
+        /* A context that has run is never started afresh, whatever the
+           caller concluded from the activator stack: a loaded program's
+           &main loses its last activator chunk every time it fails into
+           its monitor, and is activated again after that. */
+        coexpr_switch(ccp, ncp, ncp->cstate[Cs_Sp] != 0 ? 1 : first);
     }
     return coexp_of(get_curtstate()->k_current)->coexp_act;
 }

@@ -485,13 +485,17 @@ static void coexp_now(struct b_coexpr *c, void *via) {
 /* ------------------------------------------------------------------ roots */
 
 /*
- * The root program (with every thread), the current program and the
- * collecting thread (the same ones unless a loaded program runs), and the
- * map cache of every thread on the list.  The window system and the
- * temporary-file list add their roots here when they exist.
+ * The root program (with every thread), every program loaded into the
+ * process, the current program and the collecting thread (the same ones
+ * unless a loaded program runs), and the map cache of every thread on the
+ * list.  A loaded program is alive as long as it is on the program list,
+ * whoever still refers to its &main: its co-expressions and the values it
+ * handed to other programs are reached from here.  The window system and
+ * the temporary-file list add their roots here when they exist.
  */
 void mark_roots() {
     mark_program(&rootpstate);
+    for (struct progstate *p = rootpstate.next; p; p = p->next) mark_program(p);
     mark_program(curpstate);
     mark_threadstate(gcx.ts);
     for (struct threadstate *ts = &roottstate; ts; ts = ts->next) mark_threadstate_maps(ts);

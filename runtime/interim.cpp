@@ -1,9 +1,8 @@
 /*
- * The least behaviour of the thread machinery, the mutex pools and
- * monitoring that is right while those subsystems are not built
- * (see interim.h): no program code runs, no second thread exists and no
- * program is monitored.  Each routine here gives way to its subsystem's
- * real one, under the same name.
+ * The least behaviour of the co-expression semaphores and the start seed
+ * of &random that is right while their subsystems are not built (see
+ * interim.h).  Each routine here gives way to its subsystem's real one,
+ * under the same name.
  */
 #include <atomic>
 #include <cstring>
@@ -40,38 +39,4 @@ word initial_random_seed() {
     word millis = word(clock()) * 1000 / CLOCKS_PER_SEC;
     return date + swap_digits(lt.tm_hour) + 10 * (swap_digits(lt.tm_min) + swap_digits(lt.tm_sec)) +
            getpid() + millis + 1009 * k;
-}
-
-/* ---------------------------------------------------------------- events */
-
-bool event_wanted(int code) {
-    struct progstate *p = curpstate;
-    if (p->eventmask.dword != D_Cset || !p->monitor) return false;
-    return Testb(unsigned(code) & 255, BlkLoc(p->eventmask)->cset.bits);
-}
-
-void report_event(int code, dptr value) {
-    if (!event_wanted(code)) return;
-    struct progstate *p = curpstate;
-    p->monitor->eventval = *value;
-    if (p->valuemask.dword != D_Table || in_value_mask(p, code, value) == -7) notify_monitor(code);
-}
-
-void report_event_int(int code, word value) {
-    if (!event_wanted(code)) return;
-    descrip d;
-    MakeInt(value, &d);
-    report_event(code, &d);
-}
-
-/*
- * The part of the report that needs no transfer of control: the count and
- * the monitor's &eventcode.  Handing control to the monitor needs loaded
- * programs, which cannot exist yet, so no monitor can be waiting.
- */
-int notify_monitor(int code) {
-    struct progstate *p = curpstate;
-    p->eventcount.vword.integr++;
-    MakeStr(allchars + (code & 255), 1, &p->monitor->eventcode);
-    return 0;
 }

@@ -10,6 +10,11 @@
  * point at) is checked against the file first, so that a bad file ends with
  * a start-up error and never with a wild pointer.  Instruction operands are
  * checked when the interpreter first rewrites them (quicken.cpp).
+ *
+ * The same checks serve `load`, which reads a further program while others
+ * run: there a bad file must not end the process, so the opener and the
+ * relocation hand the fault to their caller instead (soft mode), which
+ * raises it as a run-time error of the loading program.
  */
 #include <algorithm>
 #include <cerrno>
@@ -31,6 +36,7 @@
 #include "runtime/exit.h"
 #include "runtime/interim.h"
 #include "runtime/interp.h"
+#include "runtime/loadprog.h"
 #include "runtime/lookup.h"
 #include "runtime/pstate.h"
 
@@ -45,16 +51,6 @@ static_assert(SentinelLen == 36);
 
 struct b_proc *methodrec_proc = nullptr;
 static word root_code_size = 0;
-
-/* What open_icode leaves for init_runtime: the open descriptor, the file's
-   bytes when it is not compressed, and where its code starts. */
-struct icode_file {
-    int fd = -1;
-    char *image = nullptr;
-    word image_size = 0;
-    word code_pos = 0;
-    bool compressed = false;
-};
 
 word string_space_size(const struct progstate *p)
 {
@@ -88,7 +84,7 @@ word find_sentinel_line(const char *sentinel, const char *text, word size)
  * comes first: this platform's programs and icode files carry no suffix,
  * and the suffixed forms of other platforms come after it.
  */
-static int open_candidates(const char *name, char *opened)
+static int open_candidates(const char *name, char *opened, bool soft)
 {
     size_t len = std::strlen(name);
     auto ends_with = [&](const char *suffix) {
@@ -104,8 +100,13 @@ static int open_candidates(const char *name, char *opened)
     int fd = try_open(name);
     if (fd >= 0 || ends_with(".exe"))
         return fd;
-    if (len > 1019)
+    if (len > 1019) {
+        /* No file of that name can exist; only start-up treats it as a
+           fault of the command line. */
+        if (soft)
+            return -1;
         startup_error(name, "icode file name too long");
+    }
     char buf[MaxPath];
     static const char *const suffixes[] = {".exe", ".bat", ".cmd"};
     for (const char *sfx : suffixes) {
@@ -119,72 +120,91 @@ static int open_candidates(const char *name, char *opened)
 }
 
 /*
+ * A fault of the file being opened: at start-up the end of the run, named
+ * by the file as the command line gave it; for `load` the opener's answer,
+ * with the file closed and its image given back.
+ */
+static int icode_fault(const char *name, struct icode_file *f, int fd, char *image, const char *message)
+{
+    if (!f->soft)
+        startup_error(name, message);
+    std::free(image);
+    if (fd >= 0)
+        close(fd);
+    f->fault = message;
+    return IcodeDamaged;
+}
+
+/*
  * Open the icode file and check it: sentinel line, the bytes after it, the
  * header, the version and the header's offsets.  A bound program reads its
  * own executable through /proc/self/exe, whatever name it was started by.
- * Answers false when no file can be opened; every other failure ends the
- * program with a start-up error naming the file as the command line gave it.
+ * Answers IcodeMissing when no file can be opened; every other failure ends
+ * the program with a start-up error naming the file as the command line
+ * gave it, or in soft mode answers IcodeDamaged.
  */
-static bool open_icode(const char *name, struct icode_header *hdr, struct icode_file *f)
+int open_icode(const char *name, struct icode_header *hdr, struct icode_file *f)
 {
     if (name == nullptr)
         startup_error(nullptr, "No interpreter file supplied");
     char opened[MaxPath] = "";
     int fd;
-    if (vm_icode_is_self)
+    if (vm_icode_is_self && !f->soft)
         fd = open("/proc/self/exe", O_RDONLY);
     else
-        fd = open_candidates(name, opened);
+        fd = open_candidates(name, opened, f->soft);
     if (fd < 0)
-        return false;
+        return IcodeMissing;
 
     /* The whole file, with two spare bytes so that the scans below may
        look one byte past a short file. */
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        startup_error(name, "can't read interpreter file header");
+        return icode_fault(name, f, fd, nullptr, "can't read interpreter file header");
     word size = st.st_size;
     char *image = static_cast<char *>(std::malloc(size_t(size) + 2));
     if (image == nullptr)
-        startup_error(name, "can't read interpreter file header");
+        return icode_fault(name, f, fd, nullptr, "can't read interpreter file header");
     word got = 0;
     while (got < size) {
         ssize_t n = pread(fd, image + got, size_t(size - got), got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            startup_error(name, "can't read interpreter file header");
+            return icode_fault(name, f, fd, image, "can't read interpreter file header");
         got += n;
     }
     image[size] = image[size + 1] = 0;
 
     word s = find_sentinel_line(Sentinel, image, size);
     if (s < 0)
-        startup_error(name, "can't read interpreter file header");
+        return icode_fault(name, f, fd, image, "can't read interpreter file header");
     word pos = s + SentinelLen + 2;
     while (pos < size && image[pos] != '\f') {
         char ch = image[pos];
         if (ch != ' ' && ch != '\r' && ch != '\n')
-            startup_error(name, "bad file format (unexpected chars) after sentinel string");
+            return icode_fault(name, f, fd, image, "bad file format (unexpected chars) after sentinel string");
         pos++;
     }
     if (pos >= size)
-        startup_error(name, "bad file format (unexpected chars) after sentinel string");
+        return icode_fault(name, f, fd, image, "bad file format (unexpected chars) after sentinel string");
     pos++;
     if (pos >= size || image[pos] != '\n')
-        startup_error(name, "bad file format (missing newline) after sentinel string");
+        return icode_fault(name, f, fd, image, "bad file format (missing newline) after sentinel string");
     pos++;
     if (pos >= size || image[pos] != 0)
-        startup_error(name, "bad file format (missing NUL) after sentinel string");
+        return icode_fault(name, f, fd, image, "bad file format (missing NUL) after sentinel string");
     pos++;
     if (size - pos < word(sizeof *hdr))
-        startup_error(name, "can't read interpreter file header");
+        return icode_fault(name, f, fd, image, "can't read interpreter file header");
     std::memcpy(hdr, image + pos, sizeof *hdr);
 
     bool good_text = std::memcmp(hdr->config, IVersion, 16) == 0 || std::memcmp(hdr->config, OlderVersion, 16) == 0;
     const unsigned char *after = reinterpret_cast<const unsigned char *>(hdr->config) + 16;
     bool compressed = after[0] == 'Z' && after[1] == 0;
     if (!good_text || !(after[0] == 0 || compressed)) {
+        if (f->soft)
+            return icode_fault(name, f, fd, image, "cannot run");
         size_t n = strnlen(hdr->config, 128);
         std::fprintf(stderr, "icode version mismatch in %s\n", name);
         std::fprintf(stderr, "\ticode version: %.*s\n", int(n), hdr->config);
@@ -196,7 +216,7 @@ static bool open_icode(const char *name, struct icode_header *hdr, struct icode_
             std::exit(-1);
         startup_error(name, "cannot run");
     }
-    if (vm_version_only)
+    if (vm_version_only && !f->soft)
         std::exit(0);
 
     /*
@@ -219,19 +239,23 @@ static bool open_icode(const char *name, struct icode_header *hdr, struct icode_
     ok = ok && width_ok(hdr->FtabWidth) && width_ok(hdr->FoffWidth);
     ok = ok && hdr->Records + 8 <= hdr->Ftab && hdr->Fo >= hdr->Records + 8 && hdr->Fo <= hdr->Ftab &&
          hdr->Nfields >= 0 && hdr->Nfields <= (hdr->Ftab - hdr->Fo) / hdr->FoffWidth;
+    word stored = size - (pos + word(sizeof *hdr));
     if (ok && !compressed)
-        ok = size - (pos + word(sizeof *hdr)) >= hdr->hsize;
-    if (!ok) {
-        close(fd);
-        startup_error(name, "bad icode file: damaged header");
-    }
+        ok = stored >= hdr->hsize;
+    /* Compressed code cannot inflate beyond the deflate format's largest
+       ratio; a larger code size is damage, and for `load` it must not
+       become an allocation whose failure ends the process. */
+    if (ok && compressed && f->soft)
+        ok = hdr->hsize / MaxInflateRatio <= stored;
+    if (!ok)
+        return icode_fault(name, f, fd, image, "bad icode file: damaged header");
 
     f->fd = fd;
     f->image = image;
     f->image_size = size;
     f->code_pos = pos + word(sizeof *hdr);
     f->compressed = compressed;
-    return true;
+    return IcodeOpened;
 }
 
 /* Read the code of a compressed file straight into the code buffer. */
@@ -254,21 +278,35 @@ static word read_compressed_code(struct icode_file *f, char *dest, word n)
     return got;
 }
 
-/* ------------------------------------------------------------ relocation */
-
-[[noreturn]] static void bad_icode()
+word read_icode_code(struct icode_file *f, char *dest, word n)
 {
-    startup_error(prog_name, "bad icode file");
+    if (f->compressed)
+        return read_compressed_code(f, dest, n);
+    std::memcpy(dest, f->image + f->code_pos, size_t(n));
+    return n;
 }
 
-/* Turn a name descriptor (length, string-space offset) into a string. */
-static void relocate_name(struct progstate *p, dptr d)
+void close_icode(struct icode_file *f)
+{
+    std::free(f->image);
+    f->image = nullptr;
+    if (f->fd >= 0)
+        close(f->fd);
+    f->fd = -1;
+}
+
+/* ------------------------------------------------------------ relocation */
+
+/* Turn a name descriptor (length, string-space offset) into a string;
+   false when it names bytes outside the string space. */
+static bool relocate_name(struct progstate *p, dptr d)
 {
     word room = string_space_size(p);
     word len = word(d->dword), off = d->vword.integr;
     if (!Qual(*d) || off < 0 || off > room || len > room - off)
-        bad_icode();
+        return false;
     d->vword.sptr = p->string_space + off;
+    return true;
 }
 
 /*
@@ -276,16 +314,14 @@ static void relocate_name(struct progstate *p, dptr d)
  * blocks in the code, and builtins by position; names are string-space
  * offsets.  Each block is relocated once (a damaged file could name one
  * block from two globals), and must lie whole inside its part of the code.
+ * False at the first thing that does not fit: the code block is then only
+ * partly relocated and must never run.
  */
-void relocate_icode(struct progstate *p)
+static bool relocate_checked(struct progstate *p)
 {
-    if (p == nullptr)
-        p = curpstate;
-    struct progstate *saved = curpstate;
-    curpstate = p;
-
     for (dptr d = p->gnames; d < p->egnames; d++)
-        relocate_name(p, d);
+        if (!relocate_name(p, d))
+            return false;
 
     word code_bytes = p->ecode - p->code_base;
     word records_end = reinterpret_cast<char *>(p->focp) - p->code_base;
@@ -295,7 +331,7 @@ void relocate_icode(struct progstate *p)
         if (g->dword == D_Null)
             continue;
         if (g->dword != D_Proc)
-            bad_icode();
+            return false;
         word off = g->vword.integr;
         if (off < 0) {
             struct b_proc *bp = find_builtin(&p->gnames[i], 0);
@@ -306,7 +342,7 @@ void relocate_icode(struct progstate *p)
             continue;
         }
         if (off % 8 != 0 || off > records_end - word(ProcSize(0)) || done[size_t(off / 8)])
-            bad_icode();
+            return false;
         done[size_t(off / 8)] = true;
         struct b_proc *bp = reinterpret_cast<struct b_proc *>(p->code_base + off);
         word nnames;
@@ -314,47 +350,97 @@ void relocate_icode(struct progstate *p)
             /* A record constructor: in the records area, its field names
                after it. */
             if (off < code_bytes || bp->nparam < 0)
-                bad_icode();
+                return false;
             nnames = bp->nparam;
             bp->entryp.ccode = as_entry(&mkrec);
         } else {
             if (off >= code_bytes || bp->ndynam < 0 || bp->nstatic < 0 || bp->fstatic < 0 ||
                 bp->fstatic > p->n_statics - bp->nstatic)
-                bad_icode();
+                return false;
             word entry;
             std::memcpy(&entry, &bp->entryp, sizeof entry);
             if (entry < 0 || entry >= code_bytes || entry % 4 != 0)
-                bad_icode();
+                return false;
             nnames = (bp->nparam < 0 ? -bp->nparam : bp->nparam) + bp->ndynam + bp->nstatic;
             bp->entryp.icode = p->code_base + entry;
         }
         word limit = bp->ndynam == -2 || bp->ndynam == -3 ? records_end : code_bytes;
         if (nnames < 0 || nnames > (limit - off - word(ProcSize(0))) / 16 || bp->blksize != word(ProcSize(size_t(nnames))))
-            bad_icode();
+            return false;
         g->vword.bptr = reinterpret_cast<union block *>(bp);
-        relocate_name(p, &bp->pname);
+        if (!relocate_name(p, &bp->pname))
+            return false;
         for (word k = 0; k < nnames; k++)
-            relocate_name(p, &bp->lnames[k]);
+            if (!relocate_name(p, &bp->lnames[k]))
+                return false;
     }
 
     for (dptr d = p->fnames; d < p->efnames; d++)
-        relocate_name(p, d);
+        if (!relocate_name(p, d))
+            return false;
 
     /* Statics start as &null; anything else would be a value nobody made.
        File names must end inside the string space, which ends in a NUL. */
     for (dptr d = p->statics; d < p->estatics; d++)
         if (d->dword != D_Null || d->vword.integr != 0)
-            bad_icode();
+            return false;
     word room = string_space_size(p);
     if (p->filenms < p->efilenms && (room == 0 || p->string_space[room - 1] != 0))
-        bad_icode();
+        return false;
     for (word *e = reinterpret_cast<word *>(p->filenms); e < reinterpret_cast<word *>(p->efilenms); e += 2)
         if (e[1] < 0 || e[1] >= room)
-            bad_icode();
+            return false;
+    return true;
+}
+
+/* While the program is relocated it is the current one: the builtin lookup
+   and the string-space bounds read curpstate. */
+bool relocate_program(struct progstate *p)
+{
+    struct progstate *saved = curpstate;
+    curpstate = p;
+    bool ok = relocate_checked(p);
     curpstate = saved;
+    return ok;
+}
+
+void relocate_icode(struct progstate *p)
+{
+    if (!relocate_program(p ? p : curpstate))
+        startup_error(prog_name, "bad icode file");
 }
 
 /* ------------------------------------------------------- initialisation */
+
+/* The table pointers of a program whose code starts at its code_base, from
+   the header's offsets: each part ends where the next begins. */
+void set_program_tables(struct progstate *p, const struct icode_header *hdr)
+{
+    char *code = p->code_base;
+    p->ecode = code + hdr->Records;
+    p->records = reinterpret_cast<word *>(code + hdr->Records);
+    p->ftabp = reinterpret_cast<int32_t *>(code + hdr->Ftab);
+    p->ftabcp = reinterpret_cast<unsigned char *>(code + hdr->Ftab);
+    p->ftabsp = reinterpret_cast<int16_t *>(code + hdr->Ftab);
+    p->focp = reinterpret_cast<unsigned char *>(code + hdr->Fo);
+    p->fosp = reinterpret_cast<int16_t *>(code + hdr->Fo);
+    p->fo = reinterpret_cast<int32_t *>(code + hdr->Fo);
+    p->ftabwidth = hdr->FtabWidth;
+    p->foffwidth = hdr->FoffWidth;
+    p->bm = code + hdr->Fo + hdr->Nfields * hdr->FoffWidth;
+    p->fnames = reinterpret_cast<dptr>(code + hdr->Fnames);
+    p->efnames = p->globals = reinterpret_cast<dptr>(code + hdr->Globals);
+    p->eglobals = p->gnames = reinterpret_cast<dptr>(code + hdr->Gnames);
+    p->egnames = p->statics = reinterpret_cast<dptr>(code + hdr->Statics);
+    p->estatics = reinterpret_cast<dptr>(code + hdr->Filenms);
+    p->filenms = reinterpret_cast<struct ipc_fname *>(code + hdr->Filenms);
+    p->efilenms = reinterpret_cast<struct ipc_fname *>(code + hdr->linenums);
+    p->ilines = reinterpret_cast<struct ipc_line *>(code + hdr->linenums);
+    p->elines = reinterpret_cast<struct ipc_line *>(code + hdr->Strcons);
+    p->string_space = code + hdr->Strcons;
+    p->n_globals = int32_t((hdr->Gnames - hdr->Globals) / 16);
+    p->n_statics = int32_t((hdr->Filenms - hdr->Statics) / 16);
+}
 
 /*
  * The one-time initialisation of the program named on the command line:
@@ -404,7 +490,7 @@ word init_runtime(const char *name, int, char **)
 
     struct icode_header hdr;
     struct icode_file f;
-    if (!open_icode(name, &hdr, &f))
+    if (open_icode(name, &hdr, &f) != IcodeOpened)
         startup_error(name, "cannot open interpreter file");
     MakeInt(hdr.trace, &rootpstate.k_trace);
     read_env_settings();
@@ -415,45 +501,18 @@ word init_runtime(const char *name, int, char **)
     initalloc(hdr.hsize, &rootpstate);
     root_code_size = hdr.hsize;
 
-    char *code = rootpstate.code_base;
-    rootpstate.ecode = code + hdr.Records;
-    rootpstate.records = reinterpret_cast<word *>(code + hdr.Records);
-    rootpstate.ftabp = reinterpret_cast<int32_t *>(code + hdr.Ftab);
-    rootpstate.ftabcp = reinterpret_cast<unsigned char *>(code + hdr.Ftab);
-    rootpstate.ftabsp = reinterpret_cast<int16_t *>(code + hdr.Ftab);
-    rootpstate.focp = reinterpret_cast<unsigned char *>(code + hdr.Fo);
-    rootpstate.fosp = reinterpret_cast<int16_t *>(code + hdr.Fo);
-    rootpstate.fo = reinterpret_cast<int32_t *>(code + hdr.Fo);
-    rootpstate.ftabwidth = hdr.FtabWidth;
-    rootpstate.foffwidth = hdr.FoffWidth;
-    rootpstate.bm = code + hdr.Fo + hdr.Nfields * hdr.FoffWidth;
-    rootpstate.fnames = reinterpret_cast<dptr>(code + hdr.Fnames);
-    rootpstate.efnames = rootpstate.globals = reinterpret_cast<dptr>(code + hdr.Globals);
-    rootpstate.eglobals = rootpstate.gnames = reinterpret_cast<dptr>(code + hdr.Gnames);
-    rootpstate.egnames = rootpstate.statics = reinterpret_cast<dptr>(code + hdr.Statics);
-    rootpstate.estatics = reinterpret_cast<dptr>(code + hdr.Filenms);
-    rootpstate.filenms = reinterpret_cast<struct ipc_fname *>(code + hdr.Filenms);
-    rootpstate.efilenms = reinterpret_cast<struct ipc_fname *>(code + hdr.linenums);
-    rootpstate.ilines = reinterpret_cast<struct ipc_line *>(code + hdr.linenums);
-    rootpstate.elines = reinterpret_cast<struct ipc_line *>(code + hdr.Strcons);
-    rootpstate.string_space = code + hdr.Strcons;
-    rootpstate.n_globals = int32_t((hdr.Gnames - hdr.Globals) / 16);
-    rootpstate.n_statics = int32_t((hdr.Filenms - hdr.Statics) / 16);
+    set_program_tables(&rootpstate, &hdr);
 
     init_main_coexpr(mstksize);
 
-    if (f.compressed) {
-        word got = read_compressed_code(&f, code, hdr.hsize);
-        if (got != hdr.hsize) {
-            std::fprintf(stderr, "Tried to read %ld bytes of code, got %ld\n", long(hdr.hsize), long(got));
-            startup_error(name, "bad icode file");
-        }
-    } else {
-        std::memcpy(code, f.image + f.code_pos, size_t(hdr.hsize));
+    word got = read_icode_code(&f, rootpstate.code_base, hdr.hsize);
+    if (got != hdr.hsize) {
+        std::fprintf(stderr, "Tried to read %ld bytes of code, got %ld\n", long(hdr.hsize), long(got));
+        startup_error(name, "bad icode file");
     }
-    std::free(f.image);
-    close(f.fd);
+    close_icode(&f);
 
+    init_event_codes();
     relocate_icode(nullptr);
 
     if (rootpstate.dynrecs == nullptr) {

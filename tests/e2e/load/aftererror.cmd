@@ -1,0 +1,1 @@
+"$QENTT" -s -o stopper.icx lib/stopper.qnt && "$QENTT" -s "$SRC" && "./$NAME"

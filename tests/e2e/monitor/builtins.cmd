@@ -1,0 +1,1 @@
+"$QENTT" -s -o sender.icx lib/sender.qnt && "$QENTT" -s "$SRC" && "./$NAME"
