@@ -561,6 +561,13 @@ int operator_sndbk(dptr argv)
     return send_to(q, argv, lock);
 }
 
+/* The size of a queue other threads may be changing. */
+static word locked_size(dptr q)
+{
+    ListLock lock(hdr(q));
+    return hdr(q)->size;
+}
+
 /*
  * n <@ t: limits.  On a list a nonzero n is its capacity; on a
  * co-expression (or &null, the current one) a positive n limits its
@@ -578,7 +585,7 @@ static int set_limit(dptr argv)
     if (t->dword == D_List) {
         if (n != 0)
             set_queue_limit(t, n);
-        MakeInt(hdr(t)->size, &argv[0]);
+        MakeInt(locked_size(t), &argv[0]);
         return A_Continue;
     }
     if (t->dword != D_Null && t->dword != D_Coexpr) {
@@ -591,7 +598,7 @@ static int set_limit(dptr argv)
     dptr q = n > 0 ? &ce->outbox : &ce->inbox;
     if (n != 0)
         set_queue_limit(q, n > 0 ? n : n == std::numeric_limits<word>::min() ? std::numeric_limits<word>::max() : -n);
-    MakeInt(hdr(q)->size, &argv[0]);
+    MakeInt(locked_size(q), &argv[0]);
     return A_Continue;
 }
 
