@@ -228,6 +228,24 @@ static_assert(OPMAX == 120);
 #define Next() goto fetch
 #endif
 
+/*
+ * Go on with the next instruction, jumping straight to the fast path at
+ * `label` when that instruction is `opc`: the pairs that follow each other
+ * in nearly every expression (x + 1 and a subscript, a subscript and a null
+ * test) then cost a predictable direct branch instead of the indirect jump
+ * of a fetch.  The code is not changed: the next instruction is simply
+ * executed from here, so a jump to it from elsewhere finds it as it was.
+ */
+#define NextOr(opc, label)                                 \
+    do {                                                   \
+        if (fetch_op(ipc) == (opc)) {                      \
+            op = (opc);                                    \
+            ipc += 4;                                      \
+            goto label;                                    \
+        }                                                  \
+        Next();                                            \
+    } while (0)
+
 /* Registers in and out of the co-expression block.  The opcode being
    executed goes out with them: only routines called out of the loop (the
    error report's traceback above all) read it, so the fetch itself need
@@ -347,14 +365,15 @@ static_assert(OPMAX == 120);
 /* Fast path of a binary numeric operator, else the routine.  Each opcode
    has its own copy, so that the operation is known where it is compiled
    and the fast path has no switch over the operators left in it. */
-#define NumericOp(opcode)                                                      \
+#define NumericOp(opcode) NumericOpThen(opcode, Next())
+#define NumericOpThen(opcode, then)                                            \
     do {                                                                       \
         if (unmonitored) {                                                     \
             argv = Top - 2;                                                    \
             int fp_ = fast_numeric((opcode), &argv[1], &argv[2], &argv[0]);    \
             if (fp_ == FP_Value) {                                             \
                 sp -= 4;                                                       \
-                Next();                                                        \
+                then;                                                          \
             }                                                                  \
             if (fp_ == FP_Fail) goto efail;                                    \
         }                                                                      \
@@ -496,7 +515,9 @@ fetch:
     CASE(27) NumericOp(Op_Numle);
     CASE(28) NumericOp(Op_Numlt);
     CASE(29) NumericOp(Op_Numne);
-    CASE(30) NumericOp(Op_Plus);
+    CASE(30) /* plus: most sums index a list */
+    plus_op:
+        NumericOpThen(Op_Plus, NextOr(Op_Subsc, subsc_fast));
 
     CASE(4) CASE(19) CASE(23) CASE(36) CASE(41) CASE(47)
         UnaryOp(1);
@@ -504,6 +525,7 @@ fetch:
     CASE(21) /* nonnull */
     CASE(22) /* null */
         if (unmonitored) {
+        null_fast:
             /* The result is the operand as it stands, a variable included. */
             argv = Top - 1;
             int isnull = fast_null_value(&argv[1]);
@@ -530,7 +552,7 @@ fetch:
             *argv[1].vword.descptr = argv[2];
             argv[0] = argv[1];
             sp -= 4;
-            Next();
+            NextOr(Op_Pop, pop_op);
         }
         if (unmonitored && (argv[1].dword & D_Tvar) == D_Var) {
             /* A list element or record field: a slot inside its block.  An
@@ -627,10 +649,14 @@ fetch:
 
     CASE(42) /* subsc */
         if (unmonitored) {
+        subsc_fast:
             argv = Top - 2;
             if (fast_subscript(&argv[1], &argv[2], &argv[0]) == FP_Value) {
                 sp -= 4;
-                Next();
+                /* A search tests list slots for &null. */
+                if (fetch_op(ipc) == Op_Nonnull)
+                    NextOr(Op_Nonnull, null_fast);
+                NextOr(Op_Null, null_fast);
             }
         }
         UnderefOp(2);
@@ -732,18 +758,21 @@ fetch:
     }
 
     CASE(60) /* int n */
+    int_op:
         AlignOpnd();
         GetWord(w);
         PushInt(w);
-        Next();
+        NextOr(Op_Plus, plus_op);
 
     CASE(69) /* pnull */
+    pnull_op:
         PushNull();
-        Next();
+        NextOr(Op_Pnull, pnull_op);
 
     CASE(70) /* pop */
+    pop_op:
         sp -= 2;
-        Next();
+        NextOr(Op_Mark0, mark0);
 
     CASE(73) /* push1 */
         PushInt(1);
@@ -757,13 +786,14 @@ fetch:
         AlignOpnd();
         GetWord(w);
         PushVar(&ts->glbl_argp[w + 1]);
-        Next();
+        NextOr(Op_Local, local_op);
 
     CASE(83) /* local n */
+    local_op:
         AlignOpnd();
         GetWord(w);
         PushVar(&c->pfp->locals[w]);
-        Next();
+        NextOr(Op_Int, int_op);
 
     CASE(90) /* cset_addr */
         AlignOpnd();
@@ -796,7 +826,7 @@ fetch:
         AlignOpnd();
         GetWord(w);
         PushVar(reinterpret_cast<dptr>(w));
-        Next();
+        NextOr(Op_Pnull, pnull_op);
 
     CASE(118) /* ccase: the case value, just below the expression frame */
     {
@@ -849,7 +879,7 @@ fetch:
         sp += 4;
         c->efp = ef;
         c->gfp = nullptr;
-        Next();
+        NextOr(Op_Pnull, pnull_op);
 
     CASE(78) /* unmark */
         ef = c->efp;
