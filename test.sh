@@ -21,3 +21,11 @@ run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEQENT_SANITIZE=ON
 # tended faults at once.  The keyword test prints &collections, which this
 # mode changes by design.
 (cd build-asan && VEQENT_GCTORTURE=1 ctest -j "$jobs" -L e2e -E '^e2e/vm/keywords$' --output-on-failure --timeout 600)
+# ThreadSanitizer over the programs that run threads: the thread and
+# messaging tests, with only the translator and the virtual machine built.
+# A thread that has ended is joined when its co-expression is collected or
+# waited for, so threads still unjoined when the process ends are no leak.
+tsan_opts="suppressions=$PWD/tests/tsan.supp:report_thread_leaks=0"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEQENT_TSAN=ON >/dev/null
+cmake --build build-tsan -j "$jobs" --target veqentx qentt
+(cd build-tsan && TSAN_OPTIONS=$tsan_opts ctest -j "$jobs" -R '^e2e/(threads|messaging)/' --output-on-failure --timeout 600)

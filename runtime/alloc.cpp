@@ -626,6 +626,7 @@ struct b_coexpr *alccoexp(word a, word b) {
     }
     alcnum++;
     if (coexp_memcache == 0) coexp_memcache = physical_memory(1);
+    uword avail = coexp_memcache;
     mutex_unlock(MtxCoexpAlloc);
 
     memset(ep, 0, sizeof *ep);
@@ -633,7 +634,7 @@ struct b_coexpr *alccoexp(word a, word b) {
     ep->cequeue = ep->inbox = ep->outbox = nulldesc;
     ep->freshblk = nulldesc;
     ep->id = a > 0 ? 1 : take_serial(&curpstate->coexp_ser);
-    ep->ini_blksize = ep->ini_ssize = thread_heap_size(NARthreads, coexp_memcache);
+    ep->ini_blksize = ep->ini_ssize = thread_heap_size(std::atomic_ref<int>(NARthreads).load(), avail);
 
     if (a > 0) {
         struct progstate *pp = reinterpret_cast<struct progstate *>(ep + 1);

@@ -373,19 +373,22 @@ int activate(dptr value, struct b_coexpr *ce, dptr result)
 
 /* ------------------------------------------------------------ transfer */
 
-/* A parked native thread wakes, finds its co-expression ended, and goes. */
-static void exit_if_ended(struct b_coexpr *ce)
-{
-    if (std::atomic_ref<int32_t>(ce->alive).load() <= 0)
-        pthread_exit(nullptr);
-}
-
+/*
+ * Hand control to a co-expression whose context is parked on another native
+ * thread, and park this one until some transfer wakes it.  The wait is
+ * outside the running count, so a collection does not wait for it.  A
+ * thread whose co-expression was ended while it slept (the collector posts
+ * the semaphore of a co-expression it releases, then joins its thread)
+ * goes at once, without counting itself in again: the collector that woke
+ * it holds the world and waits for it.
+ */
 void sem_handoff(struct b_coexpr *current, struct b_coexpr *target)
 {
     if (!target->semp || sem_post(target->semp) != 0)
         syserr("invalid semaphore");
     if (!current->semp)
         syserr("invalid semaphore");
+    leave_running();
     while (sem_wait(current->semp) != 0) {
         if (errno == EINTR)
             continue;
@@ -394,7 +397,9 @@ void sem_handoff(struct b_coexpr *current, struct b_coexpr *target)
         perror("sem_wait()");
         syserr("sem_wait error");
     }
-    exit_if_ended(current);
+    if (std::atomic_ref<int32_t>(current->alive).load() < 0)
+        exit_native_thread();
+    enter_running();
 }
 
 /*
@@ -427,11 +432,15 @@ int co_chng(struct b_coexpr *ncp, dptr valloc, dptr rsltloc, int swtch_typ, int 
     if (plain_kind && curpstate->eventmask.dword != D_Null)
         report_transfer(ncp, swtch_typ);
 
+    /* The target goes on at the current &level.  One that will run on this
+       thread's state has it already; only a context parked on another
+       native thread is given it, and a thread state that some other thread
+       runs on is never written from here. */
     if (plain_kind && !(ncp->status & Ts_Active) && ncp->program == ccp->program) {
-        if (ncp->tstate)
-            ncp->tstate->k_level = ts->k_level;
-        else
+        if (!ncp->tstate)
             ncp->slevel = ts->k_level;
+        else if (ncp->status & Ts_Attached)
+            ncp->tstate->k_level = ts->k_level;
     }
 
     /* A variable into the stack being left would name a cell that changes
@@ -449,19 +458,26 @@ int co_chng(struct b_coexpr *ncp, dptr valloc, dptr rsltloc, int swtch_typ, int 
         return ccp->coexp_act;
     }
 
+    /*
+     * A thread that returns or fails has ended.  Its result goes to its own
+     * outbox, where whoever wants it receives it, whether or not the one
+     * it would return to is running: that one's context belongs to another
+     * native thread, and a store into its result slot would write into a
+     * stack that thread may be using.
+     */
+    if ((ccp->status & Ts_Thread) && (swtch_typ == A_Coret || swtch_typ == A_Cofail)) {
+        if (valloc)
+            coexpr_outbox_put(ccp, valloc);
+        cleanup_coexp(ccp);
+    }
     if (valloc && (ccp->status & Ts_Active) && (ncp->status & Ts_Active)) {
         /* Both run on native threads of their own: the value travels
-           through this one's outbox and no control changes hands.  A
-           thread that returns ends here, its result left for its parent. */
+           through this one's outbox and no control changes hands. */
         coexpr_outbox_put(ccp, valloc);
-        if ((ccp->status & Ts_Thread) && (swtch_typ == A_Coret || swtch_typ == A_Cofail))
-            cleanup_coexp(ccp);
         return A_Continue;
     }
     if (valloc && ncp->tvalloc)
         *ncp->tvalloc = *valloc;
-    if ((ccp->status & Ts_Thread) && (swtch_typ == A_Coret || swtch_typ == A_Cofail))
-        cleanup_coexp(ccp);
     ncp->tvalloc = nullptr;
     ccp->tvalloc = rsltloc;
 
@@ -520,77 +536,32 @@ int new_context()
 
 /* --------------------------------------------------------------- release */
 
-/* The regions of a thread state that no thread will allocate from again
-   go to the program's public lists, where other threads can take them. */
-static void publish_regions(struct threadstate *tts, struct progstate *p)
-{
-    if (tts->blockregion) {
-        mutex_lock(MtxPublicBlocks);
-        region_make_public(tts->blockregion, nullptr, &p->Public_blockregion);
-        mutex_unlock(MtxPublicBlocks);
-    }
-    if (tts->stringregion) {
-        mutex_lock(MtxPublicStrings);
-        region_make_public(tts->stringregion, nullptr, &p->Public_stringregion);
-        mutex_unlock(MtxPublicStrings);
-    }
-    tts->blockregion = tts->stringregion = nullptr;
-}
-
-/* Off the process-wide thread-state list, its allocation totals kept. */
-static bool on_thread_list(struct threadstate *tts)
-{
-    for (struct threadstate *t = &roottstate; t; t = t->next)
-        if (t == tts)
-            return true;
-    return false;
-}
-
-void remove_tstate(struct threadstate *tts)
-{
-    mutex_lock(MtxThreadList);
-    mutex_lock(MtxStringTotal);
-    mutex_lock(MtxBlockTotal);
-    rootpstate.stringtotal += tts->stringtotal;
-    rootpstate.blocktotal += tts->blocktotal;
-    if (tts->prev)
-        tts->prev->next = tts->next;
-    if (tts->next)
-        tts->next->prev = tts->prev;
-    tts->prev = tts->next = nullptr;
-    mutex_unlock(MtxBlockTotal);
-    mutex_unlock(MtxStringTotal);
-    mutex_unlock(MtxThreadList);
-}
-
 /*
  * Release what a co-expression holds besides its block: its guard page,
  * its native thread, its semaphore and its thread state.  Called by the
  * collector's sweep for every unreachable block just before freeing it,
- * and by a thread ending itself (in which case it does not return).
+ * and on the co-expression a native thread is running to end that thread
+ * (in which case it does not return).
+ *
+ * The native thread is told apart by identity, not by co-expression: a
+ * thread made by spawn may be running a plain co-expression it activated,
+ * and ending that one ends the whole thread, counted out like any other
+ * end of a thread, or the count of running threads would keep it for good.
  */
 void cleanup_coexp(struct b_coexpr *ce)
 {
     struct threadstate *ts = get_curtstate();
+    struct b_coexpr *own = native_thread_block();
     release_guard(ce);
     std::atomic_ref<int32_t> alive(ce->alive);
 
-    if ((ce->status & Ts_Thread) && alive.load() == 1 && ts && ts->c == ce) {
-        struct progstate *p = ce->program ? ce->program : curpstate;
-        publish_regions(ts, p);
-        /* Its queues close: receivers asleep on its outbox and senders
-           on its inbox see it dead once woken. */
-        alive.store(-8);
-        wake_queue_waiters(ce);
-        if (on_thread_list(ts))
-            remove_tstate(ts);
-        alive.store(-1);
-        std::atomic_ref<int>(NARthreads).fetch_sub(1);
-        pthread_exit(nullptr);
-    }
+    if ((ce->status & Ts_Thread) && alive.load() == 1 && own == ce)
+        end_native_thread(ce, true);
     if (ts && ce == ts->c) {
         alive.store(-1);
         ce->joinable = 0;
+        if (own)
+            end_native_thread(own, true);
         if (ce->semp) {
             sem_destroy(ce->semp);
             ce->semp = nullptr;
@@ -600,40 +571,43 @@ void cleanup_coexp(struct b_coexpr *ce)
     if (ts && ts->c && ce->id == 1 && ts->c->id == 1)
         return;
 
+    /* The block is going: a native thread of its own that is parked wakes,
+       sees the status and leaves; one that has ended is only joined. */
     alive.store(-1);
     bool joined = false;
     if (ce->joinable) {
+        ce->joinable = 0;
         if (ce->semp)
             sem_post(ce->semp);
-        pthread_join(ce->thread, nullptr);
+        leave_running();
+        int rc = pthread_join(ce->thread, nullptr);
+        enter_running();
+        if (rc != 0)
+            handle_thread_error(rc, 12, nullptr);
         alive.store(-2);
-        ce->joinable = 0;
         joined = true;
     }
     if (ce->semp) {
         sem_destroy(ce->semp);
         ce->semp = nullptr;
     }
+    release_switch_state(ce);
 
     struct threadstate *tts = ce->tstate;
+    struct progstate *p = ce->program ? ce->program : curpstate;
     if (tts) {
         if (ce->status & Ts_Thread) {
-            if (on_thread_list(tts)) {
-                publish_regions(tts, ce->program ? ce->program : curpstate);
-                remove_tstate(tts);
-            }
+            release_thread_state(tts, p);
             for (struct b_coexpr *o = coexp_list; o; o = o->nextstk)
                 if (o->tstate == tts)
                     o->tstate = nullptr;
             std::free(tts);
         } else if (joined) {
-            if ((ce->status & Ts_Native) && tts->blockregion)
-                publish_regions(tts, ce->program ? ce->program : curpstate);
-            if (on_thread_list(tts)) {
-                remove_tstate(tts);
-                if (!(tts->c && tts->c->isProghead))
-                    std::free(tts);
-            }
+            bool listed = tts->prev != nullptr;
+            if (ce->status & Ts_Native)
+                release_thread_state(tts, p);
+            if (listed && !(tts->c && tts->c->isProghead))
+                std::free(tts);
         } else if (tts->c == ce) {
             tts->c = nullptr;
         }

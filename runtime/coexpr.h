@@ -116,14 +116,15 @@ struct activator_chunk {
  * describe the block's own native stack, set once when its stacks are laid
  * out: its top (where a fresh context starts) and the guard page at its
  * limit.  Blocks whose context runs on a native thread's own stack (the
- * &main blocks) have 0 there.
+ * &main blocks) have 0 there.  The last word belongs to the switch itself
+ * (the thread sanitizer's fiber of the context, in that build).
  */
 enum {
     Cs_Sp = 0, Cs_Fp = 1,            /* 2..6: rbx, r12, r13, r14, r15 */
     Cs_SavedWords = 7,
     Cs_Top = 7,                      /* initial stack pointer of a fresh context */
     Cs_Guard = 8,                    /* address of the guard page, 0 when none */
-    Cs_Spare = 9,
+    Cs_Spare = 9,                    /* kept by the switch (coswitch.cpp) */
 };
 
 /* Process-wide list of every co-expression block, newest first (mutex 28
@@ -167,6 +168,14 @@ extern "C" void coswitch(word *old_cs, word *new_cs, int first);
 /* coswitch between two blocks, with the bookkeeping the address sanitizer
    needs when it is built in. */
 void coexpr_switch(struct b_coexpr *from, struct b_coexpr *to, int first);
+
+/* Leave the running context for good for `to`, which has run before (a
+   native thread's start context); never returns. */
+[[noreturn]] void coexpr_switch_last(struct b_coexpr *to);
+
+/* Give back what switching kept for a block (the thread sanitizer's fiber);
+   before the block is freed. */
+void release_switch_state(struct b_coexpr *ce);
 
 /* Bytes of the guard page at the limit of a native stack (one page). */
 size_t guard_page_bytes();

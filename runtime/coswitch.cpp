@@ -28,6 +28,13 @@
 #define VQ_ASAN_FIBERS 0
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#define VQ_TSAN_FIBERS 1
+#else
+#define VQ_TSAN_FIBERS 0
+#endif
+
 #if !defined(__x86_64__)
 #error "the co-expression switch is written for x86-64"
 #endif
@@ -124,6 +131,44 @@ static void finish_switch(void *fake_stack)
 }
 #endif
 
+#if VQ_TSAN_FIBERS
+/*
+ * The thread sanitizer keeps one shadow stack and one clock per fiber; a
+ * switch it does not hear of looks like a function that returns into
+ * another thread's frames.  Every block gets a fiber the first time it is
+ * entered (kept in the spare word of its context); a block that runs on a
+ * native thread's own stack (a &main, a thread's start context) is that
+ * thread's own fiber, learned when the block is first left.
+ */
+static void *fiber_of(struct b_coexpr *ce)
+{
+    void *f = reinterpret_cast<void *>(ce->cstate[Cs_Spare]);
+    if (!f) {
+        f = __tsan_create_fiber(0);
+        ce->cstate[Cs_Spare] = reinterpret_cast<word>(f);
+    }
+    return f;
+}
+
+static void switch_fiber(struct b_coexpr *from, struct b_coexpr *to)
+{
+    if (from && from->cstate[Cs_Spare] == 0)
+        from->cstate[Cs_Spare] = reinterpret_cast<word>(__tsan_get_current_fiber());
+    __tsan_switch_to_fiber(fiber_of(to), 0);
+}
+#endif
+
+/* What a block's switching left behind: the sanitizer's fiber of a block
+   with a stack of its own.  Called before the block is freed. */
+void release_switch_state(struct b_coexpr *ce)
+{
+#if VQ_TSAN_FIBERS
+    if (ce->cstate[Cs_Spare] != 0 && ce->cstate[Cs_Top] != 0)
+        __tsan_destroy_fiber(reinterpret_cast<void *>(ce->cstate[Cs_Spare]));
+#endif
+    ce->cstate[Cs_Spare] = 0;
+}
+
 /*
  * Leave `from` for `to`.  A context whose saved stack pointer is 0 has
  * never run and is started fresh whatever the caller believes, so that no
@@ -143,11 +188,40 @@ void coexpr_switch(struct b_coexpr *from, struct b_coexpr *to, int first)
     void *fake_stack = nullptr;
     switching_from = from;
     __sanitizer_start_switch_fiber(&fake_stack, bottom, size);
+#if VQ_TSAN_FIBERS
+    switch_fiber(from, to);
+#endif
     coswitch(from->cstate, to->cstate, first);
     finish_switch(fake_stack);
 #else
+#if VQ_TSAN_FIBERS
+    switch_fiber(from, to);
+#endif
     coswitch(from->cstate, to->cstate, first);
 #endif
+}
+
+/*
+ * Leave the running context for good for `to`, a context that has run
+ * before (a native thread's start context): nothing will load the context
+ * left, so it is saved into scratch space, and the address sanitizer
+ * drops its fake frames.
+ */
+void coexpr_switch_last(struct b_coexpr *to)
+{
+    static thread_local word dead_context[Cs_SavedWords + 3];
+#if VQ_ASAN_FIBERS
+    const void *bottom;
+    size_t size;
+    stack_bounds(to, &bottom, &size);
+    switching_from = nullptr;
+    __sanitizer_start_switch_fiber(nullptr, bottom, size);
+#endif
+#if VQ_TSAN_FIBERS
+    switch_fiber(nullptr, to);
+#endif
+    coswitch(dead_context, to->cstate, 1);
+    __builtin_unreachable();
 }
 
 /*

@@ -20,7 +20,9 @@
 /* ------------------------------------------------------------ torture mode */
 
 word gc_torture_every;
-static word gc_torture_count;
+/* Each thread counts its own allocations: the mode then collects at the
+   same points of a thread's work however the threads interleave. */
+static thread_local word gc_torture_count;
 
 /*
  * Read once when the process starts, before any region exists: every

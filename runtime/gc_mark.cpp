@@ -361,9 +361,14 @@ static void mark_threadstate(struct threadstate *ts) {
 /*
  * A program state: its thread states, then its own value cells, globals
  * and statics.  The root program's threads are the root thread and every
- * thread on the list whose co-expression is a thread; a loaded program's
- * only thread state of its own is the one in its &main block.  A thread
- * state reached both ways is marked once.
+ * thread on the list, whatever co-expression it runs at the moment (a
+ * thread running a plain co-expression it activated is still a running
+ * thread, and its own block is reached through that one's activators); a
+ * loaded program's only thread state of its own is the one in its &main
+ * block.  A thread state reached both ways is marked once.
+ *
+ * A thread that runs is therefore always reachable: the sweep can only
+ * release threads that have ended, and its join never waits.
  */
 static void mark_program(struct progstate *p) {
     if (std::find(seen_programs.begin(), seen_programs.end(), p) != seen_programs.end()) return;
@@ -371,8 +376,7 @@ static void mark_program(struct progstate *p) {
 
     if (p == &rootpstate) {
         mark_threadstate(&roottstate);
-        for (struct threadstate *ts = roottstate.next; ts; ts = ts->next)
-            if (ts->c && (ts->c->status & Ts_Thread)) mark_threadstate(ts);
+        for (struct threadstate *ts = roottstate.next; ts; ts = ts->next) mark_threadstate(ts);
     }
     if (p->tstate) mark_threadstate(p->tstate);
 

@@ -170,6 +170,7 @@ static void init_std_file(struct b_file *f, FILE *stream, word status, const cha
  */
 void init_std_files() {
     struct progstate *p = curpstate;
+    init_threads();
     /* The pool numbers are handed out in this order; programs can tell. */
     p->K_errout.mutexid = get_mutex(&rmtx_attr);
     p->K_input.mutexid = get_mutex(&rmtx_attr);

@@ -12,6 +12,17 @@
  * An initial clause is compiled as `init L`, the clause, `einit`; the end of
  * the clause (or a return, failure or suspension out of it) rewrites the
  * `init` into a goto that skips the clause for ever after.
+ *
+ * Once the program is concurrent other threads execute the same code with
+ * no lock at all: the interpreter reads an opcode word and its operands as
+ * plain memory.  A rewrite that one of them could see half done (the new
+ * opcode with the old operand) would send it to a wild address, so code is
+ * rewritten only while the world is stopped: every other thread is then
+ * parked at a checkpoint, before its next fetch, or in a wait, and it
+ * reads the code again only after the stop has ended.  A thread that
+ * fetched the old form meanwhile comes here too, finds the address form
+ * under its own stop, and does nothing.  The few rewrites a program makes
+ * after it has become concurrent cost a stop each; before that, none.
  */
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +32,7 @@
 #include "runtime/exit.h"
 #include "runtime/interp.h"
 #include "runtime/pstate.h"
+#include "runtime/threads.h"
 
 static inline word read_word(const char *p)
 {
@@ -53,7 +65,24 @@ static char *label_target(struct progstate *p, char *opnd, word size, const char
     return after + off;
 }
 
+/* The world stays stopped while code changes (no-ops before the program
+   is concurrent). */
+struct CodeRewrite {
+    CodeRewrite() { thread_control(3); }
+    ~CodeRewrite() { thread_control(2); }
+    CodeRewrite(const CodeRewrite &) = delete;
+    CodeRewrite &operator=(const CodeRewrite &) = delete;
+};
+
+static void quicken(char *opnd_area, int opcode);
+
 void quicken_operand(char *opnd_area, int opcode)
+{
+    CodeRewrite stopped;
+    quicken(opnd_area, opcode);
+}
+
+static void quicken(char *opnd_area, int opcode)
 {
     struct progstate *p = curpstate;
     char *opword = opnd_area - 4;
@@ -61,8 +90,8 @@ void quicken_operand(char *opnd_area, int opcode)
     if (reinterpret_cast<uintptr_t>(opnd) & 4)
         opnd += 4;
 
-    /* Threads come later: until a program can be concurrent no other
-       thread can be rewriting the same word, so no pool mutex is taken. */
+    /* Another thread may have rewritten the instruction since this one
+       fetched it. */
     int32_t current;
     std::memcpy(&current, opword, 4);
     if (current != opcode)
@@ -135,60 +164,100 @@ static char *opcode_word_of(char *operand)
 
 /*
  * The registry of running initial clauses: which thread runs which clause
- * in which procedure frame.  Until threads exist only one thread can be
- * inside a clause, so no mutex guards the list and nobody ever waits for
- * another thread's clause; the count is read by pret, pfail and psusp to
- * skip the registry when no clause runs.
+ * in which procedure frame, under pool mutex 42.  A thread that calls the
+ * procedure while another thread runs its clause waits on `init_done`
+ * until the clause is over; the thread running it skips the clause when
+ * the procedure is called again from inside it.  The count is read without
+ * the mutex by pret, pfail and psusp, to skip the registry when no clause
+ * runs, so it changes only while the world is stopped, like the code.
  */
 struct init_entry {
     char *key;                    /* the address just after init's operand */
     struct threadstate *owner;
+    pthread_t owner_thread;       /* the native thread running the clause */
     struct proc_frame *frame;
     struct init_entry *next;
 };
 static struct init_entry *running_inits = nullptr;
 long initial_clause_count = 0;
+static pthread_cond_t init_done = PTHREAD_COND_INITIALIZER;
 
+static void count_clauses(long delta)
+{
+    CodeRewrite stopped;
+    initial_clause_count += delta;
+}
+
+static bool is_goto_addr(const char *operand)
+{
+    int32_t current;
+    std::memcpy(&current, opcode_word_of(const_cast<char *>(operand)), 4);
+    return current == Op_GotoAddr;
+}
+
+/*
+ * A clause that another native thread runs is waited for; the same native
+ * thread, under whatever thread state (a loaded program's, say), is inside
+ * the clause already and skips it: waiting would never end.
+ */
 char *initial_clause_enter(char *operand, struct threadstate *ts, struct proc_frame *pfp)
 {
-    char *opword = opcode_word_of(operand);
-    int32_t current;
-    std::memcpy(&current, opword, 4);
-    if (current == Op_GotoAddr)
-        return nullptr;
     char *key = operand + 8;
-    for (struct init_entry *e = running_inits; e != nullptr; e = e->next)
-        if (e->key == key && e->owner == ts) {
-            /* Called again from inside its own clause: skip it. */
+    pthread_t self = pthread_self();
+    mutex_lock(MtxInitial);
+    for (;;) {
+        if (is_goto_addr(operand)) {
+            mutex_unlock(MtxInitial);
+            return nullptr;
+        }
+        struct init_entry *e = running_inits;
+        while (e != nullptr && e->key != key)
+            e = e->next;
+        if (e == nullptr)
+            break;
+        if (e->owner == ts || !is_concurrent || pthread_equal(e->owner_thread, self)) {
+            mutex_unlock(MtxInitial);
             return key + read_word(operand);
         }
+        cond_wait_counted(&init_done, pool_mutex(MtxInitial), nullptr);
+    }
     struct init_entry *e = static_cast<struct init_entry *>(std::malloc(sizeof *e));
     if (e == nullptr)
         syserr("interp: out of memory for initial clause");
     e->key = key;
     e->owner = ts;
+    e->owner_thread = self;
     e->frame = pfp;
     e->next = running_inits;
     running_inits = e;
-    initial_clause_count++;
+    mutex_unlock(MtxInitial);
+    count_clauses(1);
     return key;
 }
 
 void initial_clause_leave(struct threadstate *ts, struct proc_frame *pfp)
 {
+    mutex_lock(MtxInitial);
     for (struct init_entry **link = &running_inits; *link != nullptr; link = &(*link)->next) {
         struct init_entry *e = *link;
         if (e->owner != ts || e->frame != pfp)
             continue;
-        /* The clause is done: its init becomes a goto past it. */
-        char *operand = e->key - 8;
-        write_word(operand, reinterpret_cast<word>(e->key + read_word(operand)));
-        char *opword = opcode_word_of(operand);
-        int32_t newop = Op_GotoAddr;
-        std::memcpy(opword, &newop, 4);
+        /* The clause is done: its init becomes a goto past it, before any
+           waiter can look. */
+        {
+            CodeRewrite stopped;
+            char *operand = e->key - 8;
+            write_word(operand, reinterpret_cast<word>(e->key + read_word(operand)));
+            char *opword = opcode_word_of(operand);
+            int32_t newop = Op_GotoAddr;
+            std::memcpy(opword, &newop, 4);
+            initial_clause_count--;
+        }
         *link = e->next;
         std::free(e);
-        initial_clause_count--;
-        return;
+        if (is_concurrent)
+            pthread_cond_broadcast(&init_done);
+        break;
     }
+    mutex_unlock(MtxInitial);
 }

@@ -8,17 +8,26 @@
  * skipped.  Afterwards every run-time wait that can block is bracketed by
  * `leave_running` / `enter_running`, so that a collection never waits for a
  * thread that is parked.
+ *
+ * The count of running threads `NARthreads` and the stop flag form a
+ * Dekker-style handshake: a thread counts itself in and then looks at the
+ * flag; a collector raises the flag and then looks at the count.  Both sides
+ * use sequentially consistent atomics, so at least one of them sees the
+ * other: either the collector waits for the thread, or the thread backs off
+ * and waits for the collection to end.
  */
 #ifndef VEQENT_RUNTIME_THREADS_H
 #define VEQENT_RUNTIME_THREADS_H
 
 #include <pthread.h>
+#include <atomic>
 #include <ctime>
 #include "runtime/value.h"
 
 struct b_coexpr;
 struct threadstate;
 struct region;
+struct progstate;
 
 /* The run time's fixed mutex numbers (pool numbers 0 to 42). */
 constexpr int MtxQuicken0 = 0;          /* 0 to 6: first execution of an instruction, per kind */
@@ -33,10 +42,16 @@ constexpr int FirstProgramMutex = 43;
 
 extern int is_concurrent;               /* 1 once the program has become concurrent */
 extern int NARthreads;                  /* running native threads; change only atomically */
-extern volatile int thread_stop_requested;  /* the stop flag the interpreter polls */
+/* The stop flag the interpreter polls at its checkpoints.  A sequentially
+   consistent load is a plain load on the platforms we build for, so the
+   checkpoint costs one read. */
+extern std::atomic<int> thread_stop_requested;
 extern pthread_mutexattr_t rmtx_attr;   /* the recursive mutex attribute */
 
 void init_threads();
+/* The pools alone (init_threads calls it; every pool entry point does too,
+   so that nothing depends on the order of start-up). */
+void init_pools();
 /* The first operation that needs threads calls this; it is idempotent. */
 void become_concurrent();
 
@@ -50,7 +65,13 @@ void thread_control_safepoint();
    in a wait: what decides whether locking may ever be switched off again. */
 bool other_threads_exist();
 
-/* Leave and re-enter the count of running threads around a blocking wait. */
+/* Whether any native thread besides the caller exists, running or parked
+   in a wait: what decides whether locking may ever be switched off again. */
+bool other_threads_exist();
+
+/* Leave and re-enter the count of running threads around a blocking wait.
+   Between the two the caller touches no string or block: a collection may
+   be moving them. */
 void leave_running();
 void enter_running();
 int narthreads_inc_fast();
@@ -60,6 +81,8 @@ int narthreads_inc_fast();
 pthread_mutex_t *pool_mutex(int n);
 void mutex_lock(int n);
 void mutex_unlock(int n);
+/* The controlled lock of a native mutex, whatever is_concurrent says. */
+void lock_controlled(pthread_mutex_t *m);
 int get_mutex(pthread_mutexattr_t *attr);
 int mutex_count();                      /* next free pool number */
 
@@ -71,10 +94,18 @@ int get_cv(int mtx);
 /* Wait on condition i with its bound mutex held, outside the running count.
    `deadline` (CLOCK_MONOTONIC) null: no limit.  Answers 0 or ETIMEDOUT. */
 int cv_wait(int i, const struct timespec *deadline);
+/* The same for any condition and mutex; answers what the library answered
+   (0, ETIMEDOUT, or EPERM when the caller does not hold the mutex). */
+int cond_wait_counted(pthread_cond_t *cv, pthread_mutex_t *m, const struct timespec *deadline);
 void cv_signal(int i);
 void cv_broadcast(int i);
 /* now + ms milliseconds on the monotonic clock */
 struct timespec deadline_after_ms(word ms);
+
+/* Sleep ms milliseconds (ms > 0), or wait on the current co-expression's
+   semaphore until `signal` posts it (ms < 0), outside the running count;
+   0 does nothing.  Answers -7. */
+int idelay(word ms);
 
 /* Thread-library failures: kind as in the table of handle_thread_error. */
 void handle_thread_error(int error, int kind, const char *where);
@@ -86,5 +117,30 @@ void remove_tstate(struct threadstate *ts);
 void init_threadheap(struct threadstate *ts, word blksiz, word strsiz, struct progstate *p);
 struct region *take_public_region(word size, int kind);
 void *nctramp(void *ce);
+
+/*
+ * The end of a native thread made by spawn: its regions go public, waiters
+ * on its queues are woken, its thread state leaves the list and it stops
+ * counting as running; then the native thread returns from its start
+ * routine.  `counted` says whether the caller is still in the running
+ * count.  Does not return.
+ */
+[[noreturn]] void end_native_thread(struct b_coexpr *ce, bool counted);
+/* The co-expression of the thread spawn made for this native thread; null
+   on the main thread. */
+struct b_coexpr *native_thread_block();
+/*
+ * Spawn's part: a thread state and heap for ce, a native thread that runs
+ * it (with a stack of at least `stacksize` bytes when that is positive),
+ * and the thread counted as running.  ce has never had a native thread;
+ * its activator and queues are in place.
+ */
+void start_native_thread(struct b_coexpr *ce, word stacksize);
+/* A thread state that no thread runs on any more: its regions go public
+   and it leaves the thread-state list (when it is on it). */
+void release_thread_state(struct threadstate *ts, struct progstate *p);
+/* Leave this native thread at once, without any bookkeeping: the caller has
+   done it (a thread parked on a semaphore that was ended meanwhile). */
+[[noreturn]] void exit_native_thread();
 
 #endif
