@@ -739,8 +739,12 @@ void start_native_thread(struct b_coexpr *ce, word stacksize)
     pthread_t tid;
     int rc = pthread_create(&tid, &attr, nctramp, ce);
     pthread_attr_destroy(&attr);
-    if (rc != 0)
+    if (rc != 0) {
+        /* The report ends the program, which stops the world first. */
+        entry_held = false;
+        punlock(MtxStopEntry);
         handle_thread_error(rc, 11, "spawn()");
+    }
     ce->thread = tid;
     ts->tid = tid;
     std::atomic_ref<int32_t>(ce->alive).store(1);
