@@ -83,11 +83,13 @@ static int resolve_mutex(word n)
 }
 
 /* A mutex number argument: true with the pool number, or false after
-   raising 180 with the argument. */
+   raising 180 with the number (the argument slot takes it: the argument
+   may have been a string that converted). */
 static bool mutex_arg(dptr d, word n, int *pool)
 {
     *pool = resolve_mutex(n);
     if (*pool < 0) {
+        MakeInt(n, d);
         err_msg(180, d);
         return false;
     }

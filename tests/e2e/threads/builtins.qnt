@@ -12,7 +12,7 @@ procedure try(label, e)
 end
 
 # Holds m until told to let go, so that the main thread can find it busy.
-procedure holder(m, go)
+procedure holder(m)
    lock(m)
    "locked" @>> &null
    <<@ &null
@@ -75,7 +75,7 @@ procedure main()
    try("mutex([], 2.5)", create mutex([], 2.5))
    try("mutex([], 43)", create mutex([], 43))
    try("mutex([], 2 ^ 70)", create mutex([], 2 ^ 70))
-   t := spawn(create holder(T, 1))
+   t := spawn(create holder(T))
    write("holder says ", <<@ t)
    try("trylock(L2) while T holds their mutex", create trylock(L2))
    try("trylock(S) (m is free)", create image(trylock(S)))

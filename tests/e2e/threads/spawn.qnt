@@ -71,6 +71,14 @@ procedure main()
    write("^g in a thread: ", <<@ h, ", then it has ended: ", image(<<@ h) | "failed")
    write("*t after its result: ", *t)
 
+   write("-- signal posts the semaphore of a thread that runs")
+   t := spawn(create <<@ &null)
+   write("signal(t) while it runs: ", (signal(t) === t, "t") | "failed")
+   "bye" @>> t
+   write("it received ", <<@ t)
+   wait(t)
+   write("signal(t) once it has ended: ", image(signal(t)) | "failed")
+
    write("-- threads that end with nothing")
    t := spawn(create &fail)
    write("<<@ of a thread that failed: ", image(<<@ t) | "failed")
