@@ -1,7 +1,6 @@
 /*
- * The least behaviour of the co-expression semaphores and the start seed
- * of &random that is right while their subsystems are not built (see
- * interim.h).  Each routine here gives way to its subsystem's real one,
+ * The least behaviour of the start seed of &random that is right while
+ * its subsystem is not built (see interim.h).  Each routine here gives way to its subsystem's real one,
  * under the same name.
  */
 #include <atomic>
@@ -13,12 +12,6 @@
 #include "runtime/convert.h"
 #include "runtime/interim.h"
 #include "runtime/lookup.h"
-
-/* The co-expression semaphore is real already: &main needs one. */
-void make_sem(struct b_coexpr *ce) {
-    sem_init(&ce->sema, 0, 0);
-    ce->semp = &ce->sema;
-}
 
 /*
  * Random bytes from the system; without them a number made from the local

@@ -1,6 +1,6 @@
 /*
  * Interfaces of subsystems that storage management calls but that are not
- * built yet: co-expression semaphores and the seed of &random.
+ * built yet: the seed of &random.
  *
  * interim.cpp holds the least each caller needs until its subsystem lands.
  * Each subsystem replaces its part of interim.cpp with the real routine
@@ -22,9 +22,6 @@ struct progstate;
 /* The collector has its own header now; the callers that include this one
    for the stop-the-world requests that bracket a collection see it too. */
 #include "runtime/gc.h"
-
-/* Co-expressions: initialise the block's semaphore (value 0). */
-void make_sem(struct b_coexpr *ce);
 
 /* Start-up: the first value of &random of a thread. */
 word initial_random_seed();

@@ -479,6 +479,13 @@ int idelay(word ms)
     return Succeeded;
 }
 
+void make_sem(struct b_coexpr *ce)
+{
+    if (sem_init(&ce->sema, 0, 0) != 0)
+        handle_thread_error(errno, 14, "make_sem()");
+    ce->semp = &ce->sema;
+}
+
 /* ------------------------------------------------------- thread states */
 
 struct threadstate *alloc_tstate()

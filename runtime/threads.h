@@ -110,6 +110,10 @@ int idelay(word ms);
 /* Thread-library failures: kind as in the table of handle_thread_error. */
 void handle_thread_error(int error, int kind, const char *where);
 
+/* A co-expression's semaphore (value 0): where its native thread parks in
+   a hand-over or a delay, and what signal posts. */
+void make_sem(struct b_coexpr *ce);
+
 /* Threads' heaps and start. */
 struct threadstate *alloc_tstate();
 void add_tstate(struct threadstate *ts, struct b_coexpr *ce);
