@@ -1,7 +1,7 @@
 /*
  * The least behaviour of the start seed of &random that is right while
- * its subsystem is not built (see interim.h).  Each routine here gives way to its subsystem's real one,
- * under the same name.
+ * its subsystem is not built (see interim.h).  Each routine here gives way
+ * to its subsystem's real one, under the same name.
  */
 #include <atomic>
 #include <cstring>
