@@ -65,10 +65,6 @@ void thread_control_safepoint();
    in a wait: what decides whether locking may ever be switched off again. */
 bool other_threads_exist();
 
-/* Whether any native thread besides the caller exists, running or parked
-   in a wait: what decides whether locking may ever be switched off again. */
-bool other_threads_exist();
-
 /* Leave and re-enter the count of running threads around a blocking wait.
    Between the two the caller touches no string or block: a collection may
    be moving them. */
