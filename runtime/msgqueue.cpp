@@ -562,7 +562,7 @@ int operator_sndbk(dptr argv)
 }
 
 /* The size of a queue other threads may be changing. */
-static word locked_size(dptr q)
+word locked_size(dptr q)
 {
     ListLock lock(hdr(q));
     return hdr(q)->size;

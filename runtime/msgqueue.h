@@ -42,6 +42,8 @@ int thread_receive(dptr current, dptr target, dptr result, word ms);
    are all woken, since a raised limit may give each of them room.
    Answers n. */
 word set_queue_limit(dptr l, word n);
+/* The size of a queue read under its lock: other threads may be changing it. */
+word locked_size(dptr q);
 
 /*
  * Transfer between two co-expressions that both run at the same time on

@@ -17,6 +17,7 @@
 #include "runtime/errors.h"
 #include "runtime/image.h"
 #include "runtime/interim.h"
+#include "runtime/msgqueue.h"
 #include "runtime/interp.h"
 
 /* File status bits whose kinds have a size. */
@@ -62,7 +63,7 @@ int operator_size(dptr argv)
                 err_msg(307, nullptr);
                 return A_Resume;
             }
-            n = BlkLoc(ce->outbox)->list.size;
+            n = locked_size(&ce->outbox);
         } else {
             n = ce->size;
         }
