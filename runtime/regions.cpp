@@ -142,10 +142,13 @@ struct region *new_region(word n, word size) {
  * other regions does not need but &regions reads in that order.
  */
 static void link_new_region(struct region *r, struct region *nr, int kind) {
+    int mtx = kind == Blocks ? MtxBlockRegions : MtxStringRegions;
+    /* The chain is walked under the lock too: a region that went public
+       and was taken over by another thread leaves two threads growing the
+       same chain. */
+    mutex_lock(mtx);
     struct region *last = r;
     while (last->Tnext) last = last->Tnext;
-    int mtx = kind == Blocks ? MtxBlockRegions : MtxStringRegions;
-    mutex_lock(mtx);
     last->Tnext = nr;
     nr->Tprev = last;
     nr->prev = last;
