@@ -20,6 +20,13 @@
  * addresses; defining VEQENT_SWITCH_DISPATCH (or another compiler) gives a
  * plain switch over the same instruction bodies.  The sanitizer build takes
  * the switch, so that the tests run both forms.
+ *
+ * The loop is one template instantiated twice: `interp`, the plain loop,
+ * and `interp_monitored`, the loop of a program whose monitor wants
+ * interpreter events.  Every event report is written inside the one body
+ * under `Monitored`, a constant of each instantiation, so the plain loop
+ * compiles to exactly the code it would be without monitoring, and the two
+ * loops can never execute an instruction differently.
  */
 #include <cstdint>
 #include <cstdio>
@@ -34,7 +41,9 @@
 #include "runtime/exit.h"
 #include "runtime/interim.h"
 #include "runtime/interp.h"
+#include "runtime/ipcpos.h"
 #include "runtime/lookup.h"
+#include "runtime/monitor.h"
 #include "runtime/opdispatch.h"
 #include "runtime/pstate.h"
 #include "runtime/standins.h"
@@ -177,6 +186,78 @@ static inline word fetch_word(const char *p)
     syserr(buf);
 }
 
+/* ------------------------------------------------------------- monitoring */
+
+/*
+ * The position events of the monitored loop, before the instruction at ipc:
+ * the program's line-table cursor follows execution, so that instructions
+ * within one entry cost one comparison, and straight-line code steps to the
+ * next entry without a search.  A new line is event 188, a new position
+ * word (syntax and column above the line) event 187.  The caller has stored
+ * the registers: both reports hand control to the monitor.
+ */
+static void position_events(struct threadstate *ts, const char *ipc)
+{
+    struct progstate *p = curpstate;
+    if (ipc < p->code_base || ipc >= p->ecode || p->ilines >= p->elines)
+        return;
+    word off = ipc - p->code_base;
+    const struct ipc_line *cur = p->current_line_ptr;
+    const struct ipc_line *end = p->elines;
+    if (cur != nullptr && cur->ipc <= off && (cur + 1 >= end || off < cur[1].ipc))
+        return;
+    if (ts->pollctr-- == 0)
+        ts->pollctr = pollevent();
+    if (cur != nullptr && cur + 1 < end && off >= cur[1].ipc && (cur + 2 >= end || off < cur[2].ipc)) {
+        cur++;
+    } else {
+        /* The last entry whose offset is not above off. */
+        const struct ipc_line *lo = p->ilines, *hi = end;
+        while (hi - lo > 1) {
+            const struct ipc_line *mid = lo + (hi - lo) / 2;
+            if (mid->ipc <= off)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        if (lo->ipc > off)
+            return;
+        cur = lo;
+    }
+    p->current_line_ptr = const_cast<struct ipc_line *>(cur);
+    word pos = cur->line;
+    ts->mon_lineword = pos;
+    word line = pos & 0xffff;
+    if (line != (ts->mon_lastline & 0xffff) && line != 0)
+        report_event_int(E_Line, line);
+    if (pos != ts->mon_lastline) {
+        ts->mon_lastline = pos;
+        if ((pos >> 16) != 0)
+            report_event_int(E_Position, pos);
+    }
+}
+
+/* The stack depth of the events that give one: words from the stack base
+   of the current co-expression to the top. */
+static inline word stack_depth(struct threadstate *ts, const word *sp)
+{
+    return sp - ts->stackbase;
+}
+
+/*
+ * A procedure leaves with generators still suspended inside it: each is
+ * reported as it is discarded, the frames inside suspended procedures too.
+ */
+static void report_procedure_removals(struct b_coexpr *c)
+{
+    struct expr_frame *ef = c->efp;
+    struct gen_frame *gf = c->gfp;
+    while ((ef = report_removed_frames(ef, gf)) != nullptr) {
+        gf = ef->gfp;
+        ef = ef->efp;
+    }
+}
+
 /* Every opcode number the dispatch table has an entry for. */
 #define OPNUMS(X)                                                                                   \
     X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16)     \
@@ -218,6 +299,8 @@ static_assert(OPMAX == 120);
 #if VQ_COMPUTED_GOTO
 #define Next()                                             \
     do {                                                   \
+        if (Monitored)                                     \
+            goto fetch;                                    \
         op = fetch_op(ipc);                                \
         ipc += 4;                                          \
         if (op > OPMAX)                                    \
@@ -238,7 +321,7 @@ static_assert(OPMAX == 120);
  */
 #define NextOr(opc, label)                                 \
     do {                                                   \
-        if (fetch_op(ipc) == (opc)) {                      \
+        if (!Monitored && fetch_op(ipc) == (opc)) {        \
             op = (opc);                                    \
             ipc += 4;                                      \
             goto label;                                    \
@@ -300,6 +383,84 @@ static_assert(OPMAX == 120);
         }                                                  \
     } while (0)
 
+/*
+ * An event of the monitored loop: a bit test in the mask, and only when
+ * the bit is set the value, the stored registers and the report (which
+ * hands control to the monitor).  The monitor may change the mask meanwhile.
+ * `vptr` must point at a cell the collector sees (the stack, or the
+ * current-operation descriptor): the monitor may collect before it returns.
+ */
+#define EvDesc(code_, vptr_)                               \
+    do {                                                   \
+        if (Monitored && event_wanted(code_)) {            \
+            SyncOut();                                     \
+            report_event((code_), (vptr_));                \
+            unmonitored = curpstate->eventmask.dword == D_Null; \
+        }                                                  \
+    } while (0)
+#define EvInt(code_, n_)                                   \
+    do {                                                   \
+        if (Monitored && event_wanted(code_)) {            \
+            SyncOut();                                     \
+            report_event_int((code_), (n_));               \
+            unmonitored = curpstate->eventmask.dword == D_Null; \
+        }                                                  \
+    } while (0)
+/* A value reported dereferenced, kept in the tended current-operation
+   descriptor until the report is done. */
+#define EvDeref(code_, vptr_)                              \
+    do {                                                   \
+        if (Monitored && event_wanted(code_)) {            \
+            SyncOut();                                     \
+            ts->curop_desc = *(vptr_);                     \
+            if (!Qual(ts->curop_desc) && (ts->curop_desc.dword & F_Variable)) \
+                deref(&ts->curop_desc, &ts->curop_desc);   \
+            report_event((code_), &ts->curop_desc);        \
+            ts->curop_desc = nulldesc;                     \
+            unmonitored = curpstate->eventmask.dword == D_Null; \
+        }                                                  \
+    } while (0)
+/* A return of the loop to a suspended routine, or with an unwinding code. */
+#define EvReturn(code_)                                    \
+    do {                                                   \
+        EvInt(E_Return, (code_));                          \
+        EvInt(E_StackDepth, stack_depth(ts, sp));          \
+    } while (0)
+/*
+ * Reports made while an expression frame is being removed by unwinding
+ * (codes 3, 5 and 6).  The registers then still name the frame while the
+ * stack above it is already dead, a state the collector cannot walk, and
+ * the monitor may collect: during the report the registers describe the
+ * stack as it is once the frame is gone, and are put back afterwards.
+ */
+#define EvDuringRemoval(rc_, report_)                      \
+    do {                                                   \
+        if ((rc_) == A_UnmarkUnwind || (rc_) == A_LsuspUnwind || (rc_) == A_EretUnwind) { \
+            struct expr_frame *xe_ = c->efp;               \
+            struct gen_frame *xg_ = c->gfp;                \
+            word *xsp_ = sp;                               \
+            c->efp = xe_->efp;                             \
+            c->gfp = xe_->gfp;                             \
+            sp = reinterpret_cast<word *>(xe_) - 1;        \
+            report_;                                       \
+            c->efp = xe_;                                  \
+            c->gfp = xg_;                                  \
+            sp = xsp_;                                     \
+            c->sp = xsp_;                                  \
+        } else {                                           \
+            report_;                                       \
+        }                                                  \
+    } while (0)
+/* The syntax code of an address, when there is one. */
+#define EvSyntax(addr_)                                    \
+    do {                                                   \
+        if (Monitored && event_wanted(E_Syntax)) {         \
+            int syn_ = ipc_syntax_exact(addr_);            \
+            if (syn_ != 0)                                 \
+                EvInt(E_Syntax, syn_);                     \
+        }                                                  \
+    } while (0)
+
 /* What to do with the answer of a routine that may have suspended. */
 #define ResultSwitch(rc_, vec_)                            \
     do {                                                   \
@@ -316,12 +477,40 @@ static_assert(OPMAX == 120);
         }                                                  \
     } while (0)
 
-/* The generic operator calls, by the number of operands they pop. */
+/*
+ * The generic operator calls, by the number of operands they pop.  A
+ * monitor sees the call (176), then its failure (178), its value (177) or
+ * the unwinding it answers (181), each with the operator's block.
+ */
 #define OperCall(vec_, n_)                                 \
     do {                                                   \
         ts->op_args = (vec_);                              \
         ts->op_nargs = (n_);                               \
+        if (Monitored)                                     \
+            OperEvents(E_OperCall, &op_tbl[op - 1]);       \
         rc = operator_table[op]((vec_));                   \
+        if (Monitored)                                     \
+            OperResultEvents(rc, &op_tbl[op - 1], (vec_)); \
+    } while (0)
+#define OperEvents(code_, bp_)                             \
+    do {                                                   \
+        if (event_wanted(code_)) {                         \
+            MakeDesc(D_Proc, reinterpret_cast<union block *>(bp_), &ts->curop_desc); \
+            EvDesc((code_), &ts->curop_desc);              \
+            ts->curop_desc = nulldesc;                     \
+        }                                                  \
+    } while (0)
+#define OperResultEvents(rc_, bp_, vec_)                   \
+    do {                                                   \
+        if ((rc_) == A_Resume) {                           \
+            OperEvents(E_OperFail, (bp_));                 \
+        } else if ((rc_) >= A_PretUnwind && (rc_) <= A_EretUnwind) { \
+            /* The registers are the ones the unwinding stored. */ \
+            SyncIn();                                      \
+            EvDuringRemoval((rc_), OperEvents(E_OperRem, (bp_))); \
+        } else {                                           \
+            EvDeref(E_OperRet, &(vec_)[0]);                \
+        }                                                  \
     } while (0)
 
 #define BinaryOp()                                         \
@@ -380,7 +569,8 @@ static_assert(OPMAX == 120);
         BinaryOp();                                                            \
     } while (0)
 
-LOOP_ATTRIBUTES int interp(int fsig, dptr cargp)
+template <bool Monitored>
+LOOP_ATTRIBUTES static int interp_loop(int fsig, dptr cargp)
 {
 #if VQ_COMPUTED_GOTO
 #define LABEL_ADDR(n) &&L_##n,
@@ -401,6 +591,8 @@ LOOP_ATTRIBUTES int interp(int fsig, dptr cargp)
     struct expr_frame *ef;
     struct gen_frame *gf;
     struct proc_frame *pf;
+    descrip callee;                    /* the monitored loop's copy of a callee */
+    (void)callee;
 
     /*
      * A co-expression's native stack grows down towards its evaluation
@@ -423,9 +615,28 @@ LOOP_ATTRIBUTES int interp(int fsig, dptr cargp)
         }
     }
 
+    if (Monitored) {
+        /* The registers as the caller stored them, so that the reports
+           store them back unchanged. */
+        sp = c->sp;
+        ipc = c->ipc;
+        unmonitored = curpstate->eventmask.dword == D_Null;
+        EvInt(E_Entry, fsig);
+        EvInt(E_StackDepth, stack_depth(ts, sp));
+    }
     if (ts->pollctr-- == 0)
         ts->pollctr = pollevent();
     c->ilevel++;
+
+    if (Monitored && fsig != 0) {
+        /* The suspended value, dereferenced whether or not the event is
+           wanted (the dereference is itself an event a monitor may want). */
+        ts->curop_desc = cargp[0];
+        if (!Qual(ts->curop_desc) && (ts->curop_desc.dword & F_Variable))
+            deref(&ts->curop_desc, &ts->curop_desc);
+        EvDesc(fsig == G_Scan ? E_ScanSusp : fsig == G_Func ? E_FuncSusp : E_OperSusp, &ts->curop_desc);
+        ts->curop_desc = nulldesc;
+    }
 
     if (fsig != 0) {
         /*
@@ -472,7 +683,9 @@ checkpoint:
             p->pending_signal = 0;
             __atomic_and_fetch(&p->interrupt_flags, ~1, __ATOMIC_SEQ_CST);
         }
-        if (p->rt.interp != interp) {
+        if (!Monitored && p->rt.interp != interp) {
+            /* A monitor asks for interpreter events: the monitored loop
+               goes on with the same registers. */
             c->ilevel--;
             SyncOut();
             return p->rt.interp(0, cargp);
@@ -485,8 +698,14 @@ checkpoint:
 
 fetch:
     __attribute__((unused));
+    if (Monitored && (event_wanted(E_Line) || event_wanted(E_Position))) {
+        SyncOut();
+        position_events(ts, ipc);
+        unmonitored = curpstate->eventmask.dword == D_Null;
+    }
     op = fetch_op(ipc);
     ipc += 4;
+    EvInt(E_Opcode, word(op));
 #if VQ_COMPUTED_GOTO
     if (op > OPMAX) {
     bad_opcode:
@@ -677,6 +896,10 @@ fetch:
     {
         SyncOut();
         struct b_coexpr *act = popact(c);
+        /* Failing into the monitoring program ends what it watched. */
+        if (curpstate->eventmask.dword != D_Null && act->program == curpstate->monitor &&
+            act->program != curpstate)
+            report_event_int(E_Exit, 0);
         co_chng(act, nullptr, nullptr, A_Cofail, 1);
         c = ts->c;
         slimit = c->es_stacklimit;
@@ -718,7 +941,7 @@ fetch:
             rc = activate(&argv[1], reinterpret_cast<struct b_coexpr *>(BlkLoc(argv[2])), &argv[1]);
         else {
             err_msg(118, &argv[2]);
-            goto efail;
+            goto efail_event;
         }
         c = ts->c;
         slimit = c->es_stacklimit;
@@ -763,6 +986,7 @@ fetch:
         AlignOpnd();
         GetWord(w);
         PushInt(w);
+        EvDesc(E_Literal, Top);
         NextOr(Op_Plus, plus_op);
 
     CASE(69) /* pnull */
@@ -800,6 +1024,7 @@ fetch:
         AlignOpnd();
         GetWord(w);
         PushVal(D_Cset, bptr, reinterpret_cast<union block *>(w));
+        EvDesc(E_Literal, Top);
         Next();
 
     CASE(91) /* real_addr */
@@ -809,6 +1034,7 @@ fetch:
         double r;
         std::memcpy(&r, &w, sizeof r);
         PushVal(D_Real, realval, r);
+        EvDesc(E_Literal, Top);
         Next();
     }
 
@@ -819,6 +1045,7 @@ fetch:
         GetWord(len);
         GetWord(w);
         PushVal(uword(len), sptr, reinterpret_cast<char *>(w));
+        EvDesc(E_Literal, Top);
         Next();
     }
 
@@ -867,6 +1094,10 @@ fetch:
         sp += 4;
         c->efp = ef;
         c->gfp = nullptr;
+        /* The failure address goes to a monitor relative to the code, the
+           same for every run of the program. */
+        EvSyntax(ipc);
+        EvInt(E_Mark, reinterpret_cast<char *>(w) - curpstate->code_base);
         Next();
 
     CASE(85) /* mark0 */
@@ -880,9 +1111,18 @@ fetch:
         sp += 4;
         c->efp = ef;
         c->gfp = nullptr;
+        EvSyntax(ipc);
+        EvInt(E_Mark, 0);
         NextOr(Op_Pnull, pnull_op);
 
     CASE(78) /* unmark */
+        if (Monitored && curpstate->eventmask.dword != D_Null) {
+            SyncOut();
+            report_removed_frames(c->efp, c->gfp);
+            /* Reported before the frame goes rather than after: between
+               the two the stack is in no state the collector can walk. */
+            EvSyntax(ipc - 8);
+        }
         ef = c->efp;
         c->gfp = ef->gfp;
         sp = reinterpret_cast<word *>(ef) - 1;
@@ -895,7 +1135,7 @@ fetch:
         Next();
 
     CASE(53) /* efail */
-        goto efail;
+        goto efail_event;
 
     CASE(54) /* eret */
         ts->ret_temp = *Top;
@@ -952,6 +1192,10 @@ fetch:
             Next();
         }
         *counter = *Top;
+        if (Monitored && curpstate->eventmask.dword != D_Null) {
+            SyncOut();
+            report_removed_frames(c->efp, c->gfp);
+        }
         c->gfp = ef->gfp;
         goto lsusp_unwind;
     }
@@ -987,6 +1231,7 @@ fetch:
         AlignOpnd();
         GetWord(w);
         ts->mon_column = w;
+        EvInt(E_Position, (w << 32) + word(uint32_t(ts->mon_lineword)));
         Next();
 
     CASE(98) /* noop */
@@ -1068,6 +1313,7 @@ fetch:
         }
     do_invoke:
         SyncOut();
+        EvInt(E_CallDepth, stack_depth(ts, sp));
         rc = invoke_callable(nargs, &argv, &nargs, ts);
         sp = c->sp;
         if (rc == I_Goto) {
@@ -1080,10 +1326,30 @@ fetch:
         ts->pollctr >>= 1;
         if (ts->pollctr == 0)
             ts->pollctr = pollevent();
+        if (Monitored) {
+            /* The callee as it was called: the call overwrites its slot.
+               A builtin's block is static, so the copy needs no tending. */
+            callee = argv[0];
+            EvDesc(E_FuncCall, &argv[0]);
+        }
         if (rc == I_CallN)
             rc = entry_fn_n(&BlkLoc(argv[0])->proc)(nargs, argv);
         else
             rc = entry_fn(&BlkLoc(argv[0])->proc)(argv);
+        if (Monitored) {
+            if (rc == A_Resume) {
+                ts->curop_desc = callee;
+                EvDesc(E_FuncFail, &ts->curop_desc);
+                ts->curop_desc = nulldesc;
+            } else if (rc >= A_PretUnwind && rc <= A_EretUnwind) {
+                SyncIn();
+                ts->curop_desc = callee;
+                EvDuringRemoval(rc, EvDesc(E_FuncRem, &ts->curop_desc));
+                ts->curop_desc = nulldesc;
+            } else {
+                EvDeref(E_FuncRet, &argv[0]);
+            }
+        }
         ResultSwitch(rc, argv);
 
     CASE(89) /* apply: f ! L */
@@ -1121,7 +1387,7 @@ fetch:
             ts->curop_desc = nulldesc;
             SyncOut();
             err_msg(126, &bad);
-            goto efail;
+            goto efail_event;
         }
         ts->curop_desc = nulldesc;
         goto do_invoke;
@@ -1132,6 +1398,10 @@ fetch:
         if (initial_clause_count != 0) {
             SyncOut();
             initial_clause_leave(ts, c->pfp);
+        }
+        if (Monitored && curpstate->eventmask.dword != D_Null) {
+            SyncOut();
+            report_procedure_removals(c);
         }
         dptr argp = ts->glbl_argp;
         ts->curop_desc = argp[0];
@@ -1153,6 +1423,14 @@ fetch:
             SyncOut();
             retderef(&argp[0], reinterpret_cast<word *>(argp), sp);
         }
+        if (Monitored && event_wanted(E_ProcRet)) {
+            /* The returned value stands in the procedure's own slot; the
+               procedure waits in the current-operation descriptor for the
+               trace line. */
+            callee = ts->curop_desc;
+            EvDeref(E_ProcRet, &argp[0]);
+            ts->curop_desc = callee;
+        }
         ts->k_level--;
         if (curpstate->k_trace.vword.integr != 0) {
             curpstate->k_trace.vword.integr--;
@@ -1166,6 +1444,11 @@ fetch:
         if (initial_clause_count != 0) {
             SyncOut();
             initial_clause_leave(ts, c->pfp);
+        }
+        if (Monitored && curpstate->eventmask.dword != D_Null) {
+            SyncOut();
+            report_procedure_removals(c);
+            EvDesc(E_ProcFail, &ts->glbl_argp[0]);
         }
         ts->k_level--;
         if (curpstate->k_trace.vword.integr != 0) {
@@ -1190,6 +1473,14 @@ fetch:
         descrip value = *Top;
         if (!Qual(value) && (value.dword & F_Variable))
             retderef(&value, reinterpret_cast<word *>(argp), sp);
+        if (Monitored && event_wanted(E_ProcSusp)) {
+            /* The value waits on top of the stack, where the collector
+               sees it, while the monitor has its dereferenced copy. */
+            PushDesc(value);
+            EvDeref(E_ProcSusp, Top);
+            value = *Top;
+            sp -= 2;
+        }
         pf = c->pfp;
         gf = reinterpret_cast<struct gen_frame *>(sp + 1);
         SyncOut();
@@ -1211,8 +1502,10 @@ fetch:
             SyncOut();
             strace(&argp[0], Top);
         }
-        if (pf->scan_env != nullptr)
+        if (pf->scan_env != nullptr) {
+            EvDesc(E_ScanSave, &ts->k_subject);
             swap_scan_env(ts, pf->scan_env);
+        }
         c->efp = pf->efp;
         ipc = pf->ipc;
         ts->glbl_argp = pf->argp;
@@ -1257,8 +1550,14 @@ fetch:
         argv = Top - w;
         for (word i = 1; i <= w; i++)
             deref_in_place(&argv[i], unmonitored);
+        if (Monitored) {
+            EvDesc(E_OperCall, &ts->curop_desc);
+            MakeDesc(D_Proc, reinterpret_cast<union block *>(&llist_block), &ts->curop_desc);
+        }
         rc = operator_llist(int(w), argv);
         ts->curop_desc = nulldesc;
+        if (Monitored)
+            OperResultEvents(rc, &llist_block, argv);
         ResultSwitch(rc, argv);
 
     CASE(117) /* bscan */
@@ -1289,6 +1588,10 @@ fetch:
 
     /* ------------------------------------------------------- failure */
 
+efail_event:
+    /* The failures a monitor hears of as such: efail, and the errors of
+       coact and apply turned into failure. */
+    EvInt(E_ExprFail, -1);
 efail:
     /*
      * Failure resumes the most recent generator; without one it removes
@@ -1305,8 +1608,12 @@ efail:
             sp = reinterpret_cast<word *>(ef) - 1;
             ipc = ef->failure_ipc;
             c->efp = ef->efp;
-            if (ipc == nullptr)
+            if (ipc == nullptr) {
+                EvInt(E_ExprFail, -1);
                 continue;
+            }
+            if (Monitored && c->pfp != nullptr && sp != c->sp)
+                EvSyntax(ipc - 8);
             PollCount();
             goto checkpoint;
         }
@@ -1323,15 +1630,19 @@ efail:
             c->gfp = gf->gfp;
             ipc = gf->ipc;
             c->pfp = gf->pfp;
-            if (c->pfp->scan_env != nullptr)
+            if (c->pfp->scan_env != nullptr) {
                 swap_scan_env(ts, c->pfp->scan_env);
+                EvDesc(E_ScanRestore, &ts->k_subject);
+            }
             ts->k_level++;
+            EvDesc(E_ProcResume, &ts->glbl_argp[0]);
             PollCount();
             goto checkpoint;
         case G_Expr:
             c->efp = gf->efp;
             c->gfp = gf->gfp;
             ipc = gf->ipc;
+            EvInt(E_ExprResume, 0);
             continue;
         default:
             if (is_loop_gen(gf)) {
@@ -1340,6 +1651,7 @@ efail:
                 c->efp = gf->efp;
                 c->gfp = gf->gfp;
                 ipc = resume_ipc(gf);
+                EvInt(E_OperResume, 0);
                 argv = reinterpret_cast<dptr>(gf) - 4;
                 word k = argv[3].vword.integr;
                 if (__builtin_add_overflow(argv[0].vword.integr, k, &w) ||
@@ -1352,6 +1664,11 @@ efail:
             /* A suspended routine asks for its next value. */
             c->efp = gf->efp;
             c->gfp = gf->gfp;
+            if (Monitored) {
+                ipc = gf->ipc;
+                EvInt(gf->kind == G_Func ? E_FuncResume : gf->kind == G_Oper ? E_OperResume : E_ExprResume, 0);
+                EvReturn(A_Resume);
+            }
             c->sp = sp;
             c->ipc = gf->ipc;
             c->ilevel--;
@@ -1369,6 +1686,7 @@ efail:
 pret_unwind:
     pf = c->pfp;
     if (pf->ilevel < c->ilevel) {
+        EvReturn(A_PretUnwind);
         c->ilevel--;
         SyncOut();
         return A_PretUnwind;
@@ -1385,6 +1703,7 @@ pret_unwind:
 pfail_unwind:
     pf = c->pfp;
     if (pf->ilevel < c->ilevel) {
+        EvReturn(A_PfailUnwind);
         c->ilevel--;
         SyncOut();
         return A_PfailUnwind;
@@ -1399,6 +1718,7 @@ pfail_unwind:
 unmark_unwind:
     ef = c->efp;
     if (ef->ilevel < c->ilevel) {
+        EvDuringRemoval(A_UnmarkUnwind, EvReturn(A_UnmarkUnwind));
         c->ilevel--;
         SyncOut();
         return A_UnmarkUnwind;
@@ -1409,6 +1729,7 @@ unmark_unwind:
 lsusp_unwind:
     ef = c->efp;
     if (ef->ilevel < c->ilevel) {
+        EvDuringRemoval(A_LsuspUnwind, EvReturn(A_LsuspUnwind));
         c->ilevel--;
         SyncOut();
         return A_LsuspUnwind;
@@ -1420,6 +1741,7 @@ lsusp_unwind:
 eret_unwind:
     ef = c->efp;
     if (ef->ilevel < c->ilevel) {
+        EvDuringRemoval(A_EretUnwind, EvReturn(A_EretUnwind));
         c->ilevel--;
         SyncOut();
         return A_EretUnwind;
@@ -1433,4 +1755,14 @@ eret_unwind:
 stack_overflow:
     SyncOut();
     fatalerr(301, nullptr);
+}
+
+int interp(int fsig, dptr cargp)
+{
+    return interp_loop<false>(fsig, cargp);
+}
+
+int interp_monitored(int fsig, dptr cargp)
+{
+    return interp_loop<true>(fsig, cargp);
 }

@@ -125,6 +125,9 @@ constexpr word StackCushion = 512, SuspendCushion = 528;
  * vector is cargp, with the value in cargp[0].
  */
 int interp(int fsig, dptr cargp);
+/* The same loop with the interpreter's event reports (slot `interp` of a
+   program whose monitor wants events 128 to 191). */
+int interp_monitored(int fsig, dptr cargp);
 
 /* Through curpstate's routine table: the form routines use to suspend
    (read afresh at every call: a suspension may have changed programs). */

@@ -129,9 +129,8 @@ void set_event_mask(struct progstate *p, dptr mask)
     rt.copy_set = has(208) ? copy_set_1 : copy_set_0;
     rt.copy_table = has(214) ? copy_table_1 : copy_table_0;
     rt.alloc_hook = has(115) || has(126) ? report_alloc_event : no_event;
-    bool monitored_loop = false;
-    (void)any;
-    rt.interp = interp;
+    bool monitored_loop = any(FirstInterpEvent, LastInterpEvent);
+    rt.interp = monitored_loop ? interp_monitored : interp;
     if (has(73) || has(74) || has(75) || has(78) || has(81)) {
         rt.cnv_cset = cnv_cset_1;
         rt.cnv_int = cnv_int_1;
@@ -332,20 +331,4 @@ void return_to_monitor()
     struct progstate *p = curpstate;
     while (p->monitor != nullptr && p->monitor->mainhead != nullptr && term_error_flag == 0)
         co_chng(p->monitor->mainhead, nullptr, nullptr, A_Cofail, 1);
-}
-
-/* ------------------------------------------------------------ threads */
-
-/*
- * The thread machinery's own answer replaces this one.  Every thread made
- * by spawn has its state on the list after roottstate until it ends (a
- * loaded program's thread state is never on it), so a second entry means
- * a second native thread, whichever one asks.
- */
-__attribute__((weak)) bool other_threads_exist()
-{
-    mutex_lock(MtxThreadList);
-    bool any = roottstate.next != nullptr || std::atomic_ref<int>(NARthreads).load() > 1;
-    mutex_unlock(MtxThreadList);
-    return any;
 }

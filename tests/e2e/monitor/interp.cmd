@@ -1,0 +1,1 @@
+"$QENTT" -s -o phases.icx lib/phases.qnt && "$QENTT" -s "$SRC" && "./$NAME"
