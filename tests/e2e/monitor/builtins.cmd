@@ -1,1 +1,1 @@
-"$QENTT" -s -o sender.icx lib/sender.qnt && "$QENTT" -s "$SRC" && "./$NAME"
+"$QENTT" -s -o sender.icx lib/sender.qnt && "$QENTT" -s -o stopper.icx lib/stopper.qnt && "$QENTT" -s "$SRC" && "./$NAME"

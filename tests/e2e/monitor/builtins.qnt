@@ -9,6 +9,12 @@ procedure main()
          write("monitor got ", image(code), " with ", image(&eventvalue))
       }
 
+   write("-- a program that stops reports its exit, then EvGet fails")
+   &eventsource := load("stopper.icx") | stop("cannot load stopper.icx")
+   while code := EvGet(char(88)) do
+      write("monitor got ", ord(code), " with ", image(&eventvalue))
+   write("EvGet failed")
+
    write("-- eventmask")
    C := load("sender.icx") | stop("cannot load sender.icx")
    write(image(eventmask(C)), " ", image(eventmask(C, "ba")), " ", image(eventmask(C)))
