@@ -29,6 +29,7 @@
 #include <cstring>
 
 #include "common/opcodes.h"
+#include "runtime/loadprog.h"
 #include "runtime/exit.h"
 #include "runtime/interp.h"
 #include "runtime/pstate.h"
@@ -84,7 +85,12 @@ void quicken_operand(char *opnd_area, int opcode)
 
 static void quicken(char *opnd_area, int opcode)
 {
+    /* Operands are relative to the program that owns the code, which is not
+       the running program when a loaded program calls its loader's
+       procedures or the other way round. */
     struct progstate *p = curpstate;
+    if (opnd_area < p->code_base || opnd_area >= p->ecode)
+        p = program_of_icode(opnd_area);
     char *opword = opnd_area - 4;
     char *opnd = opnd_area;
     if (reinterpret_cast<uintptr_t>(opnd) & 4)

@@ -1,0 +1,1 @@
+"$QENTT" -s -o caller.icx lib/caller.qnt && "$QENTT" -s "$SRC" && "./$NAME"
