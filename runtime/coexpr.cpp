@@ -389,14 +389,7 @@ void sem_handoff(struct b_coexpr *current, struct b_coexpr *target)
     if (!current->semp)
         syserr("invalid semaphore");
     leave_running();
-    while (sem_wait(current->semp) != 0) {
-        if (errno == EINTR)
-            continue;
-        if (errno == EINVAL)
-            syserr("invalid semaphore");
-        perror("sem_wait()");
-        syserr("sem_wait error");
-    }
+    sem_wait_retry(current->semp);
     if (std::atomic_ref<int32_t>(current->alive).load() < 0)
         exit_native_thread();
     enter_running();

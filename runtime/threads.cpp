@@ -86,7 +86,7 @@ static void punlock(int n)
 }
 
 /* A semaphore wait that survives signals; the failures are the process's. */
-static void sem_wait_retry(sem_t *s)
+void sem_wait_retry(sem_t *s)
 {
     while (sem_wait(s) != 0) {
         if (errno == EINTR)

@@ -20,6 +20,7 @@
 #define VEQENT_RUNTIME_THREADS_H
 
 #include <pthread.h>
+#include <semaphore.h>
 #include <atomic>
 #include <ctime>
 #include "runtime/value.h"
@@ -109,6 +110,9 @@ void handle_thread_error(int error, int kind, const char *where);
 /* A co-expression's semaphore (value 0): where its native thread parks in
    a hand-over or a delay, and what signal posts. */
 void make_sem(struct b_coexpr *ce);
+/* Wait on a semaphore, again after a signal; any other failure ends the
+   process, since a thread can no longer be woken. */
+void sem_wait_retry(sem_t *s);
 
 /* Threads' heaps and start. */
 struct threadstate *alloc_tstate();
