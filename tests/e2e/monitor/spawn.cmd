@@ -1,0 +1,1 @@
+"$QENTT" -s -o spawner.icx lib/spawner.qnt && "$QENTT" -s "$SRC" && "./$NAME"
