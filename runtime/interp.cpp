@@ -39,6 +39,7 @@
 #include "runtime/convert.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
+#include "runtime/fused.h"
 #include "runtime/interim.h"
 #include "runtime/interp.h"
 #include "runtime/ipcpos.h"
@@ -271,10 +272,23 @@ static void report_procedure_removals(struct b_coexpr *c)
     X(119) X(120)
 static_assert(OPMAX == 120);
 
+/* The numbers between the last opcode and the fused forms, and the fused
+   forms themselves, in the order of their numbers (fused.h). */
+#define GAPNUMS(X) X(121) X(122) X(123) X(124) X(125) X(126) X(127)
+static_assert(FusedBase == 128);
+#define FUSED_K2(X, o, k1) X(o, k1, 0) X(o, k1, 1) X(o, k1, 2) X(o, k1, 3)
+#define FUSED_K1(X, o) FUSED_K2(X, o, 0) FUSED_K2(X, o, 1) FUSED_K2(X, o, 2)
+#define FUSED_FORMS(X)                                                                              \
+    FUSED_K1(X, 0) FUSED_K1(X, 1) FUSED_K1(X, 2) FUSED_K1(X, 3) FUSED_K1(X, 4) FUSED_K1(X, 5)       \
+    FUSED_K1(X, 6) FUSED_K1(X, 7)
+static_assert(FusedOps == 8);
+
 #if VQ_COMPUTED_GOTO
 #define CASE(n) L_##n:
+#define FCASE(o, k1, k2) L_F##o##_##k1##_##k2:
 #else
 #define CASE(n) case n:
+#define FCASE(o, k1, k2) case FusedBase + (o) * 12 + (k1) * 4 + (k2):
 #endif
 
 /*
@@ -303,7 +317,7 @@ static_assert(OPMAX == 120);
             goto fetch;                                    \
         op = fetch_op(ipc);                                \
         ipc += 4;                                          \
-        if (op > OPMAX)                                    \
+        if (op > FusedMax)                                 \
             goto bad_opcode;                               \
         goto *disptab[op];                                 \
     } while (0)
@@ -569,13 +583,85 @@ static_assert(OPMAX == 120);
         BinaryOp();                                                            \
     } while (0)
 
+/* The integer a fused operand stands for, or false when it holds anything
+   else (the sequence's own instructions then deal with it). */
+static inline bool fused_int(int kind, word w, struct b_coexpr *c, struct threadstate *ts, word *out)
+{
+    const descrip *d;
+    switch (kind) {
+    case FK_Int: *out = w; return true;
+    case FK_Local: d = &c->pfp->locals[w]; break;
+    case FK_Arg: d = &ts->glbl_argp[w + 1]; break;
+    default: d = reinterpret_cast<const descrip *>(w); break;
+    }
+    if (d->dword != D_Integer)
+        return false;
+    *out = d->vword.integr;
+    return true;
+}
+
+/* The operator on two integers, as fast_numeric computes it: a comparison
+   that succeeds gives its right operand. */
+static inline int fused_compute(int oc, word a, word b, word *v)
+{
+    switch (oc) {
+    case Op_Plus: return __builtin_add_overflow(a, b, v) ? FP_Slow : FP_Value;
+    case Op_Minus: return __builtin_sub_overflow(a, b, v) ? FP_Slow : FP_Value;
+    case Op_Numeq: *v = b; return a == b ? FP_Value : FP_Fail;
+    case Op_Numne: *v = b; return a != b ? FP_Value : FP_Fail;
+    case Op_Numlt: *v = b; return a < b ? FP_Value : FP_Fail;
+    case Op_Numle: *v = b; return a <= b ? FP_Value : FP_Fail;
+    case Op_Numgt: *v = b; return a > b ? FP_Value : FP_Fail;
+    default: *v = b; return a >= b ? FP_Value : FP_Fail;
+    }
+}
+
+/*
+ * A fused form (fused.h), where the sequence it stands for would push its
+ * three descriptors (hence the room for six words) and pop them again.  A
+ * failure goes on from the operator's ipc, as the operator's own would;
+ * with no frame at all to fail to, failure would leave the pushed
+ * descriptors in place, so the sequence itself runs.
+ */
+#define FUSED_CASE(o, k1, k2)                                                  \
+    FCASE(o, k1, k2)                                                           \
+    {                                                                          \
+        const char *fp_ = fused_operands(ipc);                                 \
+        word a_, b_, v_;                                                       \
+        if (!Monitored && unmonitored && fused_int((k1), fetch_word(fp_), c, ts, &a_) && \
+            fused_int((k2), fetch_word(fp_ + 16), c, ts, &b_)) {              \
+            int r_ = fused_compute(fused_operators[o], a_, b_, &v_);          \
+            if (r_ == FP_Value) {                                              \
+                Room(6);                                                       \
+                dptr pd_ = reinterpret_cast<dptr>(sp + 1);                     \
+                pd_->dword = D_Integer;                                        \
+                pd_->vword.integr = v_;                                        \
+                sp += 2;                                                       \
+                ipc = const_cast<char *>(fp_) + 28;                            \
+                if (fused_operators[o] == Op_Plus)                             \
+                    NextOr(Op_Subsc, subsc_fast);                              \
+                Next();                                                        \
+            }                                                                  \
+            if (r_ == FP_Fail && (c->gfp != nullptr || c->efp != nullptr)) {   \
+                Room(6);                                                       \
+                ipc = const_cast<char *>(fp_) + 28;                            \
+                goto efail;                                                    \
+            }                                                                  \
+        }                                                                      \
+        goto fused_fallback;                                                   \
+    }
+
 template <bool Monitored>
 LOOP_ATTRIBUTES static int interp_loop(int fsig, dptr cargp)
 {
 #if VQ_COMPUTED_GOTO
 #define LABEL_ADDR(n) &&L_##n,
-    static const void *const disptab[OPMAX + 1] = {OPNUMS(LABEL_ADDR)};
+#define GAP_ADDR(n) &&bad_opcode,
+#define FUSED_ADDR(o, k1, k2) &&L_F##o##_##k1##_##k2,
+    static const void *const disptab[FusedMax + 1] = {OPNUMS(LABEL_ADDR) GAPNUMS(GAP_ADDR) FUSED_FORMS(FUSED_ADDR)};
 #undef LABEL_ADDR
+#undef GAP_ADDR
+#undef FUSED_ADDR
 #endif
     struct threadstate *ts = get_curtstate();
     struct b_coexpr *c = ts->c;
@@ -705,9 +791,13 @@ fetch:
     }
     op = fetch_op(ipc);
     ipc += 4;
+    /* The monitored loop sees a fused form as the pnull it replaced, and
+       so runs the sequence instruction by instruction. */
+    if (Monitored && op >= FusedBase && op <= FusedMax)
+        op = Op_Pnull;
     EvInt(E_Opcode, word(op));
 #if VQ_COMPUTED_GOTO
-    if (op > OPMAX) {
+    if (op > FusedMax) {
     bad_opcode:
         SyncOut();
         unimplemented_opcode(int32_t(op));
@@ -991,8 +1081,37 @@ fetch:
 
     CASE(69) /* pnull */
     pnull_op:
+        if (!Monitored && unmonitored) {
+            uint32_t nx = fetch_op(ipc);
+            if (nx == Op_Local || nx == Op_Arg || nx == Op_GlobalAddr || nx == Op_StaticAddr)
+                goto fuse_site;
+        }
+    pnull_plain:
         PushNull();
         NextOr(Op_Pnull, pnull_op);
+
+    fuse_site:
+    {
+        /* The sequence is read only where the program's code holds all of
+           it: a procedure of another program is simply not fused. */
+        uint32_t f = 0;
+        if (ipc >= curpstate->code_base && ipc + 32 <= curpstate->ecode)
+            f = fusable_form(ipc);
+        if (f == 0)
+            goto pnull_plain;
+        SyncOut();
+        fuse_instruction(ipc - 4, f);
+        ipc -= 4;
+        Next();
+    }
+
+    FUSED_FORMS(FUSED_CASE)
+
+    fused_fallback:
+        /* Not two small integers, or a result that does not fit: the
+           instructions of the sequence do the work, from its pnull on. */
+        op = Op_Pnull;
+        goto pnull_plain;
 
     CASE(70) /* pop */
     pop_op:

@@ -29,6 +29,7 @@
 #include <cstring>
 
 #include "common/opcodes.h"
+#include "runtime/fused.h"
 #include "runtime/loadprog.h"
 #include "runtime/exit.h"
 #include "runtime/interp.h"
@@ -155,6 +156,21 @@ static void quicken(char *opnd_area, int opcode)
         syserr("quicken_operand: not a relocatable instruction");
     }
     std::memcpy(opword, &newop, 4);
+}
+
+/*
+ * A pnull becomes the fused form of the sequence it begins.  Only its own
+ * opcode word changes, one aligned 4-byte store: a thread that fetched the
+ * pnull before the stop executes the intact sequence, which means the same.
+ */
+void fuse_instruction(char *opword, uint32_t fused)
+{
+    CodeRewrite stopped;
+    int32_t current;
+    std::memcpy(&current, opword, 4);
+    if (current != Op_Pnull)
+        return;
+    std::memcpy(opword, &fused, 4);
 }
 
 /* ---------------------------------------------------- initial clauses */

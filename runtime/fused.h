@@ -1,0 +1,101 @@
+/*
+ * Fused instructions: `pnull; V1; V2; OP`, the whole of a binary numeric
+ * operation on two simple operands (`c + 1`, `r - c`, `n < 2`), executed as
+ * one instruction by the plain interpreter loop.
+ *
+ * The loop fuses a site the first time it executes its pnull, by rewriting
+ * that one opcode word into the fused form; the three instructions after it
+ * stay in the code as they were.  So a jump into the middle of the sequence
+ * (a label there, a resumption) runs the original instructions, and the
+ * fused form itself, whenever its operands are not two small integers with
+ * a result that fits, simply executes the pnull it stands for and goes on
+ * with those instructions: every error, conversion and large integer is
+ * then produced by the instructions that would have produced it, at their
+ * own positions.  The monitored loop never runs a fused form: it reads the
+ * word as the pnull it replaced, and so reports and executes the original
+ * sequence.
+ *
+ * V1 is a local, an argument, or a global or static whose address form the
+ * loop has already written; V2 is one of those or an integer literal.  The
+ * numbers lie above every opcode the linker writes, in a block of their own
+ * with room left below it: FusedBase + op * 12 + k1 * 4 + k2.
+ */
+#ifndef VEQENT_RUNTIME_FUSED_H
+#define VEQENT_RUNTIME_FUSED_H
+
+#include <cstdint>
+#include <cstring>
+
+#include "common/opcodes.h"
+
+constexpr uint32_t FusedBase = 128;
+constexpr int FusedOps = 8;
+constexpr uint32_t FusedMax = FusedBase + FusedOps * 12 - 1;
+static_assert(FusedBase > uint32_t(OPMAX), "fused forms must not collide with the linker's opcodes");
+
+/* Operand kinds: the first three are also the first operand's. */
+enum FusedKind { FK_Local = 0, FK_Arg = 1, FK_Addr = 2, FK_Int = 3 };
+
+/* The operators, in the order of their index in the fused number. */
+constexpr int fused_operators[FusedOps] = {Op_Plus, Op_Minus, Op_Numeq, Op_Numne,
+                                           Op_Numlt, Op_Numle, Op_Numgt, Op_Numge};
+
+/* Where the first operand word of the fused sequence lies, given the
+   address just after the fused opcode word: the next instruction's
+   operand, after its noop pad if it has one.  The second instruction's
+   opcode word is 8 bytes on, hence 8-byte aligned, so its operand always
+   follows a pad, at +16; the operator's word is at +24, the next
+   instruction at +28. */
+inline const char *fused_operands(const char *after_op)
+{
+    return reinterpret_cast<const char *>((reinterpret_cast<uintptr_t>(after_op) + 4 + 7) & ~uintptr_t(7));
+}
+
+inline uint32_t fused_word(const char *p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+inline int fused_kind(uint32_t op, bool first)
+{
+    switch (op) {
+    case Op_Local: return FK_Local;
+    case Op_Arg: return FK_Arg;
+    case Op_GlobalAddr:
+    case Op_StaticAddr: return FK_Addr;
+    case Op_Int: return first ? -1 : FK_Int;
+    default: return -1;
+    }
+}
+
+/*
+ * The fused number for the pnull whose opcode word ends at `after_op`, or
+ * 0 when what follows is no fusable sequence.  A global or static not yet
+ * in its address form is no fusable operand: the site is fused on a later
+ * execution, once it is.
+ */
+inline uint32_t fusable_form(const char *after_op)
+{
+    int k1 = fused_kind(fused_word(after_op), true);
+    if (k1 < 0)
+        return 0;
+    const char *p = fused_operands(after_op);
+    if (fused_word(p - 4) != Op_Noop && p - 4 != after_op)
+        return 0;
+    int k2 = fused_kind(fused_word(p + 8), false);
+    if (k2 < 0 || fused_word(p + 12) != Op_Noop)
+        return 0;
+    uint32_t oper = fused_word(p + 24);
+    for (int i = 0; i < FusedOps; i++)
+        if (uint32_t(fused_operators[i]) == oper)
+            return FusedBase + uint32_t(i * 12 + k1 * 4 + k2);
+    return 0;
+}
+
+/* Rewrite the pnull's opcode word into a fused form, with the world
+   stopped while the program is concurrent (quicken.cpp). */
+void fuse_instruction(char *opword, uint32_t fused);
+
+#endif
