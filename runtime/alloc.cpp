@@ -27,13 +27,12 @@
 #include "runtime/alloc.h"
 #include "runtime/errors.h"
 #include "runtime/interim.h"
+#include "runtime/lists.h"
 
 constexpr word WordMax = INT64_MAX;
 
 /* Mutex numbers (taken only when the program is concurrent). */
 
-/* Status bits of a list header's flags word: a list that has a mutex. */
-constexpr word Lf_Shared = 1;
 
 word alcnum;
 word coexp_threshold = 250;
@@ -679,7 +678,7 @@ int alcmsgqueue(dptr result, word capacity) {
     struct b_list *hp = alclist(-1, 8);
     if (!hp) return -5;
     hp->mutexid = mtx;
-    hp->flags = Lf_Shared;
+    hp->flags = Lf_Shared | Lf_Queue;
     hp->cvfull = cvfull;
     hp->cvempty = cvempty;
     hp->full = 0;

@@ -28,6 +28,7 @@
 #include "runtime/errors.h"
 #include "runtime/exit.h"
 #include "runtime/interp.h"
+#include "runtime/lists.h"
 #include "runtime/pstate.h"
 #include "runtime/threads.h"
 
@@ -303,7 +304,7 @@ int Zcondvar(dptr argv)
         if (BlkLoc(argv[1])->list.flags == 0) {
             int made = get_mutex(&rmtx_attr);
             BlkLoc(argv[1])->list.mutexid = made;
-            BlkLoc(argv[1])->list.flags = 1;
+            BlkLoc(argv[1])->list.flags = Lf_Shared;
         }
         int mtx = int(BlkLoc(argv[1])->list.mutexid);
         int cvfull = get_cv(mtx);
@@ -312,6 +313,7 @@ int Zcondvar(dptr argv)
         lp->cvfull = cvfull;
         lp->cvempty = cvempty;
         lp->max = 1024;
+        lp->flags |= Lf_Queue;
         lp->full = lp->empty = 0;
         argv[0] = argv[1];
         return A_Continue;

@@ -98,6 +98,17 @@ int c_get(struct b_list *lp, dptr result);
 int list_element_var(struct b_list *lp, word p, dptr var);
 
 /*
+ * Status bits of a list header's flags word.  Any nonzero flags mean the
+ * list has a mutex; only a queue also has a capacity and the two
+ * condition variables.  The two must stay apart: mutex(L) gives a list a
+ * mutex and nothing else, and a send that took such a list for a queue
+ * would test a capacity of 0 and wait on condition variables it does not
+ * own.
+ */
+constexpr word Lf_Shared = 1;
+constexpr word Lf_Queue = 2;
+
+/*
  * Holds the mutex of a shared list (flags nonzero) for a scope, with the
  * controlled lock; does nothing for an unshared one.  It keeps the mutex
  * number, not the header, since a collection may move the header while

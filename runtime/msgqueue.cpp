@@ -49,7 +49,7 @@ static inline struct b_coexpr *current_coexpr() { return coexp_of(get_curtstate(
 
 /* Only a queue has a capacity: a list that was never made one is
    unbounded. */
-static inline bool q_shared(dptr q) { return hdr(q)->flags != 0; }
+static inline bool q_shared(dptr q) { return (hdr(q)->flags & Lf_Queue) != 0; }
 static inline bool q_full(dptr q) { return q_shared(q) && hdr(q)->size >= hdr(q)->max; }
 static inline bool q_empty(dptr q) { return hdr(q)->size <= 0; }
 

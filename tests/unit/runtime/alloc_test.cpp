@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/interim.h"
+#include "runtime/lists.h"
 #include "store_support.h"
 
 using Alloc = StoreTest;
@@ -415,7 +416,7 @@ TEST_F(Alloc, MessageQueues) {
         ASSERT_EQ(q.q->dword, D_List);
         b_list *l = &BlkLoc(*q.q)->list;
         EXPECT_EQ(l->max, q.cap);
-        EXPECT_EQ(l->flags, 1);
+        EXPECT_EQ(l->flags, Lf_Shared | Lf_Queue) << "a queue has a mutex and is a queue";
         EXPECT_LT(l->id, 0) << "programs never see internal lists";
         EXPECT_EQ(l->size, 0);
         EXPECT_EQ(l->listhead->lelem.nslots, 8);
