@@ -185,6 +185,30 @@ static int finish_receive(dptr q, dptr r, ListLock &lock)
     return got > 0 ? A_Continue : A_Resume;
 }
 
+/* The put of every send: *v into q, and the queue's size into *r. */
+static int send_to(dptr q, dptr v, dptr r, ListLock &lock)
+{
+    if (!q_put(q, v)) {
+        lock.release();
+        err_msg(0, nullptr);
+        return A_Resume;
+    }
+    MakeInt(hdr(q)->size, r);
+    return A_Continue;
+}
+
+/* The wait of every blocking receive: up to ms milliseconds for an element
+   of q, -1 without limit; 0 or any other negative ms does not wait. */
+static void await_element(dptr q, struct b_coexpr *watch, word ms)
+{
+    if (ms == -1) {
+        wait_for_element(q, watch, nullptr);
+    } else if (ms > 0 && q_empty(q)) {
+        struct timespec deadline = deadline_after_ms(ms);
+        wait_for_element(q, watch, &deadline);
+    }
+}
+
 word set_queue_limit(dptr l, word n)
 {
     ListLock lock(hdr(l));
@@ -209,13 +233,7 @@ int thread_send(dptr current, dptr target, dptr msg, int block)
             return A_Resume;
         wait_for_room(q, watch);
     }
-    if (!q_put(q, msg)) {
-        lock.release();
-        err_msg(0, nullptr);
-        return A_Resume;
-    }
-    MakeInt(hdr(q)->size, msg);
-    return A_Continue;
+    return send_to(q, msg, msg, lock);
 }
 
 int thread_receive(dptr current, dptr target, dptr result, word ms)
@@ -226,14 +244,7 @@ int thread_receive(dptr current, dptr target, dptr result, word ms)
         return A_Resume;
     dptr q = target ? &ce->outbox : &ce->inbox;
     ListLock lock(hdr(q));
-    if (ms == -1) {
-        wait_for_element(q, watch, nullptr);
-    } else if (ms > 0 && q_empty(q)) {
-        struct timespec deadline = deadline_after_ms(ms);
-        wait_for_element(q, watch, &deadline);
-    } else if (q_empty(q)) {
-        *result = nulldesc;
-    }
+    await_element(q, watch, ms);
     return finish_receive(q, result, lock);
 }
 
@@ -474,12 +485,14 @@ static int socket_receive_line(dptr argv)
 /* ---------------------------------------------------------- operators */
 
 /*
- * The queue a send goes to: &null the current co-expression's outbox (a
- * thread reports to its parent), a co-expression its inbox, a list the
- * list itself.  Null after raising `err` for any other target, or 307.
- * *watch is the co-expression whose death ends a wait for room.
+ * The queue an operator works on.  A send goes to the current
+ * co-expression's outbox for &null (a thread reports to its parent) and to
+ * a co-expression's inbox; a receive takes from the current inbox for
+ * &null and from a co-expression's outbox; a list is the queue itself.
+ * Null after raising `err` for any other target, or 307.  *watch is the
+ * co-expression whose death ends a wait.
  */
-static dptr send_queue(dptr t, int err, struct b_coexpr **watch)
+static dptr target_queue(dptr t, bool send, int err, struct b_coexpr **watch)
 {
     *watch = nullptr;
     if (t->dword == D_List)
@@ -489,44 +502,12 @@ static dptr send_queue(dptr t, int err, struct b_coexpr **watch)
         if (!have_queues(ce))
             return nullptr;
         if (t->dword == D_Null)
-            return &ce->outbox;
+            return send ? &ce->outbox : &ce->inbox;
         *watch = ce;
-        return &ce->inbox;
+        return send ? &ce->inbox : &ce->outbox;
     }
     err_msg(err, t);
     return nullptr;
-}
-
-/* The queue a receive takes from: &null the current co-expression's inbox,
-   a co-expression its outbox, a list the list. */
-static dptr receive_queue(dptr t, struct b_coexpr **watch)
-{
-    *watch = nullptr;
-    if (t->dword == D_List)
-        return t;
-    if (t->dword == D_Null || t->dword == D_Coexpr) {
-        struct b_coexpr *ce = t->dword == D_Null ? current_coexpr() : coexp_of(*t);
-        if (!have_queues(ce))
-            return nullptr;
-        if (t->dword == D_Null)
-            return &ce->inbox;
-        *watch = ce;
-        return &ce->outbox;
-    }
-    err_msg(118, t);
-    return nullptr;
-}
-
-/* The put of both send operators; the answer is the queue's size. */
-static int send_to(dptr q, dptr argv, ListLock &lock)
-{
-    if (!q_put(q, &argv[1])) {
-        lock.release();
-        err_msg(0, nullptr);
-        return A_Resume;
-    }
-    MakeInt(hdr(q)->size, &argv[0]);
-    return A_Continue;
 }
 
 /* x @> t: send without waiting; a full queue fails and stays as it was. */
@@ -535,7 +516,7 @@ int operator_snd(dptr argv)
     if (argv[2].dword == D_File)
         return socket_send(argv, false);
     struct b_coexpr *watch;
-    dptr q = send_queue(&argv[2], 118, &watch);
+    dptr q = target_queue(&argv[2], true, 118, &watch);
     if (!q)
         return A_Resume;
     ListLock lock(hdr(q));
@@ -543,7 +524,7 @@ int operator_snd(dptr argv)
         signal_receivers(q);
         return A_Resume;
     }
-    return send_to(q, argv, lock);
+    return send_to(q, &argv[1], &argv[0], lock);
 }
 
 /* x @>> t: send, waiting while the queue is full.  A thread that dies
@@ -553,12 +534,12 @@ int operator_sndbk(dptr argv)
     if (argv[2].dword == D_File)
         return socket_send(argv, true);
     struct b_coexpr *watch;
-    dptr q = send_queue(&argv[2], 106, &watch);
+    dptr q = target_queue(&argv[2], true, 106, &watch);
     if (!q)
         return A_Resume;
     ListLock lock(hdr(q));
     wait_for_room(q, watch);
-    return send_to(q, argv, lock);
+    return send_to(q, &argv[1], &argv[0], lock);
 }
 
 /* The size of a queue other threads may be changing. */
@@ -610,7 +591,7 @@ int operator_rcv(dptr argv)
     if (argv[2].dword == D_File)
         return file_receive(argv);
     struct b_coexpr *watch;
-    dptr q = receive_queue(&argv[2], &watch);
+    dptr q = target_queue(&argv[2], false, 118, &watch);
     if (!q)
         return A_Resume;
     ListLock lock(hdr(q));
@@ -632,16 +613,11 @@ int operator_rcvbk(dptr argv)
     if (argv[2].dword == D_File)
         return socket_receive_line(argv);
     struct b_coexpr *watch;
-    dptr q = receive_queue(&argv[2], &watch);
+    dptr q = target_queue(&argv[2], false, 118, &watch);
     if (!q)
         return A_Resume;
     ListLock lock(hdr(q));
-    if (ms == -1) {
-        wait_for_element(q, watch, nullptr);
-    } else if (ms > 0 && q_empty(q)) {
-        struct timespec deadline = deadline_after_ms(ms);
-        wait_for_element(q, watch, &deadline);
-    }
+    await_element(q, watch, ms);
     return finish_receive(q, &argv[0], lock);
 }
 
