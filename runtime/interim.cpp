@@ -1,17 +1,11 @@
 /*
- * The least behaviour of the start seed of &random that is right while
- * its subsystem is not built (see interim.h).  Each routine here gives way
- * to its subsystem's real one, under the same name.
+ * The start seed of &random of each thread.
  */
 #include <atomic>
-#include <cstring>
 #include <ctime>
 #include <sys/random.h>
 #include <unistd.h>
-#include "runtime/alloc.h"
-#include "runtime/convert.h"
 #include "runtime/interim.h"
-#include "runtime/lookup.h"
 
 /*
  * Random bytes from the system; without them a number made from the local

@@ -1,9 +1,8 @@
 /*
- * Stand-ins for subsystems that are not built yet, each right for the state
- * the virtual machine is in until its subsystem lands.  All are weak: the
- * real routine, defined under the same name, replaces its stand-in at link
- * time (see interp_iface.h).  Source positions, the traceback and the
- * listing of identifiers have landed (ipcpos.cpp, traceback.cpp).
+ * Stand-ins for the window system and the system interface, which are not
+ * built yet, each right for the state the virtual machine is in until its
+ * subsystem lands.  All are weak: the real routine, defined under the same
+ * name, replaces its stand-in at link time (see interp_iface.h).
  */
 #include <cstdio>
 
@@ -11,10 +10,6 @@
 #include "runtime/interp_iface.h"
 
 #define STANDIN __attribute__((weak))
-
-/* Waiting for monitoring: no program can be monitored before load exists. */
-STANDIN void EVVariable(dptr, int) {}
-STANDIN void return_to_monitor() {}
 
 /* Waiting for the window system: no window can be open. */
 STANDIN const char *window_label(struct b_file *) { return nullptr; }

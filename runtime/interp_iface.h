@@ -1,8 +1,8 @@
 /*
  * What the error report, termination, conversions and comparisons need of
- * subsystems that do not exist yet: source positions and the traceback (the
- * interpreter), monitoring, window labels and the system interface's
- * clean-up.
+ * other subsystems: source positions and the traceback (the interpreter),
+ * monitoring, and of the subsystems that do not exist yet, window labels
+ * and the system interface's clean-up.
  *
  * Each is declared here under the name its own subsystem gives it, and
  * interp_iface.cpp holds a weak definition with the least behaviour that is
@@ -18,6 +18,7 @@
 #include <cstdio>
 #include "runtime/value.h"
 #include "runtime/ipcpos.h"
+#include "runtime/monitor.h"
 #include "runtime/traceback.h"
 
 struct progstate;
@@ -28,12 +29,8 @@ struct proc_frame;
    runtime/traceback.h) */
 
 /* ---- monitoring -------------------------------------------------------- */
-/* (report_event, notify_monitor and thread_control: runtime/interim.h) */
-/* Report a variable event with the variable's name. */
-void EVVariable(dptr var, int code);
-/* Hand control back to the monitor's &main as a failure (a loaded program
-   that ends normally); returns only if control comes back. */
-void return_to_monitor();
+/* (EVVariable, return_to_monitor, report_event and notify_monitor:
+   runtime/monitor.h; thread_control: runtime/threads.h) */
 
 /* ---- window system ----------------------------------------------------- */
 /* A window file's label, or null when it has none. */

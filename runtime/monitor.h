@@ -96,6 +96,10 @@ void report_alloc_event(word n);
  */
 struct expr_frame *report_removed_frames(struct expr_frame *ef, struct gen_frame *gf);
 
-/* (EVVariable and return_to_monitor: runtime/interp_iface.h) */
+/* Report a variable event with the variable's name. */
+void EVVariable(dptr var, int code);
+/* Hand control back to the monitor's &main as a failure (a loaded program
+   that ends normally); returns only if control comes back. */
+void return_to_monitor();
 
 #endif
