@@ -16,9 +16,11 @@
  * sequence.
  *
  * V1 is a local, an argument, or a global or static whose address form the
- * loop has already written; V2 is one of those or an integer literal.  The
- * numbers lie above every opcode the linker writes, in a block of their own
- * with room left below it: FusedBase + op * 12 + k1 * 4 + k2.
+ * loop has already written; V2 is one of those or an integer literal.  A
+ * pnull that begins no such sequence becomes PnullDone, the same push
+ * without the look at what follows it.  The numbers lie above every opcode
+ * the linker writes, in a block of their own with room left below it:
+ * PnullDone, then FusedBase + op * 12 + k1 * 4 + k2.
  */
 #ifndef VEQENT_RUNTIME_FUSED_H
 #define VEQENT_RUNTIME_FUSED_H
@@ -28,10 +30,12 @@
 
 #include "common/opcodes.h"
 
+constexpr uint32_t PnullDone = 127;
 constexpr uint32_t FusedBase = 128;
 constexpr int FusedOps = 8;
 constexpr uint32_t FusedMax = FusedBase + FusedOps * 12 - 1;
-static_assert(FusedBase > uint32_t(OPMAX), "fused forms must not collide with the linker's opcodes");
+static_assert(PnullDone > uint32_t(OPMAX) && FusedBase == PnullDone + 1,
+              "fused forms must not collide with the linker's opcodes");
 
 /* Operand kinds: the first three are also the first operand's. */
 enum FusedKind { FK_Local = 0, FK_Arg = 1, FK_Addr = 2, FK_Int = 3 };
@@ -58,6 +62,8 @@ inline uint32_t fused_word(const char *p)
     return v;
 }
 
+/* An operand's kind, -1 for no fusable operand, -2 for a global or static
+   whose address form is still to be written. */
 inline int fused_kind(uint32_t op, bool first)
 {
     switch (op) {
@@ -65,37 +71,43 @@ inline int fused_kind(uint32_t op, bool first)
     case Op_Arg: return FK_Arg;
     case Op_GlobalAddr:
     case Op_StaticAddr: return FK_Addr;
+    case Op_Global:
+    case Op_Static: return -2;
     case Op_Int: return first ? -1 : FK_Int;
     default: return -1;
     }
 }
 
 /*
- * The fused number for the pnull whose opcode word ends at `after_op`, or
- * 0 when what follows is no fusable sequence.  A global or static not yet
- * in its address form is no fusable operand: the site is fused on a later
- * execution, once it is.
+ * What the pnull whose opcode word ends at `after_op` becomes: a fused
+ * form, PnullDone when what follows is no fusable sequence, or 0 when the
+ * answer must wait for a global or static to take its address form (the
+ * site is looked at again on its next execution).  `end` bounds the code.
  */
-inline uint32_t fusable_form(const char *after_op)
+inline uint32_t fusable_form(const char *after_op, const char *end)
 {
+    if (end - after_op < 28)
+        return PnullDone;
     int k1 = fused_kind(fused_word(after_op), true);
     if (k1 < 0)
-        return 0;
+        return k1 == -2 ? 0 : PnullDone;
     const char *p = fused_operands(after_op);
-    if (fused_word(p - 4) != Op_Noop && p - 4 != after_op)
-        return 0;
+    if ((fused_word(p - 4) != Op_Noop && p - 4 != after_op) || end - p < 28)
+        return PnullDone;
     int k2 = fused_kind(fused_word(p + 8), false);
-    if (k2 < 0 || fused_word(p + 12) != Op_Noop)
+    if (k2 == -2)
         return 0;
+    if (k2 < 0 || fused_word(p + 12) != Op_Noop)
+        return PnullDone;
     uint32_t oper = fused_word(p + 24);
     for (int i = 0; i < FusedOps; i++)
         if (uint32_t(fused_operators[i]) == oper)
             return FusedBase + uint32_t(i * 12 + k1 * 4 + k2);
-    return 0;
+    return PnullDone;
 }
 
-/* Rewrite the pnull's opcode word into a fused form, with the world
-   stopped while the program is concurrent (quicken.cpp). */
+/* Rewrite the pnull's opcode word into what fusable_form answered, with
+   the world stopped while the program is concurrent (quicken.cpp). */
 void fuse_instruction(char *opword, uint32_t fused);
 
 #endif

@@ -274,8 +274,8 @@ static_assert(OPMAX == 120);
 
 /* The numbers between the last opcode and the fused forms, and the fused
    forms themselves, in the order of their numbers (fused.h). */
-#define GAPNUMS(X) X(121) X(122) X(123) X(124) X(125) X(126) X(127)
-static_assert(FusedBase == 128);
+#define GAPNUMS(X) X(121) X(122) X(123) X(124) X(125) X(126)
+static_assert(PnullDone == 127 && FusedBase == 128);
 #define FUSED_K2(X, o, k1) X(o, k1, 0) X(o, k1, 1) X(o, k1, 2) X(o, k1, 3)
 #define FUSED_K1(X, o) FUSED_K2(X, o, 0) FUSED_K2(X, o, 1) FUSED_K2(X, o, 2)
 #define FUSED_FORMS(X)                                                                              \
@@ -627,15 +627,14 @@ static inline int fused_compute(int oc, word a, word b, word *v)
     FCASE(o, k1, k2)                                                           \
     {                                                                          \
         const char *fp_ = fused_operands(ipc);                                 \
-        word a_, b_, v_;                                                       \
-        if (!Monitored && unmonitored && fused_int((k1), fetch_word(fp_), c, ts, &a_) && \
-            fused_int((k2), fetch_word(fp_ + 16), c, ts, &b_)) {              \
-            int r_ = fused_compute(fused_operators[o], a_, b_, &v_);          \
+        if (!Monitored && unmonitored && fused_int((k1), fetch_word(fp_), c, ts, &fused_a) && \
+            fused_int((k2), fetch_word(fp_ + 16), c, ts, &fused_b)) {          \
+            int r_ = fused_compute(fused_operators[o], fused_a, fused_b, &w);  \
             if (r_ == FP_Value) {                                              \
                 Room(6);                                                       \
                 dptr pd_ = reinterpret_cast<dptr>(sp + 1);                     \
                 pd_->dword = D_Integer;                                        \
-                pd_->vword.integr = v_;                                        \
+                pd_->vword.integr = w;                                         \
                 sp += 2;                                                       \
                 ipc = const_cast<char *>(fp_) + 28;                            \
                 if (fused_operators[o] == Op_Plus)                             \
@@ -658,7 +657,8 @@ LOOP_ATTRIBUTES static int interp_loop(int fsig, dptr cargp)
 #define LABEL_ADDR(n) &&L_##n,
 #define GAP_ADDR(n) &&bad_opcode,
 #define FUSED_ADDR(o, k1, k2) &&L_F##o##_##k1##_##k2,
-    static const void *const disptab[FusedMax + 1] = {OPNUMS(LABEL_ADDR) GAPNUMS(GAP_ADDR) FUSED_FORMS(FUSED_ADDR)};
+    static const void *const disptab[FusedMax + 1] = {OPNUMS(LABEL_ADDR) GAPNUMS(GAP_ADDR) &&L_PnullDone,
+                                                      FUSED_FORMS(FUSED_ADDR)};
 #undef LABEL_ADDR
 #undef GAP_ADDR
 #undef FUSED_ADDR
@@ -674,6 +674,10 @@ LOOP_ATTRIBUTES static int interp_loop(int fsig, dptr cargp)
     dptr argv;
     int nargs;
     word w;
+    /* The operands of every fused form, declared once: the sanitizer
+       build gives each case's own addressable locals slots of their own,
+       and a frame that large runs a co-expression's native stack out. */
+    word fused_a, fused_b;
     struct expr_frame *ef;
     struct gen_frame *gf;
     struct proc_frame *pf;
@@ -793,7 +797,7 @@ fetch:
     ipc += 4;
     /* The monitored loop sees a fused form as the pnull it replaced, and
        so runs the sequence instruction by instruction. */
-    if (Monitored && op >= FusedBase && op <= FusedMax)
+    if (Monitored && op >= PnullDone && op <= FusedMax)
         op = Op_Pnull;
     EvInt(E_Opcode, word(op));
 #if VQ_COMPUTED_GOTO
@@ -1079,31 +1083,30 @@ fetch:
         EvDesc(E_Literal, Top);
         NextOr(Op_Plus, plus_op);
 
-    CASE(69) /* pnull */
-    pnull_op:
+    CASE(69) /* pnull, as the linker wrote it */
         if (!Monitored && unmonitored) {
-            uint32_t nx = fetch_op(ipc);
-            if (nx == Op_Local || nx == Op_Arg || nx == Op_GlobalAddr || nx == Op_StaticAddr)
-                goto fuse_site;
+            /* The sequence is read only where the program's code holds
+               all of it: a procedure of another program is not fused. */
+            uint32_t f = 0;
+            if (ipc >= curpstate->code_base && ipc < curpstate->ecode)
+                f = fusable_form(ipc, curpstate->ecode);
+            if (f != 0) {
+                SyncOut();
+                fuse_instruction(ipc - 4, f);
+                ipc -= 4;
+                Next();
+            }
         }
+        goto pnull_plain;
+
+#if VQ_COMPUTED_GOTO
+    L_PnullDone:
+#else
+    case PnullDone:
+#endif
     pnull_plain:
         PushNull();
-        NextOr(Op_Pnull, pnull_op);
-
-    fuse_site:
-    {
-        /* The sequence is read only where the program's code holds all of
-           it: a procedure of another program is simply not fused. */
-        uint32_t f = 0;
-        if (ipc >= curpstate->code_base && ipc + 32 <= curpstate->ecode)
-            f = fusable_form(ipc);
-        if (f == 0)
-            goto pnull_plain;
-        SyncOut();
-        fuse_instruction(ipc - 4, f);
-        ipc -= 4;
-        Next();
-    }
+        NextOr(PnullDone, pnull_plain);
 
     FUSED_FORMS(FUSED_CASE)
 
@@ -1173,7 +1176,7 @@ fetch:
         AlignOpnd();
         GetWord(w);
         PushVar(reinterpret_cast<dptr>(w));
-        NextOr(Op_Pnull, pnull_op);
+        NextOr(PnullDone, pnull_plain);
 
     CASE(118) /* ccase: the case value, just below the expression frame */
     {
@@ -1232,7 +1235,7 @@ fetch:
         c->gfp = nullptr;
         EvSyntax(ipc);
         EvInt(E_Mark, 0);
-        NextOr(Op_Pnull, pnull_op);
+        NextOr(PnullDone, pnull_plain);
 
     CASE(78) /* unmark */
         if (Monitored && curpstate->eventmask.dword != D_Null) {
@@ -1872,6 +1875,8 @@ eret_unwind:
     Next();
 
 stack_overflow:
+    if (op >= PnullDone && op <= FusedMax)
+        op = Op_Pnull;
     SyncOut();
     fatalerr(301, nullptr);
 }
