@@ -31,9 +31,6 @@
 
 constexpr word WordMax = INT64_MAX;
 
-/* Mutex numbers (taken only when the program is concurrent). */
-
-
 word alcnum;
 word coexp_threshold = 250;
 uword coexp_memcache;

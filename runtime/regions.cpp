@@ -37,8 +37,6 @@ void *(*region_memalloc)(size_t) = malloc;
 
 constexpr word WordMax = INT64_MAX;
 
-/* Mutex numbers of the program's region lists (taken only when concurrent). */
-
 static inline struct region **public_head(struct progstate *p, int kind) {
     return kind == Blocks ? &p->Public_blockregion : &p->Public_stringregion;
 }
