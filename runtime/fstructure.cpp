@@ -131,14 +131,18 @@ int Zstructure(dptr argv)
         return A_Resume;
     }
     MakeDesc(D_List, reinterpret_cast<union block *>(lp), &snap[0]);
-    struct b_lelem *ep = &lp->listhead->lelem;
+    /* The list takes its size before the world runs again: once it does,
+       another thread may collect, which moves lp and updates only the
+       slots a list says it uses. */
     thread_control(3);
+    lp = &BlkLoc(snap[0])->list;
+    struct b_lelem *ep = &lp->listhead->lelem;
     word m = walk_regions(block_regions_of(p), ep->lslots, n);
-    thread_control(2);
     if (m > n)
         m = n;
     lp->size = m;
     ep->nused = m;
+    thread_control(2);
 
     for (word i = 0; i < m; i++) {
         argv[0] = BlkLoc(snap[0])->list.listhead->lelem.lslots[i];
