@@ -6,8 +6,8 @@
  * from making a new element block (lists.cpp).  A packed list becomes an
  * ordinary one first, since a deque step stores descriptors.  A shared
  * list is locked for the whole call; these builtins never wait for room or
- * for elements and never signal a queue's waiters (that is the send and
- * receive operators' business), so a full queue does not stop a put.
+ * for elements, so a full queue does not stop a put, but they wake the
+ * threads asleep on a queue they change, as a send or receive would.
  */
 #include "runtime/alloc.h"
 #include "runtime/builtin_decls.h"
@@ -17,6 +17,7 @@
 #include "runtime/interim.h"
 #include "runtime/interp.h"
 #include "runtime/lists.h"
+#include "runtime/msgqueue.h"
 
 static inline void list_event(int code, dptr l)
 {
@@ -49,11 +50,14 @@ static int add_values(int nargs, dptr argv, bool front, int event)
             dptr v = nargs > 1 ? &argv[k + 2] : &nulldesc;
             int ok = front ? list_prepend(&argv[1], v) : list_append(&argv[1], v, nvals - k);
             if (!ok) {
+                if (k > 0)
+                    queue_added(&argv[1]);
                 lock.release();
                 err_msg(0, nullptr);
                 return A_Resume;
             }
         }
+        queue_added(&argv[1]);
     }
     list_event(event, &argv[1]);
     argv[0] = argv[1];
@@ -101,10 +105,12 @@ static int take_front(dptr argv)
         err_msg(0, nullptr);
         return A_Resume;
     }
-    for (word k = 0; k < n; k++)
-        if (!list_take_front(list_of(&argv[1]), &argv[0]))
-            return A_Resume;
-    return A_Continue;
+    word k = 0;
+    while (k < n && list_take_front(list_of(&argv[1]), &argv[0]))
+        k++;
+    if (k > 0)
+        queue_taken(&argv[1]);
+    return k == n ? A_Continue : A_Resume;
 }
 
 int Zget(dptr argv)
@@ -138,12 +144,15 @@ int Zpull(dptr argv)
         err_msg(0, nullptr);
         return A_Resume;
     }
-    for (word k = 0; k < n; k++) {
+    word k = 0;
+    for (; k < n; k++) {
         list_event(196, &argv[1]);
         if (!list_take_back(list_of(&argv[1]), &argv[0]))
-            return A_Resume;
+            break;
     }
-    return A_Continue;
+    if (k > 0)
+        queue_taken(&argv[1]);
+    return k == n ? A_Continue : A_Resume;
 }
 
 /*

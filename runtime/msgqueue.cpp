@@ -143,6 +143,17 @@ static void wait_for_element(dptr q, struct b_coexpr *watch, const struct timesp
     hdr(q)->empty--;
 }
 
+void queue_added(dptr q)
+{
+    signal_receivers(q);
+}
+
+void queue_taken(dptr q)
+{
+    if (hdr(q)->size <= hdr(q)->max / 50 + 1)
+        signal_senders(q);
+}
+
 /* Put *v at the back of q, whose lock the caller holds, and wake a
    receiver.  A packed list becomes an ordinary one first.  false with the
    allocation error pending. */
@@ -151,7 +162,7 @@ static bool q_put(dptr q, dptr v)
     if (hdr(q)->listtail == nullptr && array_to_list(q) != Succeeded)
         return false;
     c_put(q, v);
-    signal_receivers(q);
+    queue_added(q);
     return true;
 }
 
@@ -164,8 +175,7 @@ static int q_get(dptr q, dptr r)
     if (hdr(q)->listtail == nullptr && array_to_list(q) != Succeeded)
         return -1;
     c_get(hdr(q), r);
-    if (hdr(q)->size <= hdr(q)->max / 50 + 1)
-        signal_senders(q);
+    queue_taken(q);
     return 1;
 }
 

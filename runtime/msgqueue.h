@@ -11,9 +11,10 @@
  * list that was never made a queue has its shared flag 0: it is unbounded,
  * nobody waits on it, and a receive from it fails when it is empty.
  *
- * These operations are the only code that waits on a queue's conditions or
- * signals them; put, get and the other list builtins lock a shared list but
- * never wake anybody.
+ * These operations are the only code that waits on a queue's conditions;
+ * put, push, get, pop and pull on a queue wake its waiters too (through
+ * queue_added and queue_taken), or a thread asleep in <<@ L would sleep on
+ * beside the element a put had given it.
  */
 #ifndef VEQENT_RUNTIME_MSGQUEUE_H
 #define VEQENT_RUNTIME_MSGQUEUE_H
@@ -42,6 +43,12 @@ int thread_receive(dptr current, dptr target, dptr result, word ms);
    are all woken, since a raised limit may give each of them room.
    Answers n. */
 word set_queue_limit(dptr l, word n);
+/* A list builtin added to or took from list *q, whose lock it holds: a
+   receiver, or the senders once the queue has drained, are woken when q
+   is a queue with any asleep on it; nothing happens for any other list. */
+void queue_added(dptr q);
+void queue_taken(dptr q);
+
 /* The size of a queue read under its lock: other threads may be changing it. */
 word locked_size(dptr q);
 
