@@ -17,10 +17,12 @@
  *
  * V1 is a local, an argument, or a global or static whose address form the
  * loop has already written; V2 is one of those or an integer literal.  A
- * pnull that begins no such sequence becomes PnullDone, the same push
- * without the look at what follows it.  The numbers lie above every opcode
- * the linker writes, in a block of their own with room left below it:
- * PnullDone, then FusedBase + op * 12 + k1 * 4 + k2.
+ * pnull that begins no such sequence but is followed by such an operand
+ * becomes PnullLocal, PnullArg or PnullAddr, the two pushes in one; any
+ * other pnull becomes PnullDone, the same push without the look at what
+ * follows it.  The numbers lie above every opcode the linker writes, in a
+ * block of their own with room left below it: PnullLocal to PnullDone,
+ * then FusedBase + op * 12 + k1 * 4 + k2.
  */
 #ifndef VEQENT_RUNTIME_FUSED_H
 #define VEQENT_RUNTIME_FUSED_H
@@ -30,6 +32,9 @@
 
 #include "common/opcodes.h"
 
+constexpr uint32_t PnullLocal = 124;   /* PnullLocal + FusedKind of the operand */
+constexpr uint32_t PnullArg = 125;
+constexpr uint32_t PnullAddr = 126;
 constexpr uint32_t PnullDone = 127;
 constexpr uint32_t FusedBase = 128;
 constexpr int FusedOps = 8;
@@ -86,24 +91,27 @@ inline int fused_kind(uint32_t op, bool first)
  */
 inline uint32_t fusable_form(const char *after_op, const char *end)
 {
-    if (end - after_op < 28)
+    if (end - after_op < 16)
         return PnullDone;
     int k1 = fused_kind(fused_word(after_op), true);
     if (k1 < 0)
         return k1 == -2 ? 0 : PnullDone;
     const char *p = fused_operands(after_op);
-    if ((fused_word(p - 4) != Op_Noop && p - 4 != after_op) || end - p < 28)
+    if (fused_word(p - 4) != Op_Noop && p - 4 != after_op)
         return PnullDone;
+    uint32_t pair = PnullLocal + uint32_t(k1);
+    if (end - p < 28)
+        return pair;
     int k2 = fused_kind(fused_word(p + 8), false);
     if (k2 == -2)
         return 0;
     if (k2 < 0 || fused_word(p + 12) != Op_Noop)
-        return PnullDone;
+        return pair;
     uint32_t oper = fused_word(p + 24);
     for (int i = 0; i < FusedOps; i++)
         if (uint32_t(fused_operators[i]) == oper)
             return FusedBase + uint32_t(i * 12 + k1 * 4 + k2);
-    return PnullDone;
+    return pair;
 }
 
 /* Rewrite the pnull's opcode word into what fusable_form answered, with

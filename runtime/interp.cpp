@@ -274,8 +274,8 @@ static_assert(OPMAX == 120);
 
 /* The numbers between the last opcode and the fused forms, and the fused
    forms themselves, in the order of their numbers (fused.h). */
-#define GAPNUMS(X) X(121) X(122) X(123) X(124) X(125) X(126)
-static_assert(PnullDone == 127 && FusedBase == 128);
+#define GAPNUMS(X) X(121) X(122) X(123)
+static_assert(PnullLocal == 124 && PnullDone == 127 && FusedBase == 128);
 #define FUSED_K2(X, o, k1) X(o, k1, 0) X(o, k1, 1) X(o, k1, 2) X(o, k1, 3)
 #define FUSED_K1(X, o) FUSED_K2(X, o, 0) FUSED_K2(X, o, 1) FUSED_K2(X, o, 2)
 #define FUSED_FORMS(X)                                                                              \
@@ -657,7 +657,8 @@ LOOP_ATTRIBUTES static int interp_loop(int fsig, dptr cargp)
 #define LABEL_ADDR(n) &&L_##n,
 #define GAP_ADDR(n) &&bad_opcode,
 #define FUSED_ADDR(o, k1, k2) &&L_F##o##_##k1##_##k2,
-    static const void *const disptab[FusedMax + 1] = {OPNUMS(LABEL_ADDR) GAPNUMS(GAP_ADDR) &&L_PnullDone,
+    static const void *const disptab[FusedMax + 1] = {OPNUMS(LABEL_ADDR) GAPNUMS(GAP_ADDR) &&L_PnullLocal, &&L_PnullArg,
+                                                      &&L_PnullAddr, &&L_PnullDone,
                                                       FUSED_FORMS(FUSED_ADDR)};
 #undef LABEL_ADDR
 #undef GAP_ADDR
@@ -797,7 +798,7 @@ fetch:
     ipc += 4;
     /* The monitored loop sees a fused form as the pnull it replaced, and
        so runs the sequence instruction by instruction. */
-    if (Monitored && op >= PnullDone && op <= FusedMax)
+    if (Monitored && op >= PnullLocal && op <= FusedMax)
         op = Op_Pnull;
     EvInt(E_Opcode, word(op));
 #if VQ_COMPUTED_GOTO
@@ -1106,6 +1107,45 @@ fetch:
 #endif
     pnull_plain:
         PushNull();
+        NextOr(PnullDone, pnull_plain);
+
+    /* A pnull and the variable after it, with the room both pushes need;
+       each goes on as the variable's instruction would. */
+#if VQ_COMPUTED_GOTO
+    L_PnullLocal:
+#else
+    case PnullLocal:
+#endif
+        Room(4);
+        PushNull();
+        ipc += 4;
+        AlignOpnd();
+        GetWord(w);
+        PushVar(&c->pfp->locals[w]);
+        NextOr(Op_Int, int_op);
+#if VQ_COMPUTED_GOTO
+    L_PnullArg:
+#else
+    case PnullArg:
+#endif
+        Room(4);
+        PushNull();
+        ipc += 4;
+        AlignOpnd();
+        GetWord(w);
+        PushVar(&ts->glbl_argp[w + 1]);
+        NextOr(Op_Local, local_op);
+#if VQ_COMPUTED_GOTO
+    L_PnullAddr:
+#else
+    case PnullAddr:
+#endif
+        Room(4);
+        PushNull();
+        ipc += 4;
+        AlignOpnd();
+        GetWord(w);
+        PushVar(reinterpret_cast<dptr>(w));
         NextOr(PnullDone, pnull_plain);
 
     FUSED_FORMS(FUSED_CASE)
@@ -1875,7 +1915,7 @@ eret_unwind:
     Next();
 
 stack_overflow:
-    if (op >= PnullDone && op <= FusedMax)
+    if (op >= PnullLocal && op <= FusedMax)
         op = Op_Pnull;
     SyncOut();
     fatalerr(301, nullptr);
