@@ -97,6 +97,19 @@ static bool mutex_arg(dptr d, word n, int *pool)
     return true;
 }
 
+/* The pool number of structure d's mutex, which it is given first when it
+   has none.  d is read again after the pool addition, which may have
+   waited for the pool's lock. */
+static int structure_mutex(dptr d)
+{
+    if (lockwords(*d)->flags == 0) {
+        int made = get_mutex(&rmtx_attr);
+        lockwords(*d)->mutexid = made;
+        lockwords(*d)->flags = Lf_Shared;
+    }
+    return int(lockwords(*d)->mutexid);
+}
+
 /* ------------------------------------------------------ lock and friends */
 
 enum LockKind { Lock, TryLock, Unlock };
@@ -273,12 +286,7 @@ int Zmutex(dptr argv)
         if (!mutex_arg(y, IntVal(*y), &pool))
             return A_Resume;
     } else {
-        if (lockwords(*y)->flags == 0) {
-            int made = get_mutex(&rmtx_attr);
-            lockwords(*y)->mutexid = made;
-            lockwords(*y)->flags = 1;
-        }
-        pool = int(lockwords(*y)->mutexid);
+        pool = structure_mutex(y);
     }
     /* x was read again: get_mutex may have waited for the pool's lock. */
     if (lockwords(*x)->flags != 0) {
@@ -286,7 +294,7 @@ int Zmutex(dptr argv)
         return A_Resume;
     }
     lockwords(*x)->mutexid = pool;
-    lockwords(*x)->flags = 1;
+    lockwords(*x)->flags = Lf_Shared;
     argv[0] = argv[1];
     return A_Continue;
 }
@@ -301,12 +309,7 @@ int Zcondvar(dptr argv)
 {
     if (argv[1].dword == D_List) {
         become_concurrent();
-        if (BlkLoc(argv[1])->list.flags == 0) {
-            int made = get_mutex(&rmtx_attr);
-            BlkLoc(argv[1])->list.mutexid = made;
-            BlkLoc(argv[1])->list.flags = Lf_Shared;
-        }
-        int mtx = int(BlkLoc(argv[1])->list.mutexid);
+        int mtx = structure_mutex(&argv[1]);
         int cvfull = get_cv(mtx);
         int cvempty = get_cv(mtx);
         struct b_list *lp = &BlkLoc(argv[1])->list;
