@@ -45,7 +45,6 @@ static void free_constructor(struct b_proc *bp)
 
 /* Pool mutex 17 guards the chains once the program is concurrent, so two
    threads asking for the same new type make one constructor. */
-
 struct DynrecLock {
     bool held;
     DynrecLock() : held(is_concurrent != 0) { if (held) mutex_lock(MtxDynrec); }
