@@ -1275,6 +1275,9 @@ fetch:
         c->gfp = nullptr;
         EvSyntax(ipc);
         EvInt(E_Mark, 0);
+        /* A loop's body and the condition in it open two frames at once. */
+        if (fetch_op(ipc) == Op_Mark0)
+            NextOr(Op_Mark0, mark0);
         NextOr(PnullDone, pnull_plain);
 
     CASE(78) /* unmark */
