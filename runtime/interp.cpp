@@ -769,8 +769,9 @@ checkpoint:
             SyncIn();
         }
         if (p->interrupt_flags & 1) {
-            /* The signal event goes to a monitor; monitoring comes later,
-               so the pending number is simply consumed. */
+            /* The signal event goes to a monitor by the signal's name;
+               until signals can be caught nothing sets this flag, so the
+               pending number is simply consumed. */
             p->pending_signal = 0;
             __atomic_and_fetch(&p->interrupt_flags, ~1, __ATOMIC_SEQ_CST);
         }
