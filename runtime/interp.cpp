@@ -840,7 +840,6 @@ fetch:
     CASE(21) /* nonnull */
     CASE(22) /* null */
         if (unmonitored) {
-        null_fast:
             /* The result is the operand as it stands, a variable included. */
             argv = Top - 1;
             int isnull = fast_null_value(&argv[1]);
@@ -969,10 +968,29 @@ fetch:
             argv = Top - 2;
             if (fast_subscript(&argv[1], &argv[2], &argv[0]) == FP_Value) {
                 sp -= 4;
-                /* A search tests list slots for &null. */
-                if (fetch_op(ipc) == Op_Nonnull)
-                    NextOr(Op_Nonnull, null_fast);
-                NextOr(Op_Null, null_fast);
+                /* A search tests list slots for &null: the test is done
+                   here on the slot the subscript just found, with the
+                   stack left as the subscript left it until the test has
+                   succeeded, so that a failure (and a failure with no
+                   frame to go to) sees exactly what the null test would
+                   have left. */
+                if (!Monitored) {
+                    uint32_t next_ = fetch_op(ipc);
+                    if (next_ == Op_Null || next_ == Op_Nonnull) {
+                        op = next_;
+                        ipc += 4;
+                        union block *bp_ = BlkLoc(argv[0]);
+                        int isnull_ = bp_->title != T_Intarray && bp_->title != T_Realarray &&
+                                      reinterpret_cast<const descrip *>(reinterpret_cast<const word *>(bp_) +
+                                                                        Offset(argv[0]))->dword == D_Null;
+                        if (isnull_ != (op == Op_Null))
+                            goto efail;
+                        argv[-1] = argv[0];
+                        sp -= 2;
+                        NextOr(Op_Pop, pop_op);
+                    }
+                }
+                Next();
             }
         }
         UnderefOp(2);
