@@ -89,14 +89,18 @@ static word *segment_start(struct gen_frame *gf, struct expr_frame *ef, struct p
 
 /*
  * Copy the words first..last (inclusive) to dest and answer the last word
- * written; the stack limit must lie `cushion` bytes beyond it.
+ * written; `limit`, the stack limit of the co-expression the loop runs,
+ * must lie `cushion` bytes beyond it.  The limit comes from the caller,
+ * which holds it already: every in-loop range resumed copies a segment.
  */
-static word *dup_segment(word *dest, word *first, word *last, word extra_words, word cushion)
+static word *dup_segment(word *dest, word *first, word *last, word extra_words, word cushion,
+                         const word *limit)
 {
     word n = last - first + 1;
     if (n < 0)
         n = 0;
-    check_stack(dest + n + extra_words - 1, cushion);
+    if (reinterpret_cast<const char *>(limit) - reinterpret_cast<const char *>(dest + n + extra_words - 1) < cushion)
+        fatalerr(301, nullptr);
     /* The segment lies wholly below dest, and is mostly a few
        descriptors: a plain forward copy beats a call of memmove. */
     for (word i = 0; i < n; i++)
@@ -746,7 +750,7 @@ LOOP_ATTRIBUTES static int interp_loop(int fsig, dptr cargp)
         gf->ipc = c->ipc;
         word *first = segment_start(c->gfp, c->efp, c->pfp, ts->glbl_argp, c);
         sp = dup_segment(reinterpret_cast<word *>(gf) + GenFrameWords, first,
-                         reinterpret_cast<word *>(cargp) + 1, 0, SuspendCushion);
+                         reinterpret_cast<word *>(cargp) + 1, 0, SuspendCushion, c->es_stacklimit);
         c->gfp = gf;
         ipc = c->ipc;
     } else {
@@ -958,7 +962,7 @@ fetch:
         gf->ipc = loop_gen_ipc(ipc);
         sp = dup_segment(reinterpret_cast<word *>(gf) + GenFrameWords,
                          segment_start(c->gfp, c->efp, c->pfp, ts->glbl_argp, c),
-                         reinterpret_cast<word *>(argv) + 1, 0, SuspendCushion);
+                         reinterpret_cast<word *>(argv) + 1, 0, SuspendCushion, c->es_stacklimit);
         c->gfp = gf;
         goto checkpoint;
 
@@ -1344,7 +1348,7 @@ fetch:
         gf->ipc = ipc;
         word *first = segment_start(ef->gfp, ef->efp, c->pfp, ts->glbl_argp, c);
         sp = dup_segment(reinterpret_cast<word *>(gf) + GenFrameWords, first,
-                         reinterpret_cast<word *>(ef) - 1, 2, StackCushion);
+                         reinterpret_cast<word *>(ef) - 1, 2, StackCushion, c->es_stacklimit);
         c->gfp = gf;
         c->efp = ef->efp;
         PushDesc(value);
@@ -1371,7 +1375,7 @@ fetch:
             if (c->gfp == nullptr)
                 c->gfp = ef->gfp;
             c->efp = ef->efp;
-            sp = dup_segment(sp - 1, first, reinterpret_cast<word *>(counter) - 1, 2, StackCushion);
+            sp = dup_segment(sp - 1, first, reinterpret_cast<word *>(counter) - 1, 2, StackCushion, c->es_stacklimit);
             PushDesc(value);
             Next();
         }
@@ -1678,7 +1682,7 @@ fetch:
         c->gfp = gf;
         word *first = segment_start(pf->gfp, pf->efp, pf->pfp, pf->argp, c);
         sp = dup_segment(reinterpret_cast<word *>(gf) + ProcGenFrameWords, first,
-                         reinterpret_cast<word *>(argp) - 1, 2, StackCushion);
+                         reinterpret_cast<word *>(argp) - 1, 2, StackCushion, c->es_stacklimit);
         PushDesc(value);
         ts->k_level--;
         if (curpstate->k_trace.vword.integr != 0) {
