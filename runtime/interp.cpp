@@ -1473,24 +1473,7 @@ fetch:
                     if (reinterpret_cast<char *>(c->es_stacklimit) -
                             reinterpret_cast<char *>(sp + ProcFrameWords + 2 * q) < StackCushion)
                         fatalerr(301, nullptr);
-                    pf = reinterpret_cast<struct proc_frame *>(sp + 1);
-                    pf->nargs = nargs;
-                    pf->pfp = c->pfp;
-                    pf->efp = c->efp;
-                    pf->gfp = c->gfp;
-                    pf->argp = ts->glbl_argp;
-                    pf->ipc = ipc;
-                    pf->ilevel = c->ilevel;
-                    pf->scan_env = nullptr;
-                    pf->pattern_cache = nullptr;
-                    c->pfp = pf;
-                    ts->glbl_argp = argv;
-                    sp = reinterpret_cast<word *>(pf) + ProcFrameWords - 1;
-                    for (word i = 0; i < q; i++) {
-                        dptr d = reinterpret_cast<dptr>(sp + 1);
-                        *d = nulldesc;
-                        sp += 2;
-                    }
+                    sp = open_proc_frame(c, ts, sp, nargs, argv, ipc, q);
                     c->efp = nullptr;
                     c->gfp = nullptr;
                     ipc = bp->entryp.icode;

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include "runtime/value.h"
 #include "runtime/pstate.h"
+#include "runtime/coexpr.h"
 
 struct threadstate;
 struct progstate;
@@ -84,6 +85,35 @@ struct __attribute__((may_alias)) proc_frame {
 };
 constexpr int ProcFrameWords = 9;
 static_assert(offsetof(proc_frame, locals) == 8 * ProcFrameWords);
+
+/*
+ * Open the frame of a call of a procedure with q locals at sp + 1, over the
+ * argument block at argp, returning to ret; the locals start out &null.
+ * Answers the new sp.  The loop's own call and invoke share it, so that a
+ * frame has one layout whichever path built it.
+ */
+inline word *open_proc_frame(struct b_coexpr *c, struct threadstate *ts, word *sp, word nargs, dptr argp,
+                             char *ret, word q)
+{
+    struct proc_frame *pf = reinterpret_cast<struct proc_frame *>(sp + 1);
+    pf->nargs = nargs;
+    pf->pfp = c->pfp;
+    pf->efp = c->efp;
+    pf->gfp = c->gfp;
+    pf->argp = ts->glbl_argp;
+    pf->ipc = ret;
+    pf->ilevel = c->ilevel;
+    pf->scan_env = nullptr;
+    pf->pattern_cache = nullptr;
+    c->pfp = pf;
+    ts->glbl_argp = argp;
+    sp = reinterpret_cast<word *>(pf) + ProcFrameWords - 1;
+    for (word i = 0; i < q; i++) {
+        *reinterpret_cast<dptr>(sp + 1) = nulldesc;
+        sp += 2;
+    }
+    return sp;
+}
 
 /* ------------------------------------------------------------- answers */
 

@@ -180,24 +180,7 @@ int invoke_callable(int nargs, dptr *cargp_out, int *nargs_out, struct threadsta
     if (reinterpret_cast<char *>(c->es_stacklimit) - reinterpret_cast<char *>(sp + ProcFrameWords + 2 * q) <
         StackCushion)
         fatalerr(301, nullptr);
-    struct proc_frame *pf = reinterpret_cast<struct proc_frame *>(sp + 1);
-    pf->nargs = nargs;
-    pf->pfp = c->pfp;
-    pf->efp = c->efp;
-    pf->gfp = c->gfp;
-    pf->argp = ts->glbl_argp;
-    pf->ipc = c->ipc;
-    pf->ilevel = c->ilevel;
-    pf->scan_env = nullptr;
-    pf->pattern_cache = nullptr;
-    c->pfp = pf;
-    ts->glbl_argp = newargp;
-    sp = reinterpret_cast<word *>(pf) + ProcFrameWords - 1;
-    for (word i = 0; i < q; i++) {
-        dptr d = reinterpret_cast<dptr>(sp + 1);
-        *d = nulldesc;
-        sp += 2;
-    }
+    sp = open_proc_frame(c, ts, sp, nargs, newargp, c->ipc, q);
     c->sp = sp;
     if (curpstate->k_trace.vword.integr != 0) {
         curpstate->k_trace.vword.integr--;
