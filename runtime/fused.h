@@ -18,11 +18,12 @@
  * V1 is a local, an argument, or a global or static whose address form the
  * loop has already written; V2 is one of those or an integer literal.  A
  * pnull that begins no such sequence but is followed by such an operand
- * becomes PnullLocal, PnullArg or PnullAddr, the two pushes in one; any
+ * becomes PnullLocal, PnullArg or PnullAddr, the two pushes in one, and a
+ * pnull followed by such a pair PnullPnull + kind, the three in one; any
  * other pnull becomes PnullDone, the same push without the look at what
  * follows it.  The numbers lie above every opcode the linker writes, in a
  * block of their own with room left below it: PnullLocal to PnullDone,
- * then FusedBase + op * 12 + k1 * 4 + k2.
+ * then FusedBase + op * 12 + k1 * 4 + k2, then the PnullPnull forms.
  */
 #ifndef VEQENT_RUNTIME_FUSED_H
 #define VEQENT_RUNTIME_FUSED_H
@@ -32,6 +33,9 @@
 
 #include "common/opcodes.h"
 
+/* Operand kinds: the first three are also the first operand's. */
+enum FusedKind { FK_Local = 0, FK_Arg = 1, FK_Addr = 2, FK_Int = 3 };
+
 constexpr uint32_t PnullLocal = 124;   /* PnullLocal + FusedKind of the operand */
 constexpr uint32_t PnullArg = 125;
 constexpr uint32_t PnullAddr = 126;
@@ -39,11 +43,12 @@ constexpr uint32_t PnullDone = 127;
 constexpr uint32_t FusedBase = 128;
 constexpr int FusedOps = 8;
 constexpr uint32_t FusedMax = FusedBase + FusedOps * 12 - 1;
+/* Two pnulls and a variable: PnullPnull + FusedKind of the operand. */
+constexpr uint32_t PnullPnull = FusedMax + 1;
+constexpr uint32_t CodeMax = PnullPnull + FK_Addr;   /* the largest number code may hold */
 static_assert(PnullDone > uint32_t(OPMAX) && FusedBase == PnullDone + 1,
               "fused forms must not collide with the linker's opcodes");
 
-/* Operand kinds: the first three are also the first operand's. */
-enum FusedKind { FK_Local = 0, FK_Arg = 1, FK_Addr = 2, FK_Int = 3 };
 
 /* The operators, in the order of their index in the fused number. */
 constexpr int fused_operators[FusedOps] = {Op_Plus, Op_Minus, Op_Numeq, Op_Numne,
@@ -93,7 +98,19 @@ inline uint32_t fusable_form(const char *after_op, const char *end)
 {
     if (end - after_op < 16)
         return PnullDone;
-    int k1 = fused_kind(fused_word(after_op), true);
+    uint32_t next = fused_word(after_op);
+    if (next == Op_Pnull || (next >= PnullLocal && next <= PnullAddr)) {
+        /* The result slot of a subscript whose operand is a variable
+           (`L[i]`): the two pnulls and the variable in one, unless the
+           second pnull begins a fused operation, which saves more. */
+        uint32_t second = fusable_form(after_op + 4, end);
+        if (second == 0)
+            return 0;
+        if (second >= PnullLocal && second <= PnullAddr)
+            return PnullPnull + (second - PnullLocal);
+        return PnullDone;
+    }
+    int k1 = fused_kind(next, true);
     if (k1 < 0)
         return k1 == -2 ? 0 : PnullDone;
     const char *p = fused_operands(after_op);

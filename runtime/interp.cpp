@@ -167,7 +167,26 @@ static inline bool is_loop_gen(const struct gen_frame *gf)
 }
 static inline char *resume_ipc(const struct gen_frame *gf)
 {
-    return reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(gf->ipc) & ~uintptr_t(1));
+    return reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(gf->ipc) & ~uintptr_t(3));
+}
+
+/*
+ * Bit 1 of the same address marks the commonest loop of all, `every v :=
+ * i to j do ...` with v a plain variable: the toby is followed by `asgn;
+ * pop`, and its segment is just the assignment's result slot, v and the
+ * toby's result.  Each resumption of such a loop would copy those three
+ * descriptors above the frame only for the assignment to store the value
+ * into v and the pop to drop them again, so the plain loop's failure does
+ * both itself and goes on after the pop, with the stack just above the
+ * frame, where the two instructions would have left it.
+ */
+static inline char *assigning_loop_ipc(char *ipc)
+{
+    return reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(ipc) | 3);
+}
+static inline bool is_assigning_loop(const struct gen_frame *gf)
+{
+    return reinterpret_cast<uintptr_t>(gf->ipc) & 2;
 }
 
 static inline uint32_t fetch_op(const char *p)
@@ -321,7 +340,7 @@ static_assert(FusedOps == 8);
             goto fetch;                                    \
         op = fetch_op(ipc);                                \
         ipc += 4;                                          \
-        if (op > FusedMax)                                 \
+        if (op > CodeMax)                                  \
             goto bad_opcode;                               \
         goto *disptab[op];                                 \
     } while (0)
@@ -661,9 +680,10 @@ LOOP_ATTRIBUTES static int interp_loop(int fsig, dptr cargp)
 #define LABEL_ADDR(n) &&L_##n,
 #define GAP_ADDR(n) &&bad_opcode,
 #define FUSED_ADDR(o, k1, k2) &&L_F##o##_##k1##_##k2,
-    static const void *const disptab[FusedMax + 1] = {OPNUMS(LABEL_ADDR) GAPNUMS(GAP_ADDR) &&L_PnullLocal, &&L_PnullArg,
-                                                      &&L_PnullAddr, &&L_PnullDone,
-                                                      FUSED_FORMS(FUSED_ADDR)};
+    static const void *const disptab[CodeMax + 1] = {OPNUMS(LABEL_ADDR) GAPNUMS(GAP_ADDR) &&L_PnullLocal, &&L_PnullArg,
+                                                     &&L_PnullAddr, &&L_PnullDone,
+                                                     FUSED_FORMS(FUSED_ADDR) &&L_PnullPnullLocal,
+                                                     &&L_PnullPnullArg, &&L_PnullPnullAddr};
 #undef LABEL_ADDR
 #undef GAP_ADDR
 #undef FUSED_ADDR
@@ -803,11 +823,11 @@ fetch:
     ipc += 4;
     /* The monitored loop sees a fused form as the pnull it replaced, and
        so runs the sequence instruction by instruction. */
-    if (Monitored && op >= PnullLocal && op <= FusedMax)
+    if (Monitored && op >= PnullLocal && op <= CodeMax)
         op = Op_Pnull;
     EvInt(E_Opcode, word(op));
 #if VQ_COMPUTED_GOTO
-    if (op > FusedMax) {
+    if (op > CodeMax) {
     bad_opcode:
         SyncOut();
         unimplemented_opcode(int32_t(op));
@@ -959,10 +979,15 @@ fetch:
         gf->kind = G_Oper;
         gf->efp = c->efp;
         gf->gfp = c->gfp;
-        gf->ipc = loop_gen_ipc(ipc);
-        sp = dup_segment(reinterpret_cast<word *>(gf) + GenFrameWords,
-                         segment_start(c->gfp, c->efp, c->pfp, ts->glbl_argp, c),
-                         reinterpret_cast<word *>(argv) + 1, 0, SuspendCushion, c->es_stacklimit);
+        {
+            word *seg = segment_start(c->gfp, c->efp, c->pfp, ts->glbl_argp, c);
+            gf->ipc = loop_gen_ipc(ipc);
+            if (!Monitored && unmonitored && seg == reinterpret_cast<word *>(argv - 2) &&
+                argv[-1].dword == D_Var && fetch_op(ipc) == Op_Asgn && fetch_op(ipc + 4) == Op_Pop)
+                gf->ipc = assigning_loop_ipc(ipc);
+            sp = dup_segment(reinterpret_cast<word *>(gf) + GenFrameWords, seg, reinterpret_cast<word *>(argv) + 1, 0,
+                             SuspendCushion, c->es_stacklimit);
+        }
         c->gfp = gf;
         goto checkpoint;
 
@@ -970,7 +995,8 @@ fetch:
         if (unmonitored) {
         subsc_fast:
             argv = Top - 2;
-            if (fast_subscript(&argv[1], &argv[2], &argv[0]) == FP_Value) {
+            const descrip *elem_;
+            if (fast_subscript(&argv[1], &argv[2], &argv[0], &elem_) == FP_Value) {
                 sp -= 4;
                 /* A search tests list slots for &null: the test is done
                    here on the slot the subscript just found, with the
@@ -983,10 +1009,7 @@ fetch:
                     if (next_ == Op_Null || next_ == Op_Nonnull) {
                         op = next_;
                         ipc += 4;
-                        union block *bp_ = BlkLoc(argv[0]);
-                        int isnull_ = bp_->title != T_Intarray && bp_->title != T_Realarray &&
-                                      reinterpret_cast<const descrip *>(reinterpret_cast<const word *>(bp_) +
-                                                                        Offset(argv[0]))->dword == D_Null;
+                        bool isnull_ = elem_ != nullptr && elem_->dword == D_Null;
                         if (isnull_ != (op == Op_Null))
                             goto efail;
                         argv[-1] = argv[0];
@@ -1140,6 +1163,7 @@ fetch:
     case PnullLocal:
 #endif
         Room(4);
+    pnull_local:
         PushNull();
         ipc += 4;
         AlignOpnd();
@@ -1152,6 +1176,7 @@ fetch:
     case PnullArg:
 #endif
         Room(4);
+    pnull_arg:
         PushNull();
         ipc += 4;
         AlignOpnd();
@@ -1164,12 +1189,43 @@ fetch:
     case PnullAddr:
 #endif
         Room(4);
+    pnull_addr:
         PushNull();
         ipc += 4;
         AlignOpnd();
         GetWord(w);
         PushVar(reinterpret_cast<dptr>(w));
         NextOr(PnullDone, pnull_plain);
+
+    /* A pnull before such a pair: the first push, then the pair, past
+       the second pnull's word. */
+#if VQ_COMPUTED_GOTO
+    L_PnullPnullLocal:
+#else
+    case PnullPnull + FK_Local:
+#endif
+        Room(6);
+        PushNull();
+        ipc += 4;
+        goto pnull_local;
+#if VQ_COMPUTED_GOTO
+    L_PnullPnullArg:
+#else
+    case PnullPnull + FK_Arg:
+#endif
+        Room(6);
+        PushNull();
+        ipc += 4;
+        goto pnull_arg;
+#if VQ_COMPUTED_GOTO
+    L_PnullPnullAddr:
+#else
+    case PnullPnull + FK_Addr:
+#endif
+        Room(6);
+        PushNull();
+        ipc += 4;
+        goto pnull_addr;
 
     FUSED_FORMS(FUSED_CASE)
 
@@ -1789,6 +1845,39 @@ efail:
             goto checkpoint;
         }
         sp = reinterpret_cast<word *>(gf) - 1;
+        /* Only the loop's own frames have bit 0 of the address set, so the
+           test needs no look at the kind. */
+        if (is_loop_gen(gf)) {
+            /* An in-loop toby: its vector lies just below its frame,
+               with the value it produced last in argv[0]. */
+            c->efp = gf->efp;
+            c->gfp = gf->gfp;
+            ipc = resume_ipc(gf);
+            EvInt(E_OperResume, 0);
+            argv = reinterpret_cast<dptr>(gf) - 4;
+            word k = argv[3].vword.integr;
+            if (__builtin_add_overflow(argv[0].vword.integr, k, &w) ||
+                (k > 0 ? w > argv[2].vword.integr : w < argv[2].vword.integr))
+                continue;
+            argv[0].vword.integr = w;
+            if (!Monitored && unmonitored && is_assigning_loop(gf) && curpstate->interrupt_flags == 0 &&
+                !thread_stop_requested) {
+                /* What toby_suspend, asgn and pop would do (see
+                   assigning_loop_ipc); the checkpoint's tests are the
+                   two just made. */
+                PollCount();
+                dptr v_ = argv[-1].vword.descptr;
+                v_->dword = D_Integer;
+                v_->vword.integr = w;
+                c->gfp = gf;
+                sp = reinterpret_cast<word *>(gf) + GenFrameWords - 1;
+                ipc += 8;
+                NextOr(Op_Mark0, mark0);
+                Next();
+            }
+            SyncOut();
+            goto toby_suspend;
+        }
         switch (gf->kind) {
         case G_Proc:
             ts->glbl_argp = gf->argp;
@@ -1816,22 +1905,6 @@ efail:
             EvInt(E_ExprResume, 0);
             continue;
         default:
-            if (is_loop_gen(gf)) {
-                /* An in-loop toby: its vector lies just below its frame,
-                   with the value it produced last in argv[0]. */
-                c->efp = gf->efp;
-                c->gfp = gf->gfp;
-                ipc = resume_ipc(gf);
-                EvInt(E_OperResume, 0);
-                argv = reinterpret_cast<dptr>(gf) - 4;
-                word k = argv[3].vword.integr;
-                if (__builtin_add_overflow(argv[0].vword.integr, k, &w) ||
-                    (k > 0 ? w > argv[2].vword.integr : w < argv[2].vword.integr))
-                    continue;
-                argv[0].vword.integr = w;
-                SyncOut();
-                goto toby_suspend;
-            }
             /* A suspended routine asks for its next value. */
             c->efp = gf->efp;
             c->gfp = gf->gfp;
@@ -1924,7 +1997,7 @@ eret_unwind:
     Next();
 
 stack_overflow:
-    if (op >= PnullLocal && op <= FusedMax)
+    if (op >= PnullLocal && op <= CodeMax)
         op = Op_Pnull;
     SyncOut();
     fatalerr(301, nullptr);

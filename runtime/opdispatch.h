@@ -136,9 +136,11 @@ inline int fast_null_value(const descrip *x)
 /*
  * x[i] for an unshared list and an integer: the result is a plain variable
  * that designates the element's slot inside its block (word offset from the
- * block's start), so that an assignment to it reaches the list.
+ * block's start), so that an assignment to it reaches the list.  `elem`
+ * receives the slot itself, or nullptr for a packed array, whose elements
+ * are no descriptors: a null test that follows reads it from there.
  */
-inline int fast_subscript(const descrip *ld, const descrip *rd, descrip *res)
+inline int fast_subscript(const descrip *ld, const descrip *rd, descrip *res, const descrip **elem)
 {
     /* As in fast_numeric: a variable other than a plain one never leaves
        a list's or an integer's dword behind. */
@@ -159,6 +161,7 @@ inline int fast_subscript(const descrip *ld, const descrip *rd, descrip *res)
         /* Backed by a packed array of 64-bit integers or doubles. */
         res->dword = D_Var + (offsetof(b_intarray, a) / 8 + uword(i - 1));
         res->vword.bptr = b;
+        *elem = nullptr;
         return FP_Value;
     }
     word j = i - 1;
@@ -173,6 +176,7 @@ inline int fast_subscript(const descrip *ld, const descrip *rd, descrip *res)
         slot -= b->lelem.nslots;
     res->dword = D_Var + (offsetof(b_lelem, lslots) / 8 + 2 * uword(slot));
     res->vword.bptr = b;
+    *elem = &b->lelem.lslots[slot];
     return FP_Value;
 }
 
