@@ -1350,12 +1350,23 @@ fetch:
         ef->gfp = c->gfp;
         ef->ilevel = c->ilevel;
         sp += 4;
-        c->efp = ef;
-        c->gfp = nullptr;
         EvSyntax(ipc);
         EvInt(E_Mark, 0);
-        /* A loop's body and the condition in it open two frames at once. */
-        if (fetch_op(ipc) == Op_Mark0)
+        if (!Monitored && fetch_op(ipc) == Op_Mark0 && sp + 4 < slimit) {
+            /* A loop's body and the condition in it open two frames at
+               once: the second's links are the first and no generator. */
+            struct expr_frame *ef2 = reinterpret_cast<struct expr_frame *>(sp + 1);
+            ef2->failure_ipc = nullptr;
+            ef2->efp = ef;
+            ef2->gfp = nullptr;
+            ef2->ilevel = ef->ilevel;
+            sp += 4;
+            ipc += 4;
+            ef = ef2;
+        }
+        c->efp = ef;
+        c->gfp = nullptr;
+        if (Monitored && fetch_op(ipc) == Op_Mark0)
             NextOr(Op_Mark0, mark0);
         NextOr(PnullDone, pnull_plain);
 

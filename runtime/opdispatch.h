@@ -154,17 +154,19 @@ inline int fast_subscript(const descrip *ld, const descrip *rd, descrip *res, co
     word s = lp->size, i = r->vword.integr;
     if (i <= 0)
         i += s + 1;
-    if (i < 1 || i > s)
+    /* 1 <= i <= s in one unsigned comparison (s is never negative, and
+       i - 1 cannot overflow after the step above). */
+    word j = i - 1;
+    if (uword(j) >= uword(s))
         return FP_Slow;
     union block *b = lp->listhead;
     if (lp->listtail == nullptr) {
         /* Backed by a packed array of 64-bit integers or doubles. */
-        res->dword = D_Var + (offsetof(b_intarray, a) / 8 + uword(i - 1));
+        res->dword = D_Var + (offsetof(b_intarray, a) / 8 + uword(j));
         res->vword.bptr = b;
         *elem = nullptr;
         return FP_Value;
     }
-    word j = i - 1;
     while (j >= b->lelem.nused) {
         j -= b->lelem.nused;
         b = b->lelem.listnext;
