@@ -115,25 +115,30 @@ static word *dup_segment(word *dest, word *first, word *last, word extra_words, 
  * operator.  A monitor must see every dereference, and the other kinds of
  * variable have work of their own, so those go through the routine table.
  */
+__attribute__((always_inline)) static inline bool deref_plain(dptr d)
+{
+    if (d->dword == D_Var) {
+        *d = *d->vword.descptr;
+        return true;
+    }
+    /* A list element or record field: a slot inside its block, unless
+       the block is a packed array, whose elements the routine must make
+       into descriptors. */
+    if ((d->dword & D_Tvar) == D_Var) {
+        union block *bp = BlkLoc(*d);
+        if (bp->title != T_Intarray && bp->title != T_Realarray) {
+            *d = *reinterpret_cast<dptr>(reinterpret_cast<word *>(bp) + Offset(*d));
+            return true;
+        }
+    }
+    return false;
+}
+
 static inline void deref_in_place(dptr d, bool unmonitored)
 {
     if (!Qual(*d) && (d->dword & F_Variable)) {
-        if (unmonitored) {
-            if (d->dword == D_Var) {
-                *d = *d->vword.descptr;
-                return;
-            }
-            /* A list element or record field: a slot inside its block,
-               unless the block is a packed array, whose elements the
-               routine must make into descriptors. */
-            if ((d->dword & D_Tvar) == D_Var) {
-                union block *bp = BlkLoc(*d);
-                if (bp->title != T_Intarray && bp->title != T_Realarray) {
-                    *d = *reinterpret_cast<dptr>(reinterpret_cast<word *>(bp) + Offset(*d));
-                    return;
-                }
-            }
-        }
+        if (unmonitored && deref_plain(d))
+            return;
         deref(d, d);
     }
 }
@@ -883,9 +888,9 @@ fetch:
             /* Assignment to a local, argument, global or static.  Only
                a variable on the right may need a routine (and the
                registers stored for it). */
-            if (!Qual(argv[2]) && (argv[2].dword & F_Variable)) {
+            if (!Qual(argv[2]) && (argv[2].dword & F_Variable) && !deref_plain(&argv[2])) {
                 SyncOut();
-                deref_in_place(&argv[2], unmonitored);
+                deref(&argv[2], &argv[2]);
             }
             *argv[1].vword.descptr = argv[2];
             argv[0] = argv[1];
@@ -896,9 +901,12 @@ fetch:
             /* A list element or record field: a slot inside its block.  An
                element of a packed array must be converted by the routine;
                the block is looked at after the value is dereferenced, in
-               the order the routine does its work. */
-            SyncOut();
-            deref_in_place(&argv[2], unmonitored);
+               the order the routine does its work.  Only a variable the
+               loop cannot read itself needs the registers stored. */
+            if (!Qual(argv[2]) && (argv[2].dword & F_Variable) && !deref_plain(&argv[2])) {
+                SyncOut();
+                deref(&argv[2], &argv[2]);
+            }
             union block *bp = BlkLoc(argv[1]);
             if (bp->title != T_Intarray && bp->title != T_Realarray) {
                 reinterpret_cast<dptr>(reinterpret_cast<word *>(bp) + Offset(argv[1]))[0] = argv[2];
