@@ -1208,32 +1208,21 @@ fetch:
     /* A pnull before such a pair: the first push, then the pair, past
        the second pnull's word. */
 #if VQ_COMPUTED_GOTO
-    L_PnullPnullLocal:
+#define PNULL_PAIR_LABEL(name, kind) L_PnullPnull##name:
 #else
-    case PnullPnull + FK_Local:
+#define PNULL_PAIR_LABEL(name, kind) case PnullPnull + (kind):
 #endif
-        Room(6);
-        PushNull();
-        ipc += 4;
-        goto pnull_local;
-#if VQ_COMPUTED_GOTO
-    L_PnullPnullArg:
-#else
-    case PnullPnull + FK_Arg:
-#endif
-        Room(6);
-        PushNull();
-        ipc += 4;
-        goto pnull_arg;
-#if VQ_COMPUTED_GOTO
-    L_PnullPnullAddr:
-#else
-    case PnullPnull + FK_Addr:
-#endif
-        Room(6);
-        PushNull();
-        ipc += 4;
-        goto pnull_addr;
+#define PNULL_BEFORE_PAIR(name, kind, pair)                \
+    PNULL_PAIR_LABEL(name, kind)                           \
+        Room(6);                                           \
+        PushNull();                                        \
+        ipc += 4;                                          \
+        goto pair;
+    PNULL_BEFORE_PAIR(Local, FK_Local, pnull_local)
+    PNULL_BEFORE_PAIR(Arg, FK_Arg, pnull_arg)
+    PNULL_BEFORE_PAIR(Addr, FK_Addr, pnull_addr)
+#undef PNULL_BEFORE_PAIR
+#undef PNULL_PAIR_LABEL
 
     FUSED_FORMS(FUSED_CASE)
 
