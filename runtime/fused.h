@@ -19,11 +19,14 @@
  * loop has already written; V2 is one of those or an integer literal.  A
  * pnull that begins no such sequence but is followed by such an operand
  * becomes PnullLocal, PnullArg or PnullAddr, the two pushes in one, and a
- * pnull followed by such a pair PnullPnull + kind, the three in one; any
+ * pnull followed by such a pair PnullPnull + kind, the three in one (or,
+ * when a subscript of the variable by a sum, a difference or a simple
+ * operand follows, a subscript form that does all of it); any
  * other pnull becomes PnullDone, the same push without the look at what
  * follows it.  The numbers lie above every opcode the linker writes, in a
  * block of their own with room left below it: PnullLocal to PnullDone,
- * then FusedBase + op * 12 + k1 * 4 + k2, then the PnullPnull forms.
+ * then FusedBase + op * 12 + k1 * 4 + k2, then the PnullPnull forms and
+ * the subscript forms.
  */
 #ifndef VEQENT_RUNTIME_FUSED_H
 #define VEQENT_RUNTIME_FUSED_H
@@ -45,7 +48,13 @@ constexpr int FusedOps = 8;
 constexpr uint32_t FusedMax = FusedBase + FusedOps * 12 - 1;
 /* Two pnulls and a variable: PnullPnull + FusedKind of the operand. */
 constexpr uint32_t PnullPnull = FusedMax + 1;
-constexpr uint32_t CodeMax = PnullPnull + FK_Addr;   /* the largest number code may hold */
+/* A whole subscript of a list variable (kind vk: local, argument or
+   address) by a fused sum or difference, SubscFused + vk * 24 + oi * 12 +
+   k1 * 4 + k2 (oi 0 for +, 1 for -), or by a simple operand, SubscVar +
+   vk * 4 + k. */
+constexpr uint32_t SubscFused = PnullPnull + FK_Addr + 1;
+constexpr uint32_t SubscVar = SubscFused + 3 * 24;
+constexpr uint32_t CodeMax = SubscVar + 3 * 4 - 1;   /* the largest number code may hold */
 static_assert(PnullDone > uint32_t(OPMAX) && FusedBase == PnullDone + 1,
               "fused forms must not collide with the linker's opcodes");
 
@@ -88,6 +97,40 @@ inline int fused_kind(uint32_t op, bool first)
     }
 }
 
+inline uint32_t fusable_form(const char *after_op, const char *end);
+
+/*
+ * The subscript form of `pnull; pnull; VL; <index>; subsc` once VL (of
+ * kind vk) is known, `q` being the address just after VL's operand: the
+ * index is a fused sum or difference (a pnull, or its fused form, then the
+ * sequence and the subsc) or one simple operand after its noop pad, then
+ * the subsc.  PnullDone when it is neither, 0 to wait for a global.
+ */
+inline uint32_t subscript_form(uint32_t vk, const char *q, const char *end)
+{
+    if (end - q < 20)
+        return PnullDone;
+    uint32_t w = fused_word(q);
+    if (w == Op_Pnull || (w >= FusedBase && w <= FusedMax)) {
+        uint32_t f = w == Op_Pnull ? fusable_form(q + 4, end) : w;
+        if (f == 0)
+            return 0;
+        if (f < FusedBase || f > FusedMax)
+            return PnullDone;
+        uint32_t i = f - FusedBase, oi = i / 12;
+        const char *fp = fused_operands(q + 4);
+        if (oi > 1 || end - fp < 32 || fused_word(fp + 28) != Op_Subsc)
+            return PnullDone;
+        return SubscFused + vk * 24 + i;
+    }
+    int k = fused_kind(w, false);
+    if (k == -2)
+        return 0;
+    if (k < 0 || fused_word(q + 4) != Op_Noop || fused_word(q + 16) != Op_Subsc)
+        return PnullDone;
+    return SubscVar + vk * 4 + uint32_t(k);
+}
+
 /*
  * What the pnull whose opcode word ends at `after_op` becomes: a fused
  * form, PnullDone when what follows is no fusable sequence, or 0 when the
@@ -106,9 +149,13 @@ inline uint32_t fusable_form(const char *after_op, const char *end)
         uint32_t second = fusable_form(after_op + 4, end);
         if (second == 0)
             return 0;
-        if (second >= PnullLocal && second <= PnullAddr)
-            return PnullPnull + (second - PnullLocal);
-        return PnullDone;
+        if (second < PnullLocal || second > PnullAddr)
+            return PnullDone;
+        uint32_t vk = second - PnullLocal;
+        uint32_t whole = subscript_form(vk, fused_operands(after_op + 4) + 8, end);
+        if (whole == 0)
+            return 0;
+        return whole != PnullDone ? whole : PnullPnull + vk;
     }
     int k1 = fused_kind(next, true);
     if (k1 < 0)

@@ -310,13 +310,24 @@ static_assert(PnullLocal == 124 && PnullDone == 127 && FusedBase == 128);
     FUSED_K1(X, 0) FUSED_K1(X, 1) FUSED_K1(X, 2) FUSED_K1(X, 3) FUSED_K1(X, 4) FUSED_K1(X, 5)       \
     FUSED_K1(X, 6) FUSED_K1(X, 7)
 static_assert(FusedOps == 8);
+#define SUBSC_F_K2(X, vk, oi, k1) X(vk, oi, k1, 0) X(vk, oi, k1, 1) X(vk, oi, k1, 2) X(vk, oi, k1, 3)
+#define SUBSC_F_K1(X, vk, oi) SUBSC_F_K2(X, vk, oi, 0) SUBSC_F_K2(X, vk, oi, 1) SUBSC_F_K2(X, vk, oi, 2)
+#define SUBSC_F_VK(X, vk) SUBSC_F_K1(X, vk, 0) SUBSC_F_K1(X, vk, 1)
+#define SUBSC_FUSED_FORMS(X) SUBSC_F_VK(X, 0) SUBSC_F_VK(X, 1) SUBSC_F_VK(X, 2)
+#define SUBSC_V_K(X, vk) X(vk, 0) X(vk, 1) X(vk, 2) X(vk, 3)
+#define SUBSC_VAR_FORMS(X) SUBSC_V_K(X, 0) SUBSC_V_K(X, 1) SUBSC_V_K(X, 2)
+static_assert(SubscVar == SubscFused + 3 * 24 && CodeMax == SubscVar + 11);
 
 #if VQ_COMPUTED_GOTO
 #define CASE(n) L_##n:
 #define FCASE(o, k1, k2) L_F##o##_##k1##_##k2:
+#define SFCASE(vk, oi, k1, k2) L_SF##vk##_##oi##_##k1##_##k2:
+#define SVCASE(vk, k) L_SV##vk##_##k:
 #else
 #define CASE(n) case n:
 #define FCASE(o, k1, k2) case FusedBase + (o) * 12 + (k1) * 4 + (k2):
+#define SFCASE(vk, oi, k1, k2) case SubscFused + (vk) * 24 + (oi) * 12 + (k1) * 4 + (k2):
+#define SVCASE(vk, k) case SubscVar + (vk) * 4 + (k):
 #endif
 
 /*
@@ -613,15 +624,22 @@ static_assert(FusedOps == 8);
 
 /* The integer a fused operand stands for, or false when it holds anything
    else (the sequence's own instructions then deal with it). */
+static inline const descrip *fused_desc(int kind, word w, struct b_coexpr *c, struct threadstate *ts)
+{
+    switch (kind) {
+    case FK_Local: return &c->pfp->locals[w];
+    case FK_Arg: return &ts->glbl_argp[w + 1];
+    default: return reinterpret_cast<const descrip *>(w);
+    }
+}
+
 static inline bool fused_int(int kind, word w, struct b_coexpr *c, struct threadstate *ts, word *out)
 {
-    const descrip *d;
-    switch (kind) {
-    case FK_Int: *out = w; return true;
-    case FK_Local: d = &c->pfp->locals[w]; break;
-    case FK_Arg: d = &ts->glbl_argp[w + 1]; break;
-    default: d = reinterpret_cast<const descrip *>(w); break;
+    if (kind == FK_Int) {
+        *out = w;
+        return true;
     }
+    const descrip *d = fused_desc(kind, w, c, ts);
     if (d->dword != D_Integer)
         return false;
     *out = d->vword.integr;
@@ -678,6 +696,52 @@ static inline int fused_compute(int oc, word a, word b, word *v)
         goto fused_fallback;                                                   \
     }
 
+/*
+ * A subscript form (fused.h): `pnull; pnull; VL; <index>; subsc` with VL
+ * a list and the index a small integer is the subscript's own fast path
+ * without the five pushes, leaving what the sequence would leave (a null
+ * and the element's variable) and going on at the subscript's end, where
+ * a null test may follow.  Anything else, or too little room for the
+ * pushes of the sequence, runs the sequence itself.  The index is in w.
+ */
+#define SUBSC_FINISH(vk, lo, after)                                                            \
+    do {                                                                                       \
+        fused_ix.dword = D_Integer;                                                            \
+        fused_ix.vword.integr = w;                                                             \
+        argv = reinterpret_cast<dptr>(sp + 1) + 1;                                             \
+        if (fast_subscript(fused_desc((vk), fetch_word(lo), c, ts), &fused_ix, &argv[0], &elem_) == \
+            FP_Value) {                                                                        \
+            argv[-1].dword = D_Null;                                                           \
+            argv[-1].vword.integr = 0;                                                         \
+            sp = reinterpret_cast<word *>(argv) + 1;                                           \
+            ipc = const_cast<char *>(after);                                                   \
+            goto subsc_tail;                                                                   \
+        }                                                                                      \
+    } while (0)
+
+/* The list variable's operand is at lo_; a fused index's operands follow
+   at lo_ + 16 and lo_ + 32, the subsc at lo_ + 44; a simple index's
+   operand is at lo_ + 16, the subsc at lo_ + 24. */
+#define SUBSC_FUSED_CASE(vk, oi, k1, k2)                                                       \
+    SFCASE(vk, oi, k1, k2)                                                                     \
+    {                                                                                          \
+        const char *lo_ = fused_operands(ipc + 4);                                             \
+        if (!Monitored && unmonitored && sp + 12 < slimit &&                                   \
+            fused_int((k1), fetch_word(lo_ + 16), c, ts, &fused_a) &&                          \
+            fused_int((k2), fetch_word(lo_ + 32), c, ts, &fused_b) &&                          \
+            fused_compute((oi) == 0 ? Op_Plus : Op_Minus, fused_a, fused_b, &w) == FP_Value)   \
+            SUBSC_FINISH((vk), lo_, lo_ + 48);                                                 \
+        goto fused_fallback;                                                                   \
+    }
+#define SUBSC_VAR_CASE(vk, k)                                                                  \
+    SVCASE(vk, k)                                                                              \
+    {                                                                                          \
+        const char *lo_ = fused_operands(ipc + 4);                                             \
+        if (!Monitored && unmonitored && sp + 12 < slimit && fused_int((k), fetch_word(lo_ + 16), c, ts, &w)) \
+            SUBSC_FINISH((vk), lo_, lo_ + 28);                                                 \
+        goto fused_fallback;                                                                   \
+    }
+
 template <bool Monitored>
 LOOP_ATTRIBUTES static int interp_loop(int fsig, dptr cargp)
 {
@@ -685,13 +749,18 @@ LOOP_ATTRIBUTES static int interp_loop(int fsig, dptr cargp)
 #define LABEL_ADDR(n) &&L_##n,
 #define GAP_ADDR(n) &&bad_opcode,
 #define FUSED_ADDR(o, k1, k2) &&L_F##o##_##k1##_##k2,
+#define SUBSC_F_ADDR(vk, oi, k1, k2) &&L_SF##vk##_##oi##_##k1##_##k2,
+#define SUBSC_V_ADDR(vk, k) &&L_SV##vk##_##k,
     static const void *const disptab[CodeMax + 1] = {OPNUMS(LABEL_ADDR) GAPNUMS(GAP_ADDR) &&L_PnullLocal, &&L_PnullArg,
                                                      &&L_PnullAddr, &&L_PnullDone,
                                                      FUSED_FORMS(FUSED_ADDR) &&L_PnullPnullLocal,
-                                                     &&L_PnullPnullArg, &&L_PnullPnullAddr};
+                                                     &&L_PnullPnullArg, &&L_PnullPnullAddr,
+                                                     SUBSC_FUSED_FORMS(SUBSC_F_ADDR) SUBSC_VAR_FORMS(SUBSC_V_ADDR)};
 #undef LABEL_ADDR
 #undef GAP_ADDR
 #undef FUSED_ADDR
+#undef SUBSC_F_ADDR
+#undef SUBSC_V_ADDR
 #endif
     struct threadstate *ts = get_curtstate();
     struct b_coexpr *c = ts->c;
@@ -708,6 +777,8 @@ LOOP_ATTRIBUTES static int interp_loop(int fsig, dptr cargp)
        build gives each case's own addressable locals slots of their own,
        and a frame that large runs a co-expression's native stack out. */
     word fused_a, fused_b;
+    descrip fused_ix;                  /* a subscript form's index */
+    const descrip *elem_;              /* the slot a subscript found, if any */
     struct expr_frame *ef;
     struct gen_frame *gf;
     struct proc_frame *pf;
@@ -1003,9 +1074,9 @@ fetch:
         if (unmonitored) {
         subsc_fast:
             argv = Top - 2;
-            const descrip *elem_;
             if (fast_subscript(&argv[1], &argv[2], &argv[0], &elem_) == FP_Value) {
                 sp -= 4;
+            subsc_tail:
                 /* A search tests list slots for &null: the test is done
                    here on the slot the subscript just found, with the
                    stack left as the subscript left it until the test has
@@ -1225,6 +1296,8 @@ fetch:
 #undef PNULL_PAIR_LABEL
 
     FUSED_FORMS(FUSED_CASE)
+    SUBSC_FUSED_FORMS(SUBSC_FUSED_CASE)
+    SUBSC_VAR_FORMS(SUBSC_VAR_CASE)
 
     fused_fallback:
         /* Not two small integers, or a result that does not fit: the

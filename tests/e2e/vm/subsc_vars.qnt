@@ -1,11 +1,12 @@
 # Subscripts whose value feeds an operator (`L[i] || s`, `/L[i]`), with
-# the list in a local, an argument, a global or a static: the loop pushes
-# the two result slots and the list in one step.  Each site runs many
-# times, over lists, packed lists, strings, tables and records, with
-# indexes in and out of range, assignments through the element, and an
-# error inside such a site, at the end with its traceback.
+# the list in a local, an argument, a global or a static, and the index a
+# simple operand or a sum or difference of two: the loop runs each such
+# subscript of a list as one step.  Each site runs many times, over lists,
+# packed lists, strings, tables and records, with indexes in and out of
+# range, indexes that overflow or are not integers, assignments through the
+# element, and an error inside such a site, at the end with its traceback.
 record R(a, b)
-global G
+global G, K
 
 procedure viaarg(A, i)
    return (A[i] || "") | "-"
@@ -27,6 +28,13 @@ procedure vialocal(x, i)
    return (if \L[i] then L[i] || "" else "n") | "-"
 end
 
+procedure sums(x, i)
+   local L
+   L := x
+   return ((L[i + 1] || "") | "-") || "," || ((x[i - 1] || "") | "-") || "," ||
+          ((G[i + K] || "") | "-") || "," || ((L[2] || "") | "-") || "," || ((L[K - i] || "") | "-")
+end
+
 procedure bad(x)
    return x[1] || ""
 end
@@ -40,6 +48,22 @@ procedure main()
          s ||:= " " || viaarg(x, i) || "/" || viaglobal(i) || "/" || vialocal(x, i)
       write(type(x), s)
    }
+   K := 1
+   every x := [1, 2, 3] | list(3, 7) | "abc" | table(0) | R(8, 9) do {
+      G := x
+      s := ""
+      every i := (-4 to 4) | 9223372036854775807 | -9223372036854775807 - 1 | "1" | 1.0 do
+         s ||:= " " || sums(x, i)
+      write(type(x), s)
+   }
+   L := [1, 2, 3]
+   G := L
+   s := ""
+   every i := 1 to 3 do {
+      s ||:= " " || sums(L, 1)
+      put(L, i * 10)
+   }
+   write("growing", s)
    s := ""
    every i := -4 to 4 do s ||:= " " || viastatic(i)
    write("static", s)
