@@ -54,7 +54,11 @@ constexpr uint32_t PnullPnull = FusedMax + 1;
    vk * 4 + k. */
 constexpr uint32_t SubscFused = PnullPnull + FK_Addr + 1;
 constexpr uint32_t SubscVar = SubscFused + 3 * 24;
-constexpr uint32_t CodeMax = SubscVar + 3 * 4 - 1;   /* the largest number code may hold */
+/* ... and by a sum or difference of three simple operands (`L[i + j - 1]`),
+   SubscSum3 + vk * 4 + oi * 2 + oi2 (the inner and the outer operator),
+   whose operands the form reads as it runs. */
+constexpr uint32_t SubscSum3 = SubscVar + 3 * 4;
+constexpr uint32_t CodeMax = SubscSum3 + 3 * 4 - 1;   /* the largest number code may hold */
 static_assert(PnullDone > uint32_t(OPMAX) && FusedBase == PnullDone + 1,
               "fused forms must not collide with the linker's opcodes");
 
@@ -111,6 +115,24 @@ inline uint32_t subscript_form(uint32_t vk, const char *q, const char *end)
     if (end - q < 20)
         return PnullDone;
     uint32_t w = fused_word(q);
+    if ((w == Op_Pnull || w == PnullDone) && end - q >= 64) {
+        /* (a op b) op c: the outer operation's pnull, the fused inner one,
+           c (whose opcode word lies 4 past a multiple of 8, so its operand
+           follows at once), the outer operator and the subsc. */
+        uint32_t w2 = fused_word(q + 4);
+        uint32_t f = w2 == Op_Pnull ? fusable_form(q + 8, end) : w2;
+        if (f == 0)
+            return 0;
+        if (f >= FusedBase && f <= FusedMax && (f - FusedBase) / 12 <= 1) {
+            const char *fp = fused_operands(q + 8);
+            int k3 = fused_kind(fused_word(fp + 28), false);
+            if (k3 == -2)
+                return 0;
+            uint32_t op2 = fused_word(fp + 40);
+            if (k3 >= 0 && (op2 == Op_Plus || op2 == Op_Minus) && fused_word(fp + 44) == Op_Subsc)
+                return SubscSum3 + vk * 4 + (f - FusedBase) / 12 * 2 + (op2 == Op_Minus);
+        }
+    }
     if (w == Op_Pnull || (w >= FusedBase && w <= FusedMax)) {
         uint32_t f = w == Op_Pnull ? fusable_form(q + 4, end) : w;
         if (f == 0)

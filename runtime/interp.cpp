@@ -316,18 +316,22 @@ static_assert(FusedOps == 8);
 #define SUBSC_FUSED_FORMS(X) SUBSC_F_VK(X, 0) SUBSC_F_VK(X, 1) SUBSC_F_VK(X, 2)
 #define SUBSC_V_K(X, vk) X(vk, 0) X(vk, 1) X(vk, 2) X(vk, 3)
 #define SUBSC_VAR_FORMS(X) SUBSC_V_K(X, 0) SUBSC_V_K(X, 1) SUBSC_V_K(X, 2)
-static_assert(SubscVar == SubscFused + 3 * 24 && CodeMax == SubscVar + 11);
+#define SUBSC_S_VK(X, vk) X(vk, 0, 0) X(vk, 0, 1) X(vk, 1, 0) X(vk, 1, 1)
+#define SUBSC_SUM3_FORMS(X) SUBSC_S_VK(X, 0) SUBSC_S_VK(X, 1) SUBSC_S_VK(X, 2)
+static_assert(SubscVar == SubscFused + 3 * 24 && SubscSum3 == SubscVar + 12 && CodeMax == SubscSum3 + 11);
 
 #if VQ_COMPUTED_GOTO
 #define CASE(n) L_##n:
 #define FCASE(o, k1, k2) L_F##o##_##k1##_##k2:
 #define SFCASE(vk, oi, k1, k2) L_SF##vk##_##oi##_##k1##_##k2:
 #define SVCASE(vk, k) L_SV##vk##_##k:
+#define SSCASE(vk, oi, oi2) L_SS##vk##_##oi##_##oi2:
 #else
 #define CASE(n) case n:
 #define FCASE(o, k1, k2) case FusedBase + (o) * 12 + (k1) * 4 + (k2):
 #define SFCASE(vk, oi, k1, k2) case SubscFused + (vk) * 24 + (oi) * 12 + (k1) * 4 + (k2):
 #define SVCASE(vk, k) case SubscVar + (vk) * 4 + (k):
+#define SSCASE(vk, oi, oi2) case SubscSum3 + (vk) * 4 + (oi) * 2 + (oi2):
 #endif
 
 /*
@@ -633,6 +637,9 @@ static inline const descrip *fused_desc(int kind, word w, struct b_coexpr *c, st
     }
 }
 
+/* The same for an operand known by its instruction's opcode word. */
+static inline bool sum_operand(uint32_t opword, word w, struct b_coexpr *c, struct threadstate *ts, word *out);
+
 static inline bool fused_int(int kind, word w, struct b_coexpr *c, struct threadstate *ts, word *out)
 {
     if (kind == FK_Int) {
@@ -644,6 +651,16 @@ static inline bool fused_int(int kind, word w, struct b_coexpr *c, struct thread
         return false;
     *out = d->vword.integr;
     return true;
+}
+
+static inline bool sum_operand(uint32_t opword, word w, struct b_coexpr *c, struct threadstate *ts, word *out)
+{
+    switch (opword) {
+    case Op_Local: return fused_int(FK_Local, w, c, ts, out);
+    case Op_Arg: return fused_int(FK_Arg, w, c, ts, out);
+    case Op_Int: *out = w; return true;
+    default: return fused_int(FK_Addr, w, c, ts, out);
+    }
 }
 
 /* The operator on two integers, as fast_numeric computes it: a comparison
@@ -733,6 +750,22 @@ static inline int fused_compute(int oc, word a, word b, word *v)
             SUBSC_FINISH((vk), lo_, lo_ + 48);                                                 \
         goto fused_fallback;                                                                   \
     }
+/* (a op b) op c: a's operand at lo_ + 24, b's at lo_ + 40, the inner
+   operator at lo_ + 48, c's opcode and operand at lo_ + 52 and lo_ + 56,
+   the outer operator at lo_ + 64, the subsc at lo_ + 68. */
+#define SUBSC_SUM3_CASE(vk, oi, oi2)                                                           \
+    SSCASE(vk, oi, oi2)                                                                        \
+    {                                                                                          \
+        const char *lo_ = fused_operands(ipc + 4);                                             \
+        if (!Monitored && unmonitored && sp + 16 < slimit &&                                   \
+            sum_operand(fused_word(lo_ + 16), fetch_word(lo_ + 24), c, ts, &fused_a) &&        \
+            sum_operand(fused_word(lo_ + 32), fetch_word(lo_ + 40), c, ts, &fused_b) &&        \
+            fused_compute((oi) == 0 ? Op_Plus : Op_Minus, fused_a, fused_b, &w) == FP_Value &&   \
+            sum_operand(fused_word(lo_ + 52), fetch_word(lo_ + 56), c, ts, &fused_b) &&        \
+            fused_compute((oi2) == 0 ? Op_Plus : Op_Minus, w, fused_b, &w) == FP_Value)        \
+            SUBSC_FINISH((vk), lo_, lo_ + 72);                                                 \
+        goto fused_fallback;                                                                   \
+    }
 #define SUBSC_VAR_CASE(vk, k)                                                                  \
     SVCASE(vk, k)                                                                              \
     {                                                                                          \
@@ -751,16 +784,19 @@ LOOP_ATTRIBUTES static int interp_loop(int fsig, dptr cargp)
 #define FUSED_ADDR(o, k1, k2) &&L_F##o##_##k1##_##k2,
 #define SUBSC_F_ADDR(vk, oi, k1, k2) &&L_SF##vk##_##oi##_##k1##_##k2,
 #define SUBSC_V_ADDR(vk, k) &&L_SV##vk##_##k,
+#define SUBSC_S_ADDR(vk, oi, oi2) &&L_SS##vk##_##oi##_##oi2,
     static const void *const disptab[CodeMax + 1] = {OPNUMS(LABEL_ADDR) GAPNUMS(GAP_ADDR) &&L_PnullLocal, &&L_PnullArg,
                                                      &&L_PnullAddr, &&L_PnullDone,
                                                      FUSED_FORMS(FUSED_ADDR) &&L_PnullPnullLocal,
                                                      &&L_PnullPnullArg, &&L_PnullPnullAddr,
-                                                     SUBSC_FUSED_FORMS(SUBSC_F_ADDR) SUBSC_VAR_FORMS(SUBSC_V_ADDR)};
+                                                     SUBSC_FUSED_FORMS(SUBSC_F_ADDR) SUBSC_VAR_FORMS(SUBSC_V_ADDR)
+                                                     SUBSC_SUM3_FORMS(SUBSC_S_ADDR)};
 #undef LABEL_ADDR
 #undef GAP_ADDR
 #undef FUSED_ADDR
 #undef SUBSC_F_ADDR
 #undef SUBSC_V_ADDR
+#undef SUBSC_S_ADDR
 #endif
     struct threadstate *ts = get_curtstate();
     struct b_coexpr *c = ts->c;
@@ -1298,6 +1334,7 @@ fetch:
     FUSED_FORMS(FUSED_CASE)
     SUBSC_FUSED_FORMS(SUBSC_FUSED_CASE)
     SUBSC_VAR_FORMS(SUBSC_VAR_CASE)
+    SUBSC_SUM3_FORMS(SUBSC_SUM3_CASE)
 
     fused_fallback:
         /* Not two small integers, or a result that does not fit: the

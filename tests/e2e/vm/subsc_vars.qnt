@@ -1,6 +1,6 @@
 # Subscripts whose value feeds an operator (`L[i] || s`, `/L[i]`), with
 # the list in a local, an argument, a global or a static, and the index a
-# simple operand or a sum or difference of two: the loop runs each such
+# simple operand or a sum or difference of two or three: the loop runs each such
 # subscript of a list as one step.  Each site runs many times, over lists,
 # packed lists, strings, tables and records, with indexes in and out of
 # range, indexes that overflow or are not integers, assignments through the
@@ -32,7 +32,9 @@ procedure sums(x, i)
    local L
    L := x
    return ((L[i + 1] || "") | "-") || "," || ((x[i - 1] || "") | "-") || "," ||
-          ((G[i + K] || "") | "-") || "," || ((L[2] || "") | "-") || "," || ((L[K - i] || "") | "-")
+          ((G[i + K] || "") | "-") || "," || ((L[2] || "") | "-") || "," || ((L[K - i] || "") | "-") || ";" ||
+          ((L[i + K - 1] || "") | "-") || "," || ((x[i - K + i] || "") | "-") || "," ||
+          ((G[K + i - 2] || "") | "-") || "," || ((L[i - K - K] || "") | "-")
 end
 
 procedure bad(x)
