@@ -62,7 +62,6 @@ constexpr uint32_t CodeMax = SubscSum3 + 3 * 4 - 1;   /* the largest number code
 static_assert(PnullDone > uint32_t(OPMAX) && FusedBase == PnullDone + 1,
               "fused forms must not collide with the linker's opcodes");
 
-
 /* The operators, in the order of their index in the fused number. */
 constexpr int fused_operators[FusedOps] = {Op_Plus, Op_Minus, Op_Numeq, Op_Numne,
                                            Op_Numlt, Op_Numle, Op_Numgt, Op_Numge};
@@ -166,7 +165,8 @@ inline uint32_t fusable_form(const char *after_op, const char *end)
     uint32_t next = fused_word(after_op);
     if (next == Op_Pnull || (next >= PnullLocal && next <= PnullAddr)) {
         /* The result slot of a subscript whose operand is a variable
-           (`L[i]`): the two pnulls and the variable in one, unless the
+           (`L[i]`): the whole subscript when subscript_form knows its
+           index, else the two pnulls and the variable in one, unless the
            second pnull begins a fused operation, which saves more. */
         uint32_t second = fusable_form(after_op + 4, end);
         if (second == 0)

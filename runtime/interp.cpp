@@ -637,9 +637,6 @@ static inline const descrip *fused_desc(int kind, word w, struct b_coexpr *c, st
     }
 }
 
-/* The same for an operand known by its instruction's opcode word. */
-static inline bool sum_operand(uint32_t opword, word w, struct b_coexpr *c, struct threadstate *ts, word *out);
-
 static inline bool fused_int(int kind, word w, struct b_coexpr *c, struct threadstate *ts, word *out)
 {
     if (kind == FK_Int) {
@@ -653,6 +650,9 @@ static inline bool fused_int(int kind, word w, struct b_coexpr *c, struct thread
     return true;
 }
 
+/* The same for an operand known by its instruction's opcode word: a local,
+   an argument, an integer literal, or (what else the fusing let through)
+   a global or static in its address form. */
 static inline bool sum_operand(uint32_t opword, word w, struct b_coexpr *c, struct threadstate *ts, word *out)
 {
     switch (opword) {
@@ -716,7 +716,7 @@ static inline int fused_compute(int oc, word a, word b, word *v)
 /*
  * A subscript form (fused.h): `pnull; pnull; VL; <index>; subsc` with VL
  * a list and the index a small integer is the subscript's own fast path
- * without the five pushes, leaving what the sequence would leave (a null
+ * without the sequence's pushes, leaving what it would leave (a null
  * and the element's variable) and going on at the subscript's end, where
  * a null test may follow.  Anything else, or too little room for the
  * pushes of the sequence, runs the sequence itself.  The index is in w.
@@ -1473,8 +1473,6 @@ fetch:
         }
         c->efp = ef;
         c->gfp = nullptr;
-        if (Monitored && fetch_op(ipc) == Op_Mark0)
-            NextOr(Op_Mark0, mark0);
         NextOr(PnullDone, pnull_plain);
 
     CASE(78) /* unmark */
