@@ -393,6 +393,16 @@ static_assert(SubscVar == SubscFused + 3 * 24 && SubscSum3 == SubscVar + 12 && C
 #define SyncOut() (c->sp = sp, c->ipc = ipc, c->current_op = op)
 #define SyncIn() (sp = c->sp, ipc = c->ipc)
 
+/* Dereference an assignment's value in place: what deref_plain reads
+   needs no registers stored; any other variable goes to the routine. */
+#define DerefValue(d)                                      \
+    do {                                                   \
+        if (!Qual(*(d)) && ((d)->dword & F_Variable) && !deref_plain(d)) { \
+            SyncOut();                                     \
+            deref((d), (d));                               \
+        }                                                  \
+    } while (0)
+
 /* The descriptor on top, and pushing.  Every push stays below the stack
    limit, whatever the code does between the checks that keep a cushion;
    a push that would cross it is evaluation stack overflow. */
@@ -995,10 +1005,7 @@ fetch:
             /* Assignment to a local, argument, global or static.  Only
                a variable on the right may need a routine (and the
                registers stored for it). */
-            if (!Qual(argv[2]) && (argv[2].dword & F_Variable) && !deref_plain(&argv[2])) {
-                SyncOut();
-                deref(&argv[2], &argv[2]);
-            }
+            DerefValue(&argv[2]);
             *argv[1].vword.descptr = argv[2];
             argv[0] = argv[1];
             sp -= 4;
@@ -1010,10 +1017,7 @@ fetch:
                the block is looked at after the value is dereferenced, in
                the order the routine does its work.  Only a variable the
                loop cannot read itself needs the registers stored. */
-            if (!Qual(argv[2]) && (argv[2].dword & F_Variable) && !deref_plain(&argv[2])) {
-                SyncOut();
-                deref(&argv[2], &argv[2]);
-            }
+            DerefValue(&argv[2]);
             union block *bp = BlkLoc(argv[1]);
             if (bp->title != T_Intarray && bp->title != T_Realarray) {
                 reinterpret_cast<dptr>(reinterpret_cast<word *>(bp) + Offset(argv[1]))[0] = argv[2];

@@ -12,6 +12,7 @@
 #include "runtime/convert.h"
 #include "runtime/hash.h"
 #include "runtime/lists.h"
+#include "runtime/monitor.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
 #include "runtime/interim.h"
@@ -74,41 +75,13 @@ void init_program_state(struct progstate *p) {
 
     struct routine_table &rt = p->rt;
     memset(&rt, 0, sizeof rt);
-    /* Slots 7 (the interpreter) and 22-23 (patterns) are installed by
-       their subsystems' start-up code as those subsystems are added; slot
-       34 never holds a routine. */
+    /* Slots 22-23 (patterns) are installed by their subsystem's start-up
+       code as it is added; slot 34 never holds a routine.  Every routine
+       that has an event twin starts as the plain one, as an empty event
+       mask sets them. */
     rt.realarray_section = realarray_section_0;
     rt.intarray_section = intarray_section_0;
-    rt.copy_list = copy_list_0;
-    rt.copy_set = copy_set_0;
-    rt.copy_table = copy_table_0;
-    rt.alloc_hook = no_event;
-    rt.cnv_cset = cnv_cset_0;
-    rt.cnv_int = cnv_int_0;
-    rt.cnv_real = cnv_real_0;
-    rt.cnv_str = cnv_str_0;
-    rt.cnv_tcset = cnv_tcset_0;
-    rt.cnv_tstr = cnv_tstr_0;
-    rt.deref = deref_0;
-    rt.alclargeint = alclargeint_0;
-    rt.alccset = alccset_0;
-    rt.alcfile = alcfile_0;
-    rt.alchash = alchash_0;
-    rt.alchashblock = alchashblock_0;
-    rt.alcpattern = alcpattern_0;
-    rt.alcpatternelem = alcpatternelem_0;
-    rt.alclist_uninit = alclist_uninit_0;
-    rt.alclist = alclist_0;
-    rt.alclstb = alclstb_0;
-    rt.alcrecd = alcrecd_0;
-    rt.alcrefresh = alcrefresh_0;
-    rt.alcsetelem = alcsetelem_0;
-    rt.alcstr = alcstr_0;
-    rt.alcsubstrtv = alcsubstrtv_0;
-    rt.alctableelem = alctableelem_0;
-    rt.alctabletv = alctabletv_0;
-    rt.alloc_hook2 = alloc_hook2_0;
-    rt.reserve = reserve_0;
+    set_event_mask(p, &nulldesc);
 }
 
 /*
