@@ -79,13 +79,23 @@ static int extfunc_glue(int nargs, dptr argv)
     return A_Resume;
 }
 
+/* Every external procedure block, so that the blocks stay reachable from
+   the run time itself to the end (the collector never owns them). */
+static struct b_extproc **extprocs;
+static size_t n_extprocs;
+
 /* Fill an external procedure block for func and put its procedure value in
-   *result; false when no memory is left. */
+   *result; false when no memory is left.  Runs under mutex 15. */
 static bool make_extfunc_proc(dptr result, const char *name, vq_function *func)
 {
+    auto **grown = static_cast<struct b_extproc **>(std::realloc(extprocs, (n_extprocs + 1) * sizeof *extprocs));
+    if (grown == nullptr)
+        return false;
+    extprocs = grown;
     auto *ep = static_cast<struct b_extproc *>(std::calloc(1, sizeof(struct b_extproc)));
     if (ep == nullptr)
         return false;
+    extprocs[n_extprocs++] = ep;
     ep->title = T_Proc;
     ep->blksize = sizeof(struct b_extproc);
     ep->entryp.ccode = as_entry(&extfunc_glue);

@@ -107,7 +107,10 @@ static void signal_catcher(int sig)
         descrip name;
         name_of(sig, &name);
         reset_action(sig);
-        call_procedure_from_c(&handler, &name, 1);
+        /* A thread the virtual machine did not start (a plug-in's own) has
+           no interpreter to run the handler on. */
+        if (get_curtstate() != nullptr)
+            call_procedure_from_c(&handler, &name, 1);
         /* Blocked until this handler returns, then the default action. */
         raise(sig);
     } else {
