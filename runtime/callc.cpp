@@ -38,7 +38,9 @@ constexpr int StackArgs = 8;
 void put_op(char *at, int32_t op) { std::memcpy(at, &op, 4); }
 void put_word(char *at, word w) { std::memcpy(at, &w, 8); }
 
-void write_sequence(char *code, int n)
+} // namespace
+
+word callc_write_sequence(char *code, int n)
 {
     put_op(code + 0, Op_Noop);
     put_op(code + 4, Op_Mark);
@@ -61,9 +63,8 @@ void write_sequence(char *code, int n)
     put_op(tail + 24, Op_LeaveResult);
     put_op(tail + 28, Op_Noop);
     put_op(tail + 32, Op_LeaveFail);
+    return sequence_bytes(n);
 }
-
-} // namespace
 
 bool callc_quicken_mark(char *opnd_area)
 {
@@ -93,7 +94,7 @@ dptr call_procedure_from_c(dptr proc, dptr args, int n)
         heap_code.resize(size_t(sequence_words(n)));
         code = heap_code.data();
     }
-    write_sequence(reinterpret_cast<char *>(code), n);
+    callc_write_sequence(reinterpret_cast<char *>(code), n);
 
     /* The procedure and the arguments go just above the stack top, below
        the frame the sequence's mark makes, where argvalue finds them. */

@@ -17,6 +17,10 @@
  */
 dptr call_procedure_from_c(dptr proc, dptr args, int n);
 
+/* Write the sequence of a call with n arguments at code (8-aligned, room
+   for 68 + 16n bytes); answers its length. */
+word callc_write_sequence(char *code, int n);
+
 /*
  * The first execution of the `mark` of a call's sequence: its label is
  * relative to the sequence, not to any program.  Rewrites the mark in place
