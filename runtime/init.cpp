@@ -27,6 +27,7 @@
 #include "runtime/interim.h"
 #include "runtime/interp.h"
 #include "runtime/pstate.h"
+#include "runtime/sys/signals.h"
 
 int vm_version_only = 0;
 int vm_icode_is_self = 0;
@@ -259,6 +260,7 @@ alignas(8) static int32_t leave_cell[2] = {86, 0};
 void qentx(int argc, char **argv)
 {
     pthread_key_create(&tstate_key, nullptr);
+    init_signal_dispositions();
     is_concurrent = 0;
     global_curtstate = &roottstate;
 

@@ -48,6 +48,7 @@
 #include "runtime/opdispatch.h"
 #include "runtime/pstate.h"
 #include "runtime/standins.h"
+#include "runtime/sys/signals.h"
 
 #if defined(__GNUC__) && !defined(VEQENT_SWITCH_DISPATCH) && !defined(__SANITIZE_ADDRESS__)
 #define VQ_COMPUTED_GOTO 1
@@ -915,11 +916,16 @@ checkpoint:
             SyncIn();
         }
         if (p->interrupt_flags & 1) {
-            /* The signal event goes to a monitor by the signal's name;
-               until signals can be caught nothing sets this flag, so the
-               pending number is simply consumed. */
+            /* A signal the program does not handle goes by its name to a
+               monitor that asks for signal events. */
+            int32_t sig = p->pending_signal;
             p->pending_signal = 0;
             __atomic_and_fetch(&p->interrupt_flags, ~1, __ATOMIC_SEQ_CST);
+            if (sig > 0 && event_wanted(E_Signal)) {
+                SyncOut();
+                report_signal_event(sig);
+                unmonitored = curpstate->eventmask.dword == D_Null;
+            }
         }
         if (!Monitored && p->rt.interp != interp) {
             /* A monitor asks for interpreter events: the monitored loop

@@ -17,6 +17,7 @@
 #include "runtime/exit.h"
 #include "runtime/interim.h"
 #include "runtime/pstate.h"
+#include "runtime/sys/signals.h"
 
 struct progstate rootpstate;
 struct threadstate roottstate;
@@ -46,9 +47,7 @@ constexpr word Fs_Read = 1, Fs_Write = 2;
  * get a valid value here even where loading overwrites them later.
  */
 void init_program_state(struct progstate *p) {
-    for (int i = 0; i < NSignals; i++) p->sighandlers[i] = nulldesc;
-    memset(p->sigstate_a, 0, sizeof p->sigstate_a);
-    memset(p->sigstate_b, 0, sizeof p->sigstate_b);
+    clear_signal_handlers(p);
 
     p->pending_signal = 0;
     p->monitor = nullptr;

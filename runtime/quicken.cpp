@@ -29,6 +29,7 @@
 #include <cstring>
 
 #include "common/opcodes.h"
+#include "runtime/callc.h"
 #include "runtime/fused.h"
 #include "runtime/loadprog.h"
 #include "runtime/exit.h"
@@ -80,6 +81,10 @@ static void quicken(char *opnd_area, int opcode);
 
 void quicken_operand(char *opnd_area, int opcode)
 {
+    /* A call from native code has a sequence of its own, private to its
+       thread, which needs no stop and belongs to no program. */
+    if (opcode == Op_Mark && callc_quicken_mark(opnd_area))
+        return;
     CodeRewrite stopped;
     quicken(opnd_area, opcode);
 }

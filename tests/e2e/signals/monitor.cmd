@@ -1,0 +1,10 @@
+. ./lib/await.sh
+"$QENTT" -s -o sigtarget.icx lib/sigtarget.qnt && "$QENTT" -s "$SRC" || exit 1
+"./$NAME" >out.txt 2>err.txt &
+pid=$!
+signal_at err.txt ready USR1 $pid
+wait $pid
+status=$?
+cat out.txt
+cat err.txt >&2
+echo "exit status $status"
