@@ -403,7 +403,7 @@ procedure create_cmc_converter(s)
 end
 
 # The six placement pairs that overlay and tab items gained.
-procedure add_spec_extras(c)
+procedure add_placement_extras(c)
    c.add_extra(AddAction("X Spec", 0))
    c.add_extra(AddAction("Y Spec", 0))
    c.add_extra(AddAction("W Spec", "100%"))
@@ -460,7 +460,7 @@ procedure create_converterset()
 
    c := create_cc_converter("CanvasOverlayItem")
    c.add_action("Components", ChildrenAction())
-   add_spec_extras(c)
+   add_placement_extras(c)
    cs.add(c)
 
    every s := "CanvasOverlaySet" | "CanvasPanel" do {
@@ -473,7 +473,7 @@ procedure create_converterset()
 
    c := create_cc_converter("CanvasTabItem")
    c.add_action("Components", ChildrenAction())
-   add_spec_extras(c)
+   add_placement_extras(c)
    cs.add(c)
 
    every s := "CanvasTable" | "CanvasTableColumn" do
