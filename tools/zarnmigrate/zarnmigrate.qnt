@@ -26,7 +26,7 @@ procedure main(args)
    if oname := \opts["o"] then {
       if same_file(src, oname) then {
          tmpname := temp_name(oname)
-         out := open(tmpname, "w") | stop("Couldn't open ", tmpname)
+         out := open(tmpname, "w") | stop("Couldn't open ", oname)
       }
       else
          out := open(oname, "w") | stop("Couldn't open ", oname)
