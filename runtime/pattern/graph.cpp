@@ -7,8 +7,8 @@
  * chain: a pattern built by doubling reaches a hundred thousand elements
  * in a few steps, and one native frame per element would overflow the
  * stack.  The index arrays hold raw element pointers, so nothing here
- * allocates in a region while one is in use; `copy_pattern`, the only
- * operation that allocates with an array live, reserves all its room first.
+ * allocates in a region while one is in use: `copy_pattern` takes the room
+ * for all its copies in one allocation before it fills its arrays.
  */
 #include <vector>
 
@@ -82,11 +82,10 @@ struct b_pelem *copy_pattern_element(struct b_pelem *e)
 }
 
 /*
- * The room for every copy is reserved before the sources are collected,
- * and the copies are made with the plain allocator, so that neither a
- * collection nor the monitor (which an allocation event would wake) can
- * run while the arrays hold raw pointers.  The allocation events of the
- * copies are reported once the copy is complete.
+ * The copies are taken in one allocation, so that at most one collection
+ * comes before them and none while the index arrays hold raw pointers.
+ * A monitor that asks for allocation events hears of each element first,
+ * while only the (tended) pattern is held.
  */
 struct b_pelem *copy_pattern(dptr pat)
 {
@@ -96,43 +95,35 @@ struct b_pelem *copy_pattern(dptr pat)
     if (head == &end_of_pattern)
         return head;
     word n = head->index;
-    if (n < 1 || n > (INT64_MAX / word(sizeof(struct b_pelem))) - 2) {
-        set_pending_error(307);
-        return nullptr;
-    }
-    if (reserve(Blocks, (n + 1) * word(sizeof(struct b_pelem))) == nullptr)
-        return nullptr;
-    Tended<1> result;
-    {
-        head = pat_head(*pat);
-        PatIndexArray src(n + 1), cp(n + 1);
-        collect_pattern_elements(head, src.a);
-        for (word k = 1; k <= n; k++) {
-            struct b_pelem *s = src[k];
-            if (s == nullptr)
-                syserr("copy_pattern: malformed pattern");
-            struct b_pelem *c = alcpatternelem_0(s->pcode, s->extra);
-            if (c == nullptr)
-                syserr("copy_pattern: reserved room vanished");
-            c->pthen = s->pthen;
-            c->index = s->index;
-            c->parameter = s->parameter;
-            cp[k] = c;
-        }
-        for (word k = 1; k <= n; k++) {
-            struct b_pelem *c = cp[k];
-            struct b_pelem *s = pat_succ(c);
-            if (s != nullptr && s != &end_of_pattern)
-                c->pthen = as_block(cp[s->index]);
-            if (is_branching(c->pcode) && pat_alt(c) != &end_of_pattern)
-                set_alt(c, cp[pat_alt(c)->index]);
-        }
-        elem_desc(cp[n], result[0]);
-    }
     if (curpstate->rt.alcpatternelem != alcpatternelem_0)
-        for (word k = 1; k <= n; k++)
+        for (word k = 0; k < n; k++)
             report_event_int(49, word(sizeof(struct b_pelem)));
-    return desc_elem(result[0]);
+    struct b_pelem *room = alcpatternelems(n);
+    if (room == nullptr)
+        return nullptr;
+    head = pat_head(*pat);
+    PatIndexArray src(n + 1), cp(n + 1);
+    collect_pattern_elements(head, src.a);
+    for (word k = 1; k <= n; k++) {
+        struct b_pelem *s = src[k], *c = &room[k - 1];
+        if (s == nullptr)
+            syserr("copy_pattern: malformed pattern");
+        c->pcode = s->pcode;
+        c->extra = s->extra;
+        c->pthen = s->pthen;
+        c->index = s->index;
+        c->parameter = s->parameter;
+        cp[k] = c;
+    }
+    for (word k = 1; k <= n; k++) {
+        struct b_pelem *c = cp[k];
+        struct b_pelem *s = pat_succ(c);
+        if (s != nullptr && s != &end_of_pattern)
+            c->pthen = as_block(cp[s->index]);
+        if (is_branching(c->pcode) && pat_alt(c) != &end_of_pattern)
+            set_alt(c, cp[pat_alt(c)->index]);
+    }
+    return cp[n];
 }
 
 void set_successor(struct b_pelem *head, struct b_pelem *s)

@@ -196,18 +196,23 @@ inline constexpr Index index{};
 static_assert(sizeof(pcode_table) / sizeof(pcode_table[0]) < 128);
 }
 
-/* The entry of a code, or null for a number no builder ever makes. */
-constexpr const PcodeInfo *pcode_info(word code)
+/* The row of a code in pcode_table, or -1 for a number no builder makes. */
+constexpr int pcode_slot(word code)
 {
-    if (code < 0 || code > MaxPcode || pcode_detail::index.at[code] < 0)
-        return nullptr;
-    return &pcode_table[pcode_detail::index.at[code]];
+    return code < 0 || code > MaxPcode ? -1 : pcode_detail::index.at[code];
+}
+
+/* The entry of a code, or null for a number no builder ever makes. */
+inline const PcodeInfo *pcode_info(word code)
+{
+    int i = pcode_slot(code);
+    return i < 0 ? nullptr : &pcode_table[i];
 }
 
 constexpr bool is_branching(word code)
 {
-    const PcodeInfo *p = pcode_info(code);
-    return p != nullptr && p->branching;
+    int i = pcode_slot(code);
+    return i >= 0 && pcode_table[i].branching;
 }
 
 /* The code of family f in variant v. */
@@ -223,7 +228,8 @@ constexpr word family_code(PatFamily f, PatVariant v)
     }
 }
 
-static_assert(pcode_info(PC_Len_Int)->family == PF_Len && pcode_info(PC_Len_Int)->variant == PV_Direct);
+static_assert(pcode_table[pcode_slot(PC_Len_Int)].family == PF_Len &&
+              pcode_table[pcode_slot(PC_Len_Int)].variant == PV_Direct);
 static_assert(family_code(PF_Rpos, PV_Direct) == PC_Rpos_Int && family_code(PF_Rtab, PV_Direct) == PC_Rtab_Int);
 static_assert(is_branching(PC_Arbno_Simple) && is_branching(PC_Arbno_X) && is_branching(PC_Alternate) &&
               is_branching(PC_Arb) && !is_branching(PC_EOP));
