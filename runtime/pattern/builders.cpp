@@ -80,8 +80,9 @@ static PatVariant unevaluated_variant(dptr x)
 /*
  * The code and parameter of a primitive of family f from its argument:
  * argv[1] becomes the parameter (an unevaluated head's parameter, or the
- * converted cset or integer).  0, or the error to raise; `with_value`
- * says whether the error names the argument.
+ * converted cset or integer).  0, or the error to raise: `not_uneval`
+ * (raised without a value) for a pattern that is no unevaluated part,
+ * 104 or 102 (raised with the argument) for a failed conversion.
  */
 static int primitive_argument(dptr argv, PatFamily f, int not_uneval, word *code)
 {

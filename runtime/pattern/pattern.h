@@ -67,9 +67,9 @@ struct b_pattern *pattern_from_elements(word stck, struct b_pelem *head);
  */
 void collect_pattern_elements(struct b_pelem *e, struct b_pelem **array);
 
-/* The head of a fresh copy of the graph at *head (a tended element
-   descriptor the caller owns; it is updated if a collection moves it);
-   null with 307 pending. */
+/* The head of a fresh copy of the graph of the pattern *pat (tended by
+   the caller, since the copy allocates); end_of_pattern for the empty
+   graph; null with 307 pending.  A null head ends the program (162). */
 struct b_pelem *copy_pattern(dptr head);
 struct b_pelem *copy_pattern_element(struct b_pelem *e);
 void set_successor(struct b_pelem *head, struct b_pelem *s);
