@@ -1,6 +1,7 @@
 # The errors of the pattern builders, converted into failure one after
 # another: each names its number and offending value, and a builder that
-# fails leaves no pattern behind (the serial numbers run on unbroken).
+# fails leaves no pattern behind (the serial numbers run on unbroken).  An
+# image that cannot be made is error 166 with the pattern.
 procedure what(x)
    if /x then return "&null"
    if type(x) == "string" then return "\"" || x || "\""
@@ -41,6 +42,10 @@ procedure main()
       c[2](c[3], c[4])
       outcome(c[1])
    }
+   image(pattern_stringfunccall(["f", []]))
+   outcome("image(call of a list)")
+   pindex_image(Len(pattern_boolfunccall(["g", set()])), 1)
+   outcome("pindex_image(call of a set)")
    pindex_image(Len(1), "x")
    outcome("pindex_image(Len(1), \"x\")")
    pindex_image([], 1)
