@@ -280,6 +280,28 @@ struct b_pelem *alcpatternelem_0(word pcode, word extra) {
     return pe;
 }
 
+/* n elements one after another, taken in one step: the copy of a whole
+   graph then meets at most one collection, before any element exists.
+   Each starts as alcpatternelem_0 leaves an element (pcode PC_EOP). */
+struct b_pelem *alcpatternelems(word n) {
+    word bytes = block_bytes(0, n, word(sizeof(struct b_pelem)));
+    if (n < 1 || bytes < 0) {
+        set_pending_error(307);
+        return nullptr;
+    }
+    struct b_pelem *pe = reinterpret_cast<struct b_pelem *>(take_block(get_curtstate(), bytes));
+    if (!pe) return nullptr;
+    for (word k = 0; k < n; k++) {
+        pe[k].title = T_Pelem;
+        pe[k].pcode = 212;
+        pe[k].pthen = nullptr;
+        pe[k].index = 0;
+        pe[k].extra = 0;
+        pe[k].parameter = nulldesc;
+    }
+    return pe;
+}
+
 struct b_pelem *alcpatternelem_1(word pcode, word extra) {
     report_event_int(49, sizeof(struct b_pelem));
     return alcpatternelem_0(pcode, extra);

@@ -161,6 +161,7 @@ inline char *reserve(int kind, word n) { return curpstate->rt.reserve(kind, n); 
 
 /* Allocators with one form, called directly. */
 struct b_cons *alccons(union block *data, union block *next = nullptr);
+struct b_pelem *alcpatternelems(word n);   /* n contiguous elements, for copy_pattern */
 struct b_list *alclisthdr(word size, union block *arr);
 struct b_intarray *alcintarray(word n);
 struct b_realarray *alcrealarray(word n);

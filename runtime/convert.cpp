@@ -303,7 +303,10 @@ int cnv_tstr_0(char *sbuf, dptr s, dptr d)
  * copied and reported as such (78); otherwise the outcome is reported as
  * success with the result (81) or failure with the source (74).
  */
-static descrip cset_target = {D_Cset, {.bptr = nullptr}};
+/* The target type of cset conversions: an empty cset outside the regions,
+   since the monitor may image the value it is handed. */
+static struct b_cset cset_target_block = {T_Cset, 0, {}};
+static descrip cset_target = {D_Cset, {.bptr = reinterpret_cast<union block *>(&cset_target_block)}};
 
 template <typename Conv>
 static int reporting(dptr s, dptr d, dptr target, bool same_type, Conv conv)

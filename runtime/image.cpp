@@ -30,6 +30,7 @@
 #include "runtime/image.h"
 #include "runtime/interp.h"
 #include "runtime/interp_iface.h"
+#include "runtime/pattern/pattern.h"
 #include "runtime/pstate.h"
 
 static constexpr int ImageLimit = 16;
@@ -686,14 +687,6 @@ static bool compose_image(ImageText &t, dptr v)
         t.putf("_%lld(%lld)", (long long)ce->id, (long long)ce->size);
         return true;
     }
-    case D_Pattern: {
-        /* Patterns have no element graph to show until their matcher
-           exists: serial and element count only. */
-        struct b_pattern *pp = &BlkLoc(*v)->pattern;
-        word count = pp->pe != nullptr && pp->pe->title == T_Pelem ? pp->pe->pelem.index : 0;
-        t.putf("pattern_%lld(%lld)", (long long)pp->id, (long long)count);
-        return true;
-    }
     case D_Intarray:
         t.puts("intarray(?)");
         return true;
@@ -748,6 +741,9 @@ int value_image(dptr v, dptr result)
             return Succeeded;
         case D_Lrgint:
             return bignum_value_image(v, result);
+        case D_Pattern:
+            /* Made by the pattern subsystem, which walks the graph. */
+            return pattern_value_image(v, result);
         case D_File: {
             const char *std = std_file_name(&BlkLoc(*v)->file);
             if (std != nullptr) {

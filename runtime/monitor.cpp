@@ -28,6 +28,7 @@
 #include "runtime/loadprog.h"
 #include "runtime/lookup.h"
 #include "runtime/monitor.h"
+#include "runtime/pattern/pattern.h"
 #include "runtime/pstate.h"
 #include "runtime/standins.h"
 #include "runtime/traceback.h"
@@ -108,7 +109,7 @@ void init_event_codes()
 /*
  * Which routines a program runs follows from its mask alone, so that the
  * table is rewritten as a whole: a slot never keeps a twin the mask no
- * longer asks for.  The pattern slots (22, 23) belong to the pattern
+ * longer asks for.  The matcher's slot (23) belongs to the pattern
  * subsystem and the section slots (1, 2) have no twin; they stay as they
  * are.
  */
@@ -146,6 +147,7 @@ void set_event_mask(struct progstate *p, dptr mask)
         rt.cnv_tcset = cnv_tcset_0;
         rt.cnv_tstr = cnv_tstr_0;
     }
+    rt.cnv_pattern = any(73, 75) || has(78) || has(81) || has(50) ? cnv_pattern_1 : cnv_pattern_0;
     rt.deref = has(243) ? deref_1 : deref_0;
     rt.alclargeint = has(76) ? alclargeint_1 : alclargeint_0;
     rt.alccset = has(101) ? alccset_1 : alccset_0;

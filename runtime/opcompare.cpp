@@ -23,6 +23,7 @@
 #include "runtime/interp.h"
 #include "runtime/lists.h"
 #include "runtime/oparith.h"
+#include "runtime/pattern/pattern.h"
 
 namespace {
 
@@ -195,12 +196,8 @@ int operator_neqv(dptr argv)
 int operator_cat(dptr argv)
 {
     dptr x = &argv[1], y = &argv[2];
-    if (x->dword == D_Pattern || y->dword == D_Pattern) {
-        /* Pattern values come with the pattern subsystem; none can exist
-           before it, so this only guards the operator's table entry. */
-        err_msg(121, x->dword == D_Pattern ? x : y);
-        return A_Resume;
-    }
+    if (x->dword == D_Pattern || y->dword == D_Pattern)
+        return pattern_cat(x, y, &argv[0]) == Succeeded ? A_Continue : A_Resume;
     if (!cnv_str(x, x)) {
         err_msg(103, x);
         return A_Resume;

@@ -74,7 +74,7 @@ void init_program_state(struct progstate *p) {
 
     struct routine_table &rt = p->rt;
     memset(&rt, 0, sizeof rt);
-    /* Slots 22-23 (patterns) are installed by their subsystem's start-up
+    /* Slot 23 (the matcher) is installed by its subsystem's start-up
        code as it is added; slot 34 never holds a routine.  Every routine
        that has an event twin starts as the plain one, as an empty event
        mask sets them. */

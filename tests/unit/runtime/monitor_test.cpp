@@ -11,6 +11,7 @@
 #include "runtime/interp.h"
 #include "runtime/lists.h"
 #include "runtime/monitor.h"
+#include "runtime/pattern/pattern.h"
 #include "store_support.h"
 
 using Monitor = StoreTest;
@@ -30,6 +31,7 @@ TEST_F(Monitor, MaskInstallsTheTwinsItAsksFor) {
         r.cnv_str = cnv_str_1;
         r.cnv_tcset = cnv_tcset_1;
         r.cnv_tstr = cnv_tstr_1;
+        r.cnv_pattern = cnv_pattern_1;
     };
     auto lists = [](routine_table &r) {
         r.alclist_uninit = alclist_uninit_1;
@@ -57,6 +59,7 @@ TEST_F(Monitor, MaskInstallsTheTwinsItAsksFor) {
         {119, [](routine_table &r) { r.alchashblock = alchashblock_1; }},
         {48, [](routine_table &r) { r.alcpattern = alcpattern_1; }},
         {49, [](routine_table &r) { r.alcpatternelem = alcpatternelem_1; }},
+        {50, [](routine_table &r) { r.cnv_pattern = cnv_pattern_1; }},
         {107, lists}, {109, lists},
         {104, [](routine_table &r) { r.alcrecd = alcrecd_1; }},
         {121, [](routine_table &r) { r.alcrefresh = alcrefresh_1; }},

@@ -1,0 +1,1 @@
+"$QENTT" -s -o target.icx lib/target.qnt && "$QENTT" -s "$SRC" && "./$NAME"
