@@ -541,7 +541,7 @@ db_node *db_type_expr()
     return n;
 }
 
-int db_return_flags(const char *msg)
+int db_return_flags(const char *msg, const char *name = nullptr)
 {
     static const char letters[] = "frset";
     static const int bits[] = {2, 1, 4, 8, 16};
@@ -551,7 +551,7 @@ int db_return_flags(const char *msg)
         if (c == letters[i])
             flags |= bits[i];
         else if (!(c == '_' || (i == 4 && c == ' ')))
-            db_fatal(msg);
+            db_fatal(msg, name);
     }
     return flags;
 }
@@ -758,7 +758,7 @@ op_impl *db_record_head(char kind)
             db_fatal("invalid result sequence for", name);
     }
     skip_white();
-    op->return_flags = db_return_flags("invalid return indicator");
+    op->return_flags = db_return_flags("invalid return indicator", name);
     skip_white();
     int u = getc_();
     if (u != 't' && u != 'f')
