@@ -101,6 +101,8 @@ int escape_char(const char **p, long *left)
     case 'r': return 13;
     case 't': return 9;
     case 'v': return 11;
+    case '8': return 8;     // as the translator's lexer takes them
+    case '9': return 9;
     default: return c;
     }
 }
