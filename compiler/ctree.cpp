@@ -569,9 +569,10 @@ struct tnode *c_create(struct tnode *tok, struct tnode *e)
 
 struct tnode *c_ident(struct tnode *id)
 {
+    // Expressions stand only in procedures; should one ever be reduced
+    // outside, its leaf holds no entry rather than a name posing as one.
     tree_node *t = id_leaf(id);
-    if (procedure_list != nullptr)
-        t->slots[0].p = loc_entry(Str0(id), 0);
+    t->slots[0].p = procedure_list != nullptr ? loc_entry(Str0(id), 0) : nullptr;
     return T(t);
 }
 
