@@ -671,6 +671,20 @@ db_node *db_body()
         n = new_node(30);
         S(), S(), B(), B(), B();
     } else {
+        // A word that begins like a form but is none names what was meant.
+        static const struct {
+            char first;
+            const char *msg;
+        } near[] = {
+            {'a', "expected abstr or acase"},     {'c', "expected call, const, cnv1, or cnv2"},
+            {'d', "expected def1 or def2"},       {'i', "expected if1, if2, or is"},
+            {'l', "expected lcase or lst"},       {'r', "expected runerr1 or runerr2"},
+            {'t', "expected tcase1 or tcase2"},   {'&', "expected &&"},
+            {'n', "expected nil"},
+        };
+        for (const auto &m : near)
+            if (s[0] == m.first)
+                db_fatal(m.msg);
         db_fatal("syntax error");
     }
     return n;

@@ -88,6 +88,7 @@ sed 's/^write 01 1(v) {1,1} _r___/write 01 1(v) {1,1} xr___/' "$good" > retind.d
 sed 's/^T9 : cset$/T9 : bogus/' "$good" > type.db
 sed 's/^T9 : cset$/T29 : cset/' "$good" > typenum.db
 sed 's/^12.1.00$/11.0.00/' "$good" > version.db
+sed 's/^runerr1 112$/runerror 112/' "$good" > body.db
 awk '/^write 01/{w=1} w && /^\$end$/ {w=0; next} {print}' "$good" > noend.db
 off=$(grep -bo 'int i; \$r0' "$good" | cut -d: -f1)
 head -c $((off + 6)) "$good" > ccode.db
@@ -103,6 +104,7 @@ retind|14|invalid return indicator write
 type|6|unknown type: bogus
 typenum|6|data base inconsistant with program, rebuild data base
 noend|19|expected $end
+body|38|expected runerr1 or runerr2
 EOF
 cline=$(grep -n 'int i; \$r0' "$good" | cut -d: -f1)
 DBLIST=ccode check db-ccode 1 "error, data base \"ccode.db\", line $cline - unexpected EOF in C code" \
