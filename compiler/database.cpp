@@ -279,10 +279,14 @@ long db_count(const char *what)
     return n;
 }
 
-/* A counted list's length: a missing count reads as 0. */
+/* A counted list's length: a missing count reads as 0.  Every element
+   takes at least a byte, so a count beyond the rest of the file cannot be
+   met; refusing it keeps a damaged count from driving a long loop. */
 long db_opt_count()
 {
     long n = db_number();
+    if (n > static_cast<long>(db_text.size() - db_pos))
+        db_fatal("unexpected EOF");
     return n < 0 ? 0 : n;
 }
 
@@ -569,6 +573,7 @@ db_node *db_body()
     auto C = [&]() { n->kids.push_back(db_c_code()); };
     auto T = [&]() { n->nums.push_back(db_type_code()); };
     auto N = [&]() { n->nums.push_back(db_opt_count()); return n->nums.back(); };
+    auto V = [&]() { long v = db_number(); n->nums.push_back(v < 0 ? 0 : v); };
     if (s == "nil")
         return nullptr;
     if (s == "if1" || s == "if2") {
@@ -592,11 +597,11 @@ db_node *db_body()
         n = new_node(5);
         long k = N();
         for (long i = 0; i < k; i++)
-            N(), B();
+            V(), B();
         B();
     } else if (s == "runerr1" || s == "runerr2") {
         n = new_node(s == "runerr1" ? 6 : 7);
-        N();
+        V();
         if (s == "runerr2")
             S();
     } else if (s == "lst") {
@@ -660,7 +665,7 @@ db_node *db_body()
         if (tf == nullptr || (std::strcmp(tf, "t") != 0 && std::strcmp(tf, "f") != 0))
             db_fatal("t or f expected");
         n->nums.push_back(tf[0] == 't');
-        N(), N();
+        V(), V();
         long m = N();
         for (long i = 0; i < m; i++)
             C(), C();
