@@ -41,11 +41,16 @@ void node_error(const tree_node *pos, const char *msg, const char *name)
 
 /* ---- Generic constructors ------------------------------------------------- */
 
+/* Every node lives until the compiler ends; the list keeps the nodes that
+   no tree holds (positions, nodes dropped by error recovery) in reach. */
+static std::vector<tree_node *> *all_nodes = new std::vector<tree_node *>;   // never destroyed
+
 tree_node *node_alloc(int n)
 {
     // One slot more than asked for, zeroed, as every node has.
     auto *t = static_cast<tree_node *>(alloc(sizeof(tree_node) + static_cast<size_t>(n) * sizeof(tree_slot)));
     t->nslots = n;
+    all_nodes->push_back(t);
     return t;
 }
 
