@@ -444,7 +444,11 @@ int compiler_main(int argc, char **argv)
     bool c_only = false;
     while ((c = next_option(argc, argv, "A:C:EL:S:KTV:ce:f:gmn:o:p:r:stuv:w:x")) != -1)
         switch (c) {
-        case 'A': break;   // the class bundle belongs to the class analysis
+        case 'A':
+            // The class bundle itself is read by the class analysis.
+            if (verbosity >= 4)
+                std::printf("tzv: ca-first-perifile: \"%s\"\n", opt_arg);
+            break;
         case 'C':
             c_compiler_name = opt_arg;
             flag_c_compiler_given = 1;

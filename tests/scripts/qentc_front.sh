@@ -210,6 +210,17 @@ printf 'link nowhere\nprocedure main()\nend\n' > nolink.qnt
 check link-missing 1 'File nolink.qnt; Line 1 # "nowhere": cannot resolve reference to file name
 1 error; ' $Q -s -c -r "$R" nolink.qnt
 
+# A name given twice is translated once.
+check source-once 0 'Translating to C:
+p.qnt:
+No errors; no warnings' $Q -c -r "$R" p.qnt p.qnt
+
+printf 'procedure main()\n   spawn(1)\nend\n' > spawn.qnt
+check spawn-note 0 'Translating to C:
+spawn.qnt:
+spawn() or trap() is used: type inference is off
+No errors; no warnings' $Q -c -v 2 -r "$R" spawn.qnt
+
 printf '$define N 42\nprocedure main()\n   x := N\nend\n' > pp.qnt
 check_out preprocess 0 "$(printf '#line 0 "pp.qnt"\n\nprocedure main()\n   x := 42\nend')" $Q -s -E -r "$R" pp.qnt
 
