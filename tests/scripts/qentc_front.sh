@@ -187,6 +187,12 @@ x undeclared identifier, procedure main
 y undeclared identifier, procedure main
 8 errors; 3 warnings' $Q -s -c -u -r "$R" msgs.qnt
 
+# constructor's literals are names once decoded.
+printf 'procedure main()\n   constructor("r\\x41", "\\x5f_m")\n   constructor("s", "f", "f")\nend\n' > dyn.qnt
+check constructor-decoded 1 'File dyn.qnt; Line 2 # "rA": invalid use of reserved field name "__m" in record
+File dyn.qnt; Line 3 # "f": duplicate field name
+2 errors; ' $Q -s -c -r "$R" dyn.qnt
+
 printf 'procedure main()\n   x := 1\nend\ninvocable "bogus", "+":3\n' > inv.qnt
 check string-invocation 1 'File inv.qnt; Line 4 # "bogus": not available for string invocation
 File inv.qnt; Line 4 # "+": not available for string invocation
