@@ -14,16 +14,16 @@
 %{
 #include <cstring>
 
-#include "translator/codegen.h"
 #include "translator/lexer.h"
+#include "translator/parsebuild.h"
 #include "translator/symtab.h"
 #include "translator/tree.h"
-#include "translator/ucode.h"
 
-/* The parser stacks start with room for 500 entries and double up to 40,000;
-   a parse that needs more is refused ("parse stack overflow"). */
+/* The parser stacks start with room for 500 entries and double up to the
+   limit of the program parsing; a parse that needs more is refused. */
 #define YYINITDEPTH 500
-#define YYMAXDEPTH 40000
+#define YYMAXDEPTH (cur_builder->max_depth)
+#define TB cur_builder
 
 /* Syntax errors are reported by parser state: the message is chosen from
    the state the parser is in when the lookahead cannot be used. */
@@ -35,10 +35,7 @@ static void yyerror_state(const char *msg, int state, int lookahead);
 static int idflag;
 static int id_cnt;
 
-static struct tnode *empty() { return tree1(NK_EMPTY); }
-static struct tnode *wrap_creates(struct tnode *list, struct tnode *brace);
-static struct tnode *seq_append(struct tnode *ring, struct tnode *e, struct tnode *semi);
-static struct tnode *seq_close(struct tnode *ring, struct tnode *last);
+static struct tnode *empty() { return TB->empty(); }
 %}
 
 %define api.value.type {struct tnode *}
@@ -150,28 +147,16 @@ static struct tnode *seq_close(struct tnode *ring, struct tnode *last);
 
 /* ---- Declarations ----------------------------------------------------- */
 
-program : decls EOFX            { gout(globfile); }
-        | error decls EOFX      { gout(globfile); }
+program : decls EOFX            { TB->file_end(); }
+        | error decls EOFX      { TB->file_end(); }
         ;
 
 decls   : %empty
         | decls decl
         ;
 
-decl    : record
-                {
-                    if (!nocode)
-                        rout(globfile, Str0($1));
-                    nocode = 0;
-                    loc_init();
-                }
-        | proc
-                {
-                    if (!nocode && $1->kind == NK_PROC)
-                        codegen($1);
-                    nocode = 0;
-                    loc_init();
-                }
+decl    : record                        { TB->record_decl($1); }
+        | proc                          { TB->proc_decl($1); }
         | global
         | link
         | invocable
@@ -183,9 +168,9 @@ invoclist : invocop
           | invoclist COMMA invocop
           ;
 
-invocop : IDENT                         { addinvk(Str0($1), 1); }
-        | STRINGLIT                     { addinvk(Str0($1), 2); }
-        | STRINGLIT COLON INTLIT        { addinvk(Str0($1), 3); }
+invocop : IDENT                         { TB->invocable_ident($1); }
+        | STRINGLIT                     { TB->invocable_string($1, nullptr); }
+        | STRINGLIT COLON INTLIT        { TB->invocable_string($1, $3); }
         ;
 
 link    : LINK lnklist ;
@@ -194,8 +179,8 @@ lnklist : lnkfile
         | lnklist COMMA lnkfile
         ;
 
-lnkfile : IDENT                         { addlfile(Str0($1)); }
-        | STRINGLIT                     { addlfile(Str0($1)); }
+lnkfile : IDENT                         { TB->link_name($1); }
+        | STRINGLIT                     { TB->link_name($1); }
         ;
 
 global  : GLOBAL globalmark idlist ;
@@ -203,13 +188,11 @@ global  : GLOBAL globalmark idlist ;
 globalmark : %empty                     { idflag = F_Global; } ;
 
 record  : RECORD IDENT fieldmark LPAREN fldlist
-                {
-                    install(Str0($2), F_Global | F_Record, id_cnt);
-                    $$ = $2;
-                }
+                                        { $$ = TB->record($2, id_cnt); }
         ;
 
-fieldmark : %empty                      { idflag = F_Argument; } ;
+/* $0 is the record's name. */
+fieldmark : %empty                      { idflag = TB->record_head($0); } ;
 
 /* The closing parenthesis belongs to the list rather than to the heading so
    that the state after "(" has no default reduction: an error right after
@@ -220,18 +203,16 @@ fldlist : RPAREN                        { id_cnt = 0; }
         ;
 
 proc    : prochead SEMICOL locals initial procbody END
-                                        { $$ = tree6(NK_PROC, $1, $1, $4, $5, $6); }
-        | prochead error procbody END   { $$ = $1; }
+                                        { $$ = TB->proc($1, $4, $5, $6); }
+        | prochead error procbody END   { $$ = TB->proc_error($1); }
         ;
 
 prochead : PROCEDURE IDENT parmmark LPAREN arglist
-                {
-                    install(Str0($2), F_Global | F_Proc, id_cnt);
-                    $$ = $2;
-                }
+                                        { $$ = TB->proc_params($2, id_cnt); }
         ;
 
-parmmark : %empty                       { idflag = F_Argument; } ;
+/* $0 is the procedure's name. */
+parmmark : %empty                       { idflag = TB->proc_head($0); } ;
 
 arglist : RPAREN                        { id_cnt = 0; }
         | idlist RPAREN
@@ -240,12 +221,12 @@ arglist : RPAREN                        { id_cnt = 0; }
 
 idlist  : IDENT
                 {
-                    install(Str0($1), idflag, 0);
+                    TB->declare($1, idflag);
                     id_cnt = 1;
                 }
         | idlist COMMA IDENT
                 {
-                    install(Str0($3), idflag, 0);
+                    TB->declare($3, idflag);
                     id_cnt++;
                 }
         ;
@@ -271,11 +252,11 @@ initial : %empty                        { $$ = empty(); }
  * open when the run ends.
  */
 procbody : %empty                       { $$ = empty(); }
-         | cseq                         { $$ = seq_close($1, empty()); }
+         | cseq                         { $$ = TB->seq_close($1, empty()); }
          ;
 
-cseq    : nexpr SEMICOL                 { $$ = seq_append(nullptr, $1, $2); }
-        | cseq nexpr SEMICOL            { $$ = seq_append($1, $2, $3); }
+cseq    : nexpr SEMICOL                 { $$ = TB->seq_append(nullptr, $1, $2); }
+        | cseq nexpr SEMICOL            { $$ = TB->seq_append($1, $2, $3); }
         ;
 
 /* ---- Expressions, loosest binding first ------------------------------- */
@@ -285,23 +266,23 @@ nexpr   : %empty                        { $$ = empty(); }
         ;
 
 expr    : scan
-        | expr AND scan                 { $$ = tree5(NK_CONJ, $2, $2, $1, $3); }
+        | expr AND scan                 { $$ = TB->conj($2, $1, $3); }
         | error                         { $$ = empty(); }
         ;
 
 scan    : assign
-        | scan QMARK assign             { $$ = tree5(NK_SCAN, $2, $2, $1, $3); }
+        | scan QMARK assign             { $$ = TB->scan($2, $1, $3); }
         ;
 
 assign  : tolevel
-        | tolevel ASSIGN assign         { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
-        | tolevel SWAP assign           { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
-        | tolevel REVASSIGN assign      { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
-        | tolevel REVSWAP assign        { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
-        | tolevel AUGAND assign         { $$ = tree5(NK_CONJ, $2, $2, $1, $3); }
-        | tolevel AUGQMARK assign       { $$ = tree5(NK_SCAN, $2, $2, $1, $3); }
-        | tolevel AUGAT assign          { $$ = tree5(NK_ACTIVATE, $2, $2, $3, $1); }
-        | tolevel augop assign          { $$ = tree5(NK_AUGOP, $2, $2, $1, $3); }
+        | tolevel ASSIGN assign         { $$ = TB->binop($2, $1, $3); }
+        | tolevel SWAP assign           { $$ = TB->binop($2, $1, $3); }
+        | tolevel REVASSIGN assign      { $$ = TB->binop($2, $1, $3); }
+        | tolevel REVSWAP assign        { $$ = TB->binop($2, $1, $3); }
+        | tolevel AUGAND assign         { $$ = TB->conj($2, $1, $3); }
+        | tolevel AUGQMARK assign       { $$ = TB->scan($2, $1, $3); }
+        | tolevel AUGAT assign          { $$ = TB->activate($2, $1, $3); }
+        | tolevel augop assign          { $$ = TB->augop($2, $1, $3); }
         ;
 
 augop   : AUGCONCAT | AUGLCONCAT | AUGDIFF | AUGUNION | AUGPLUS | AUGMINUS
@@ -311,16 +292,16 @@ augop   : AUGCONCAT | AUGLCONCAT | AUGDIFF | AUGUNION | AUGPLUS | AUGMINUS
         ;
 
 tolevel : alt
-        | tolevel TO alt                { $$ = tree4(NK_TO, $2, $1, $3); }
-        | tolevel TO alt BY alt         { $$ = tree5(NK_TOBY, $2, $1, $3, $5); }
+        | tolevel TO alt                { $$ = TB->to($2, $1, $3); }
+        | tolevel TO alt BY alt         { $$ = TB->to_by($2, $1, $3, $5); }
         ;
 
 alt     : compare
-        | compare BAR alt               { $$ = tree4(NK_ALT, $2, $1, $3); }
+        | compare BAR alt               { $$ = TB->alt($2, $1, $3); }
         ;
 
 compare : concat
-        | compare compop concat         { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
+        | compare compop concat         { $$ = TB->binop($2, $1, $3); }
         ;
 
 compop  : SEQ | SGE | SGT | SLE | SLT | SNE | NMEQ | NMGE | NMGT | NMLE | NMLT
@@ -328,44 +309,44 @@ compop  : SEQ | SGE | SGT | SLE | SLT | SNE | NMEQ | NMGE | NMGT | NMLE | NMLT
         ;
 
 concat  : additive
-        | concat CONCAT additive        { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
-        | concat LCONCAT additive       { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
+        | concat CONCAT additive        { $$ = TB->binop($2, $1, $3); }
+        | concat LCONCAT additive       { $$ = TB->binop($2, $1, $3); }
         ;
 
 additive : multive
-         | additive addop multive       { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
+         | additive addop multive       { $$ = TB->binop($2, $1, $3); }
          ;
 
 addop   : PLUS | DIFF | UNION | MINUS ;
 
 multive : power
-        | multive mulop power           { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
+        | multive mulop power           { $$ = TB->binop($2, $1, $3); }
         ;
 
 mulop   : STAR | INTER | SLASH | MOD ;
 
 power   : limit
-        | limit CARET power             { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
-        | limit msgop                   { $$ = tree5(NK_BINOP, $2, $2, $1, empty()); }
+        | limit CARET power             { $$ = TB->binop($2, $1, $3); }
+        | limit msgop                   { $$ = TB->binop($2, $1, empty()); }
         ;
 
 msgop   : SND | SNDBK | RCV | RCVBK ;
 
 limit   : prefix
-        | limit BACKSLASH prefix        { $$ = tree4(NK_LIMIT, $2, $1, $3); }
-        | limit AT prefix               { $$ = tree5(NK_ACTIVATE, $2, $2, $3, $1); }
-        | limit msgop prefix            { $$ = tree5(NK_BINOP, $2, $2, $1, $3); }
-        | limit BANG prefix             { $$ = tree4(NK_APPLY, $2, $1, $3); }
+        | limit BACKSLASH prefix        { $$ = TB->limit($2, $1, $3); }
+        | limit AT prefix               { $$ = TB->activate($2, $1, $3); }
+        | limit msgop prefix            { $$ = TB->binop($2, $1, $3); }
+        | limit BANG prefix             { $$ = TB->apply($2, $1, $3); }
         ;
 
 prefix  : primary
-        | AT prefix                     { $$ = tree5(NK_ACTIVATE, $1, $1, $2, empty()); }
-        | msgop prefix                  { $$ = tree5(NK_BINOP, $1, $1, empty(), $2); }
-        | NOT prefix                    { $$ = tree3(NK_NOT, $1, $2); treefree($1); }
-        | BAR prefix                    { $$ = tree3(NK_REPALT, $2, $2); treefree($1); }
-        | CONCAT prefix                 { $$ = tree3(NK_REPALT, $2, $2); treefree($1); }
-        | LCONCAT prefix                { $$ = tree3(NK_REPALT, $2, $2); treefree($1); }
-        | unop prefix                   { $$ = tree4(NK_UNOP, $1, $1, $2); }
+        | AT prefix                     { $$ = TB->activate($1, empty(), $2); }
+        | msgop prefix                  { $$ = TB->binop($1, empty(), $2); }
+        | NOT prefix                    { $$ = TB->not_($1, $2); treefree($1); }
+        | BAR prefix                    { $$ = TB->repalt($1, $2); treefree($1); }
+        | CONCAT prefix                 { $$ = TB->repalt($1, $2); treefree($1); }
+        | LCONCAT prefix                { $$ = TB->repalt($1, $2); treefree($1); }
+        | unop prefix                   { $$ = TB->unop($1, $2); }
         ;
 
 unop    : DOT | BANG | DIFF | PLUS | STAR | SLASH | CARET | INTER | TILDE
@@ -377,183 +358,111 @@ unop    : DOT | BANG | DIFF | PLUS | STAR | SLASH | CARET | INTER | TILDE
 
 primary : literal
         | section
-        | FAIL                          { $$ = tree4(NK_RETURN, $1, $1, empty()); }
-        | RETURN nexpr                  { $$ = tree4(NK_RETURN, $1, $1, $2); }
-        | SUSPEND nexpr                 { $$ = tree5(NK_LOOP, $1, $1, $2, empty()); }
-        | SUSPEND expr DO expr          { $$ = tree5(NK_LOOP, $1, $1, $2, $4); }
-        | IF expr THEN expr             { $$ = tree5(NK_IF, $1, $2, $4, empty()); treefree($1); }
-        | IF expr THEN expr ELSE expr   { $$ = tree5(NK_IF, $1, $2, $4, $6); treefree($1); }
+        | FAIL                          { $$ = TB->ret($1, empty()); }
+        | RETURN nexpr                  { $$ = TB->ret($1, $2); }
+        | SUSPEND nexpr                 { $$ = TB->loop($1, $2, empty()); }
+        | SUSPEND expr DO expr          { $$ = TB->loop($1, $2, $4); }
+        | IF expr THEN expr             { $$ = TB->if_($1, $2, $4, empty()); treefree($1); }
+        | IF expr THEN expr ELSE expr   { $$ = TB->if_($1, $2, $4, $6); treefree($1); }
         | CASE expr OF LBRACE caselist RBRACE
-                                        { $$ = tree4(NK_CASE, $1, $2, $5); treefree($1); }
-        | WHILE expr                    { $$ = tree5(NK_LOOP, $1, $1, $2, empty()); }
-        | WHILE expr DO expr            { $$ = tree5(NK_LOOP, $1, $1, $2, $4); }
-        | UNTIL expr                    { $$ = tree5(NK_LOOP, $1, $1, $2, empty()); }
-        | UNTIL expr DO expr            { $$ = tree5(NK_LOOP, $1, $1, $2, $4); }
-        | EVERY expr                    { $$ = tree5(NK_LOOP, $1, $1, $2, empty()); }
-        | EVERY expr DO expr            { $$ = tree5(NK_LOOP, $1, $1, $2, $4); }
-        | REPEAT expr                   { $$ = tree5(NK_LOOP, $1, $1, $2, empty()); }
-        | msgop                         { $$ = tree5(NK_BINOP, $1, $1, empty(), empty()); }
-        | CREATE expr                   { $$ = tree3(NK_CREATE, $1, $2); treefree($1); }
-        | IDENT                         { Val0($1) = putloc(Str0($1), 0); }
-        | NEXT                          { $$ = tree2(NK_NEXT, $1); treefree($1); }
-        | BREAK nexpr                   { $$ = tree3(NK_BREAK, $1, $2); treefree($1); }
+                                        { $$ = TB->case_($1, $2, $5); treefree($1); }
+        | WHILE expr                    { $$ = TB->loop($1, $2, empty()); }
+        | WHILE expr DO expr            { $$ = TB->loop($1, $2, $4); }
+        | UNTIL expr                    { $$ = TB->loop($1, $2, empty()); }
+        | UNTIL expr DO expr            { $$ = TB->loop($1, $2, $4); }
+        | EVERY expr                    { $$ = TB->loop($1, $2, empty()); }
+        | EVERY expr DO expr            { $$ = TB->loop($1, $2, $4); }
+        | REPEAT expr                   { $$ = TB->loop($1, $2, empty()); }
+        | msgop                         { $$ = TB->binop($1, empty(), empty()); }
+        | CREATE expr                   { $$ = TB->create($1, $2); treefree($1); }
+        | IDENT                         { $$ = TB->ident($1); }
+        | NEXT                          { $$ = TB->next($1); treefree($1); }
+        | BREAK nexpr                   { $$ = TB->brk($1, $2); treefree($1); }
         | LPAREN exprlist RPAREN
                 {
-                    if ($2->kind == NK_ELIST)
-                        $$ = tree4(NK_INVOKE, $1, empty(), $2);
-                    else
-                        $$ = $2;
+                    $$ = TB->paren($1, $2);
                     treefree($1);
                     treefree($3);
                 }
         | LBRACE compound RBRACE        { $$ = $2; treefree($1); treefree($3); }
-        | LBRACK exprlist RBRACK        { $$ = tree3(NK_LIST, $1, $2); treefree($1); treefree($3); }
+        | LBRACK exprlist RBRACK        { $$ = TB->list($1, $2); treefree($1); treefree($3); }
         | primary LBRACK exprlist RBRACK
-                                        { $$ = buildarray($1, $2, $3, $4); treefree($4); }
+                                        { $$ = TB->subscript($1, $2, $3, $4); treefree($4); }
         | primary LBRACE RBRACE
                 {
-                    $$ = tree4(NK_INVOKE, $2, $1, tree3(NK_LIST, $2, empty()));
+                    $$ = TB->brace_invoke($1, $2, nullptr);
                     treefree($2);
                     treefree($3);
                 }
         | primary LBRACE pdcolist RBRACE
                 {
-                    $$ = tree4(NK_INVOKE, $2, $1, tree3(NK_LIST, $2, wrap_creates($3, $2)));
+                    $$ = TB->brace_invoke($1, $2, $3);
                     treefree($2);
                     treefree($4);
                 }
         | primary LPAREN exprlist RPAREN
-                                        { $$ = tree4(NK_INVOKE, $2, $1, $3); treefree($2); treefree($4); }
-        | primary DOT IDENT             { $$ = tree4(NK_FIELD, $2, $1, $3); treefree($2); }
-        | AND FAIL                      { $$ = c_str_leaf(NK_KEY, $1, "fail"); treefree($1); treefree($2); }
+                                        { $$ = TB->invoke($1, $2, $3); treefree($2); treefree($4); }
+        | primary DOT IDENT             { $$ = TB->field($2, $1, $3); treefree($2); }
+        | AND FAIL                      { $$ = TB->keyword($1, $2); treefree($1); treefree($2); }
         | AND IDENT
                 {
-                    if (klookup(Str0($2)) == 0)
-                        tfatal("invalid keyword", Str0($2));
-                    $$ = c_str_leaf(NK_KEY, $1, Str0($2));
+                    $$ = TB->keyword($1, $2);
                     treefree($1);
                     treefree($2);
                 }
         ;
 
-literal : INTLIT                        { Val0($1) = putlit(Str0($1), F_IntLit, 0); }
-        | REALLIT                       { Val0($1) = putlit(Str0($1), F_RealLit, 0); }
-        | STRINGLIT                     { Val0($1) = putlit(Str0($1), F_StrLit, static_cast<int>(Val1($1))); }
-        | CSETLIT                       { Val0($1) = putlit(Str0($1), F_CsetLit, static_cast<int>(Val1($1))); }
+literal : INTLIT                        { $$ = TB->literal($1); }
+        | REALLIT                       { $$ = TB->literal($1); }
+        | STRINGLIT                     { $$ = TB->literal($1); }
+        | CSETLIT                       { $$ = TB->literal($1); }
         ;
 
 section : primary LBRACK expr sectop expr RBRACK
-                                        { $$ = tree6(NK_SECT, $4, $4, $1, $3, $5); treefree($2); treefree($6); }
+                                        { $$ = TB->section($4, $1, $3, $5); treefree($2); treefree($6); }
         ;
 
 sectop  : COLON | PCOLON | MCOLON ;
 
 caselist : cclause
-         | caselist SEMICOL cclause     { $$ = tree4(NK_CLAUSES, $2, $1, $3); treefree($2); }
+         | caselist SEMICOL cclause     { $$ = TB->clauses($2, $1, $3); treefree($2); }
          ;
 
-cclause : DEFAULT COLON expr            { $$ = tree4(NK_CLAUSE, $2, $1, $3); treefree($2); }
-        | expr COLON expr               { $$ = tree4(NK_CLAUSE, $2, $1, $3); treefree($2); }
+cclause : DEFAULT COLON expr            { $$ = TB->default_clause($2, $1, $3); treefree($2); }
+        | expr COLON expr               { $$ = TB->clause($2, $1, $3); treefree($2); }
         ;
 
 exprlist : nexpr
-         | exprlist COMMA nexpr         { $$ = tree4(NK_ELIST, $2, $1, $3); treefree($2); }
+         | exprlist COMMA nexpr         { $$ = TB->elist($2, $1, $3); treefree($2); }
          ;
 
 pdcolist : nexpr
-         | pdcolist COMMA nexpr         { $$ = tree4(NK_ELIST, $2, $1, $3); treefree($2); }
+         | pdcolist COMMA nexpr         { $$ = TB->elist($2, $1, $3); treefree($2); }
          ;
 
 compound : nexpr
-         | cseq nexpr                   { $$ = seq_close($1, $2); }
+         | cseq nexpr                   { $$ = TB->seq_close($1, $2); }
          ;
 
 %%
 
-/*
- * Every element of a co-expression list becomes a co-expression of its own.
- * The list is left-nested, so its spine is followed with a loop.  An empty
- * element has no position of its own and takes the brace's.
- */
-static struct tnode *wrap_creates(struct tnode *list, struct tnode *brace)
-{
-    auto wrap = [brace](struct tnode *e) {
-        return tree3(NK_CREATE, e->file ? e : brace, e);
-    };
-    if (list->kind != NK_ELIST)
-        return wrap(list);
-    struct tnode *el = list;
-    for (;;) {
-        Tree1(el) = wrap(Tree1(el));
-        if (Tree0(el)->kind != NK_ELIST) {
-            Tree0(el) = wrap(Tree0(el));
-            break;
-        }
-        el = Tree0(el);
-    }
-    return list;
-}
-
-/* Adds "e ;" to a ring of SEQ nodes (null: none yet); answers the new last
-   node, whose rest slot points at the first. */
-static struct tnode *seq_append(struct tnode *ring, struct tnode *e, struct tnode *semi)
-{
-    struct tnode *s = tree4(NK_SEQ, semi, e, nullptr);
-    treefree(semi);
-    if (ring) {
-        Tree1(s) = Tree1(ring);
-        Tree1(ring) = s;
-    } else {
-        Tree1(s) = s;
-    }
-    return s;
-}
-
-/* Cuts the ring open: the last node's rest becomes `last`; answers the
-   first node. */
-static struct tnode *seq_close(struct tnode *ring, struct tnode *last)
-{
-    struct tnode *first = Tree1(ring);
-    Tree1(ring) = last;
-    return first;
-}
-
 #include "errtab.inc"
 
-/*
- * The message for a syntax error is the one the parser state carries, or
- * the one paired with the lookahead token in that state.  A state without
- * a message, or with only the generic one, is reported with its number and
- * the lookahead so that the gap can be found and filled.
- */
-static void yyerror_state(const char *msg, int state, int lookahead)
+const char *state_message(int state, int lookahead)
 {
-    if (std::strstr(msg, "stack"))
-        return;
-    if (std::strcmp(msg, "memory exhausted") == 0)
-        quit("parse stack overflow");
-
-    counterror();
-    if (tfatals > 11) {
-        std::fprintf(stderr, "too many errors, aborting");
-        std::fflush(stderr);
-        std::exit(exitstatus(tfatals));
-    }
-
-    const char *text = nullptr;
     for (const struct errentry *e = errtab; e->state >= 0; e++)
         if (e->state == state) {
-            text = e->msg;
+            const char *text = e->msg;
             for (int i = 0; i < e->ntoks; i++)
                 if (e->toks[i].token == lookahead)
                     text = e->toks[i].msg;
-            break;
+            return text;
         }
+    return nullptr;
+}
 
-    if (yyfilename)
-        std::fprintf(stderr, "%s:", yyfilename);
-    if (!text || std::strcmp(text, "syntax error") == 0 || std::strcmp(text, "parse error") == 0)
-        std::fprintf(stderr, "%d: # \"%s\": %s (%d;%d)\n", yylineno, yytext ? yytext : "", msg, state, lookahead);
-    else
-        std::fprintf(stderr, "%d: # \"%s\": %s\n", yylineno, yytext ? yytext : "", text);
+/* What a syntax error does is the program's: see parsebuild.h. */
+static void yyerror_state(const char *msg, int state, int lookahead)
+{
+    TB->syntax_error(msg, state_message(state, lookahead), state, lookahead);
 }

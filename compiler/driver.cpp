@@ -1,0 +1,598 @@
+/*
+ * The compiler's driver: the command line, the run-time data bases, the
+ * list of sources, the C file and header, and the translation pipeline up
+ * to the resolved program and its table of operations invocable by name.
+ */
+#include <cerrno>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "common/alloc.h"
+#include "common/filenames.h"
+#include "compiler/ctree.h"
+#include "compiler/database.h"
+#include "compiler/options.h"
+#include "compiler/symbols.h"
+#include "grammar.hpp"
+#include "translator/driver.h"
+#include "translator/lexer.h"
+#include "translator/parsebuild.h"
+#include "translator/preproc.h"
+#include "translator/tree.h"
+
+namespace qc {
+
+int verbosity = 1;
+int enable_type_inference = 1;
+int enable_inline = 1;
+int enable_control_flow_opt = 1;
+int enable_switch_opt = 1;
+int enable_hc_opts = 1;
+int enable_class_analysis = 1;
+int flag_debugging;
+int flag_error_conversion;
+int flag_large_integers;
+int flag_line_numbers;
+int flag_string_invocation;
+int flag_tracing;
+int flag_warn_undeclared;
+int flag_debug_symbols;
+int flag_preprocess_only;
+int flag_type_trace_only;
+int flag_m4;
+int veqent_mode;
+int flag_c_compiler_given;
+std::string c_compiler_name = "gcc";
+std::string c_compiler_options;
+std::string runtime_path;
+int deref_options;
+const char *const prog_name = "qentc";
+
+FILE *c_file;
+FILE *h_file;
+int warning_count;
+int dynamic_record_count;
+std::vector<std::string> link_libraries;
+
+static std::vector<std::string> source_list;
+static std::string link_search_path;
+
+int error_count() { return tfatals; }
+
+void twarn(const char *msg, const char *name)
+{
+    if (tok_loc.file != nullptr)
+        std::fprintf(stderr, "File %s; ", tok_loc.file);
+    std::fprintf(stderr, "Line %d # ", tok_loc.line);
+    if (name != nullptr)
+        std::fprintf(stderr, "\"%s\": ", name);
+    std::fprintf(stderr, "%s\n", msg);
+    warning_count++;
+}
+
+void report(const char *text) { std::fprintf(stderr, "%s:\n", text); }
+
+std::string version_text(const char *name)
+{
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "%s Version %s   %s (", name, "13.3", "December 09, 2026");
+    return std::string(buf) + "c3e91f8" + ")";
+}
+
+[[noreturn]] static void quit1(const char *fmt, const char *arg)
+{
+    std::fprintf(stderr, "%s: ", prog_name);
+    std::fprintf(stderr, fmt, arg);
+    std::fputc('\n', stderr);
+    std::exit(1);
+}
+
+[[noreturn]] static void usage()
+{
+    std::fprintf(stderr, "usage: %s %s file ... [-x args]\n", prog_name,
+                 "[-C C-comp] [-E] [-T] [-c] [-f{adelns}] [-n{acest}]\n [-o ofile] [-p C-opts] [-r runtime] [-s] [-t] "
+                 "[-u] [-v i]");
+    std::fprintf(stderr, "%s -help       for full listing of options\n", prog_name);
+    std::exit(1);
+}
+
+/* The full listing: one line per option with a help text; the letters of
+   -f and -n are indented under their option. */
+static void help()
+{
+    struct line {
+        const char *opt;
+        const char *text;
+        bool letter;
+    };
+    static const line lines[] = {
+        {"-c", "produce C file(s) only; do not compile", false},
+        {"-C comp", "the C compiler is called comp", false},
+        {"-e efile", "redirect standard error output to efile", false},
+        {"-E", "preprocess only; do not compile", false},
+        {"-fa", "enable all features (-fd -fe -fl -fn -fs)", false},
+        {"-fd", "  enable debugging", true},
+        {"-fe", "  enable error conversion", true},
+        {"-fl", "  enable support for large integers", true},
+        {"-fn", "  enable line numbering", true},
+        {"-fs", "  enable full string invocation", true},
+        {"-g", "emit debugging symbols", false},
+        {"-help", "produce this information", false},
+        {"-m", "preprocess using m4", false},
+        {"-na", "disable all optimizations (-nc -ne -ns -nt)", false},
+        {"-nc", "  disable control flow optimizations", true},
+        {"-ne", "  disable in-line expansion", true},
+        {"-ns", "  disable switch optimizations", true},
+        {"-nt", "  disable type inference", true},
+        {"-p opt", "pass opt through to C compiler (or linker)", false},
+        {"-r path", "path is the location of the runtime system", false},
+        {"-K", "keep temporary files", false},
+        {"-s", "work silently", false},
+        {"-t", "turn on tracing", false},
+        {"-T", "type trace only", false},
+        {"-u", "warn of undeclared variables", false},
+        {"-V word", "indicate the source file(s) were produced by Veqent", false},
+        {"-v i", "set diagnostic verbosity level to i", false},
+        {"-version", "report the build version", false},
+        {"-wb", "optimize argument dereferences", false},
+        {"-wf", "optimize field dereferences", false},
+        {"-x args", "execute immediately", false},
+    };
+    std::printf("Usage: %s [-cEgmstTuV] [-help] [-version] [-C comp]\n", prog_name);
+    std::puts("       [-e efile] [-f[adelns]] [-n[acest]] [-o ofile]");
+    std::puts("       [-p opt] [-r path] [-v i] [-w[bf]] file ... [-x args]");
+    std::puts("options may be one of:");
+    for (const line &l : lines)
+        if (l.letter)
+            std::printf("     %-10s: %s\n", l.opt, l.text);
+        else
+            std::printf("   %-12s: %s\n", l.opt, l.text);
+    std::puts("");
+}
+
+/* ---- Option words ------------------------------------------------------ */
+
+/*
+ * The option parser: letters one by one, an option word after the letter or
+ * as the next argument.  It stops at the first word that is not an option,
+ * at "-" alone, and at a word beginning with "--", which it consumes so that
+ * the word after it is the first source even when it begins with "-".
+ */
+static int opt_index = 1;
+static const char *opt_place = "";
+static const char *opt_arg;
+
+static int next_option(int argc, char **argv, const char *optstring)
+{
+    if (*opt_place == '\0') {
+        if (opt_index >= argc)
+            return -1;
+        const char *w = argv[opt_index];
+        if (w[0] != '-' || w[1] == '\0')
+            return -1;
+        if (w[1] == '-') {
+            opt_index++;
+            return -1;
+        }
+        opt_place = w + 1;
+    }
+    int c = static_cast<unsigned char>(*opt_place++);
+    const char *p = c == ':' ? nullptr : std::strchr(optstring, c);
+    if (p == nullptr) {
+        if (*opt_place == '\0')
+            opt_index++;
+        return '?';
+    }
+    if (p[1] != ':') {
+        if (*opt_place == '\0')
+            opt_index++;
+        return c;
+    }
+    if (*opt_place != '\0') {
+        opt_arg = opt_place;
+        opt_index++;
+    } else if (opt_index + 1 < argc) {
+        opt_arg = argv[opt_index + 1];
+        opt_index += 2;
+    } else {
+        opt_index++;
+        opt_place = "";
+        return '?';
+    }
+    opt_place = "";
+    return c;
+}
+
+/* ---- Output files -------------------------------------------------------- */
+
+/* The time of the run, once: SOURCE_DATE_EPOCH when set, so that a build
+   can be reproduced byte for byte. */
+static const char *run_time_text()
+{
+    static std::string text;
+    if (text.empty()) {
+        const char *sde = std::getenv("SOURCE_DATE_EPOCH");
+        char *end = nullptr;
+        long long v = sde != nullptr ? std::strtoll(sde, &end, 10) : 0;
+        char buf[64];
+        if (sde != nullptr && *sde != '\0' && *end == '\0' && v >= 0) {
+            std::time_t t = static_cast<std::time_t>(v);
+            struct tm tmv;
+            gmtime_r(&t, &tmv);
+            asctime_r(&tmv, buf);
+        } else {
+            std::time_t t = std::time(nullptr);
+            ctime_r(&t, buf);
+        }
+        text = buf;
+    }
+    return text.c_str();
+}
+
+void c_file_header(FILE *f)
+{
+    std::fputs("/*\n", f);
+    std::fprintf(f, " * %s", run_time_text());
+    std::fputs(" * This file was produced by\n", f);
+    std::fprintf(f, " *   %s: %s\n", prog_name, "Veqent Version 13.3 (qentc).  December 09, 2026");
+    std::fputs(" */\n", f);
+}
+
+FILE *open_c_file(const char *path)
+{
+    if (FILE *old = std::fopen(path, "rb")) {
+        static const char marker[] = "/*QENTC*/";
+        for (int i = 0; i < 9; i++) {
+            int c = std::fgetc(old);
+            if (c == EOF)
+                break;
+            if (c != marker[i]) {
+                std::fclose(old);
+                quit1("%s not in qentc format; rename or delete, and rerun", path);
+            }
+        }
+        std::fclose(old);
+    }
+    FILE *f = std::fopen(path, "w");
+    if (f == nullptr)
+        quit1("cannot create %s", path);
+    std::fputs("/*QENTC*/\n", f);
+    c_file_header(f);
+    std::fflush(f);
+    return f;
+}
+
+void out_comment_text(FILE *f, const char *text)
+{
+    for (const char *p = text; *p; p++) {
+        std::fputc(*p, f);
+        // "*" then "/" would end the comment: a blank keeps them apart.
+        if (*p == '*' && p[1] == '/')
+            std::fputc(' ', f);
+    }
+}
+
+/* ---- Sources ------------------------------------------------------------ */
+
+static bool add_source(const std::string &name)
+{
+    for (const std::string &s : source_list)
+        if (s == name)
+            return false;
+    source_list.push_back(name);
+    return true;
+}
+
+void link_file(const char *name)
+{
+    char buf[MaxPath];
+    if (pathfind(buf, link_search_path.c_str(), name, ".qnt") == nullptr) {
+        tfatal("cannot resolve reference to file name", name);
+        return;
+    }
+    add_source(buf);
+}
+
+static void parse_source_file(const std::string &path)
+{
+    in_line = 1;
+    incol = 0;
+    peekc = 0;
+    if (!ppinit(path.c_str(), link_search_path.c_str(), flag_m4)) {
+        node_error(nullptr, "cannot open source file", path.c_str());
+        return;
+    }
+    if (!flag_large_integers)
+        ppdef("_LARGE_INTEGERS", nullptr);
+    for (const char *s : {"_MULTITASKING", "_EVENT_MONITOR", "_OVLD", "_MEMORY_MONITOR", "_VISUALIZATION"})
+        ppdef(s, nullptr);
+    const char *dname = path == "-" ? "stdin" : str_intern(path.c_str());
+    bool library = path.find("/veq") != std::string::npos && path.find("-qentc") != std::string::npos;
+    if (verbosity > (library ? 1 : 0))
+        std::fprintf(stderr, "%s:\n", dname);
+    tok_loc.file = dname;
+    tok_loc.line = 1;
+    if (flag_preprocess_only) {
+        ppecho();
+        return;
+    }
+    yyparse();
+    // The tokens are the translator's leaves; the compiler's tree has copied
+    // what it needs from them.
+    treefree_all();
+}
+
+static int proc_uses_builtin(const char *name)
+{
+    for (proc_sym *p = procedure_list; p != nullptr; p = p->next)
+        for (local_sym *bucket : p->buckets)
+            for (local_sym *l = bucket; l != nullptr; l = l->next)
+                if (l->flags == F_Global && l->link != nullptr) {
+                    auto *g = static_cast<global_sym *>(l->link);
+                    if ((g->flags & F_Builtin) && std::strcmp(g->name, name) == 0)
+                        return 1;
+                }
+    return 0;
+}
+
+static int translate_program(const char *argv0)
+{
+    char *lp = libpath(argv0, "LPATH");
+    link_search_path = lp;
+    std::free(lp);
+    cur_builder = &compiler_builder;
+    // Link declarations append to the list while it is walked.
+    for (size_t i = 0; i < source_list.size(); i++)
+        parse_source_file(std::string(source_list[i]));
+    if (flag_preprocess_only)
+        return error_count();
+
+    for (proc_sym *p = procedure_list; p != nullptr; p = p->next)
+        resolve_locals(p);
+    if (enable_type_inference && (proc_uses_builtin("spawn") || proc_uses_builtin("trap"))) {
+        enable_type_inference = 0;
+        if (verbosity > 1)
+            std::fputs("spawn() or trap() is used: type inference is off\n", stderr);
+    }
+    if (error_count() == 0)
+        gen_op_tbl();
+
+    if (!flag_type_trace_only) {
+        int e = error_count();
+        if (e > 0)
+            std::fprintf(stderr, e == 1 ? "1 error; " : "%d errors; ", e);
+        else if (verbosity > 0)
+            std::fputs("No errors; ", stderr);
+        if (warning_count > 0)
+            std::fprintf(stderr, warning_count == 1 ? "1 warning\n" : "%d warnings\n", warning_count);
+        else if (verbosity > 0)
+            std::fputs("no warnings\n", stderr);
+        else if (e > 0)
+            std::fputc('\n', stderr);
+    }
+    return error_count();
+}
+
+/* ---- The run -------------------------------------------------------------- */
+
+static void scan_f(const char *word)
+{
+    for (const char *p = word; *p; p++)
+        switch (*p) {
+        case 'a':
+            flag_debugging = flag_error_conversion = flag_large_integers = flag_line_numbers = 1;
+            flag_string_invocation = 1;
+            break;
+        case 'd': flag_debugging = flag_line_numbers = 1; break;
+        case 'e': flag_error_conversion = 1; break;
+        case 'l': flag_large_integers = 1; break;
+        case 'n': flag_line_numbers = 1; break;
+        case 's': flag_string_invocation = 1; break;
+        default: quit1("-f option must be a, d, e, l, n, or s. found: %s", word);
+        }
+}
+
+static void scan_n(const char *word)
+{
+    for (const char *p = word; *p; p++)
+        switch (*p) {
+        case 'a': enable_control_flow_opt = enable_inline = enable_switch_opt = enable_type_inference = 0; break;
+        case 'c': enable_control_flow_opt = 0; break;
+        case 'e': enable_inline = 0; break;
+        case 's': enable_switch_opt = 0; break;
+        case 't': enable_type_inference = 0; break;
+        case 'A': enable_class_analysis = 0; break;
+        case 'O':
+            enable_hc_opts = 0;
+            std::puts("opt-hc-opts: 0");
+            break;
+        default: usage();
+        }
+}
+
+int compiler_main(int argc, char **argv)
+{
+    progname = prog_name;   // the translator's diagnostics name this program
+
+    for (int i = 1; i < argc && argv[i][0] == '-'; i++) {
+        const char *a = argv[i];
+        if (std::strcmp(a, "--") == 0 || std::strcmp(a, "-x") == 0)
+            break;
+        if (std::strncmp(a, "-help", 5) == 0 || std::strncmp(a, "--help", 6) == 0) {
+            help();
+            return 0;
+        }
+        if (std::strncmp(a, "-version", 8) == 0) {
+            std::printf("%s\n", version_text(prog_name).c_str());
+            return 0;
+        }
+    }
+
+    {
+        char *root = veqrootfile(argv[0], "/../..");
+        runtime_path = root;
+        std::free(root);
+    }
+    std::string ofile_name;
+    int c;
+    bool c_only = false;
+    while ((c = next_option(argc, argv, "A:C:EL:S:KTV:ce:f:gmn:o:p:r:stuv:w:x")) != -1)
+        switch (c) {
+        case 'A':
+            // The class bundle itself is read by the class analysis.
+            if (verbosity >= 4)
+                std::printf("tzv: ca-first-perifile: \"%s\"\n", opt_arg);
+            break;
+        case 'C':
+            c_compiler_name = opt_arg;
+            flag_c_compiler_given = 1;
+            break;
+        case 'E':
+            flag_preprocess_only = 1;
+            c_only = true;
+            break;
+        case 'K': break;
+        case 'S': break;
+        case 'T': flag_type_trace_only = 1; break;
+        case 'V': veqent_mode = opt_arg[0] == 'a' ? VQ_Ambig : 1; break;
+        case 'c': c_only = true; break;
+        case 'e': break;
+        case 'f': scan_f(opt_arg); break;
+        case 'g': flag_debug_symbols = 1; break;
+        case 'm': flag_m4 = 1; break;
+        case 'n': scan_n(opt_arg); break;
+        case 'o': ofile_name = opt_arg; break;
+        case 'p':
+            if (*opt_arg == '\0')
+                c_compiler_options.clear();
+            else
+                c_compiler_options += std::string(" ") + opt_arg;
+            break;
+        case 'r': runtime_path = opt_arg; break;
+        case 's': verbosity = 0; break;
+        case 't': flag_tracing = flag_line_numbers = flag_debugging = 1; break;
+        case 'u': flag_warn_undeclared = 1; break;
+        case 'v': {
+            char *end;
+            errno = 0;
+            long v = std::strtol(opt_arg, &end, 10);
+            if (*opt_arg == '\0' || *end != '\0' || errno != 0 || v < -1000000 || v > 1000000)
+                quit1("bad operand to -v option: %s", opt_arg);
+            verbosity = static_cast<int>(v);
+            break;
+        }
+        case 'w':
+            for (const char *p = opt_arg; *p; p++)
+                if (*p == 'b')
+                    deref_options |= 1;
+                else if (*p == 'f')
+                    deref_options |= 2;
+                else
+                    usage();
+            break;
+        default: usage();   // -L, -x, unknown letters, missing words
+        }
+
+    init_tables();
+    if (const char *dblist = std::getenv("DBLIST")) {
+        std::string all(dblist);
+        size_t i = 0;
+        while (i < all.size()) {
+            while (i < all.size() && std::isspace(static_cast<unsigned char>(all[i])))
+                i++;
+            size_t j = i;
+            while (j < all.size() && !std::isspace(static_cast<unsigned char>(all[j])))
+                j++;
+            if (j > i) {
+                std::string w = all.substr(i, j - i);
+                load_database(w.c_str());
+                char a[MaxPath];
+                link_libraries.push_back(makename(a, nullptr, w.c_str(), ".a"));
+            }
+            i = j;
+        }
+    }
+    {
+        std::string db = runtime_path + "/rt/lib/rt.db";
+        load_database(db.c_str());
+        link_libraries.push_back(runtime_path + "/rt/lib/rt.a");
+    }
+
+    for (int i = opt_index; i < argc && std::strcmp(argv[i], "-x") != 0; i++) {
+        const char *w = argv[i];
+        if (std::strcmp(w, "-") == 0) {
+            add_source("-");
+            continue;
+        }
+        const char *ext = fparse(w)->ext;
+        if (*ext != '\0' && !smatch(ext, ".qnt"))
+            quit1("bad argument %s", w);
+        char buf[MaxPath];
+        add_source(makename(buf, nullptr, w, veqent_mode ? "" : ".qnt"));
+    }
+    if (source_list.empty())
+        usage();
+
+    if (flag_preprocess_only)
+        return translate_program(argv[0]) > 0 ? 1 : 0;
+
+    std::string base = !ofile_name.empty() ? ofile_name : source_list[0] == "-" ? "stdin" : source_list[0];
+    char cname[MaxPath], hname[MaxPath];
+    makename(cname, "", base.c_str(), ".c");
+    makename(hname, "", base.c_str(), ".h");
+
+    c_file = open_c_file(cname);
+    std::fputs("/*\n * command-line:\n *\n * ", c_file);
+    long col = 4;
+    for (int i = 0; i < argc; i++) {
+        long len = static_cast<long>(std::strlen(argv[i]));
+        col += len;
+        if (col > 60) {
+            std::fputs("\n *   ", c_file);
+            col = len + 6;
+        }
+        out_comment_text(c_file, argv[i]);
+        std::fputc(' ', c_file);
+    }
+    std::fputs("\n */\n", c_file);
+    std::fprintf(c_file, "#include \"%s\"\n", hname);
+    h_file = open_c_file(hname);
+    std::fputs("#define COMPILER 1\n", h_file);
+    std::fprintf(h_file, "#include \"%s\"\n", (runtime_path + "/rt/include/rt.h").c_str());
+
+    if (verbosity > 0 && !flag_type_trace_only)
+        report("Translating to C");
+    int errors = translate_program(argv[0]);
+    if (errors > 0 || flag_type_trace_only) {
+        std::fclose(c_file);
+        std::fclose(h_file);
+        std::remove(cname);
+        std::remove(hname);
+        return errors > 0 ? 1 : 0;
+    }
+
+    int nrecords = 0;
+    for (record_sym *r = record_list; r != nullptr; r = r->next)
+        nrecords++;
+    int start = nrecords - dynamic_record_count;
+    std::fputs("/* tzv: sync recnum between qentc and rtl */\n", h_file);
+    std::fprintf(h_file, "#define DYNREC_START %d\n", start < 0 ? 0 : start);
+    int rc1 = std::fclose(c_file), rc2 = std::fclose(h_file);
+    c_file = h_file = nullptr;
+    if (rc1 != 0 || rc2 != 0)
+        quit1("cannot write %s", cname);
+    if (c_only)
+        return 0;
+    // Building the C file into a program comes with the compiled-code run
+    // time; until then a run without -c must not look like success.
+    std::fprintf(stderr, "%s: C compile and link not available; %s and %s kept\n", prog_name, cname, hname);
+    return 1;
+}
+
+}  // namespace qc
