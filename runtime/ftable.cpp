@@ -26,6 +26,7 @@
 #include "runtime/interim.h"
 #include "runtime/interp.h"
 #include "runtime/lists.h"
+#include "runtime/sys/filehooks.h"
 
 static inline void event(int code, dptr v)
 {
@@ -368,7 +369,11 @@ int Zinsert(int nargs, dptr argv)
             err_msg(122, x);
             return A_Resume;
         }
-        return file_update_unsupported(x);
+        for (int a = 2; a < nargs; a += 2)
+            if (!dbm_store_pair(&BlkLoc(*x)->file, &argv[a], &argv[a + 1]))
+                return A_Resume;
+        argv[0] = *x;
+        return A_Continue;
     }
     default:
         err_msg(122, x);
@@ -418,7 +423,10 @@ int Zdelete(int nargs, dptr argv)
                     err_msg(103, &argv[a]);
                     return A_Resume;
                 }
-            return file_update_unsupported(x);
+            for (int a = 2; a <= nargs; a++)
+                dbm_delete_key(&BlkLoc(*x)->file, &argv[a]);
+            argv[0] = *x;
+            return A_Continue;
         }
         if (!(status & Fs_Messaging)) {
             err_msg(1208, x);
@@ -523,7 +531,11 @@ int Zmember(int nargs, dptr argv)
             err_msg(122, x);
             return A_Resume;
         }
-        return file_update_unsupported(x);
+        for (int a = 2; a <= nargs; a++)
+            if (!dbm_has_key(&BlkLoc(*x)->file, &argv[a]))
+                return A_Resume;
+        argv[0] = argv[nargs];
+        return A_Continue;
     }
     default:
         err_msg(122, x);
@@ -597,7 +609,9 @@ int Zkey(dptr argv)
         return key_record(argv);
     case D_File: {
         word status = BlkLoc(*x)->file.status;
-        if (status & (Fs_Dbm | Fs_Messaging | Fs_Socket)) {
+        if (status & Fs_Dbm)
+            return dbm_keys(argv);
+        if (status & (Fs_Messaging | Fs_Socket)) {
             err_msg(121, x);
             return A_Resume;
         }

@@ -29,6 +29,7 @@
 #include "runtime/interp_iface.h"
 #include "runtime/lists.h"
 #include "runtime/opassign.h"
+#include "runtime/sys/filehooks.h"
 
 /* Waiting for the window system: with no window open, the position
    keywords &x, &y, &col and &row have no partner to keep in step. */
@@ -111,11 +112,20 @@ int assign_table_element(dptr tv, dptr value)
     if (tbl->title == T_File) {
         if (!(tbl->file.status & 0x800))
             return Failed;
-        /* dbm files come with the system interface. */
-        descrip f;
-        MakeDesc(D_File, tbl, &f);
-        set_pending_error_value(121, &f);
-        return RunError;
+        /* Keys and contents of a dbm file are strings; a store the
+           database refuses fails the assignment. */
+        Tended<1> k;
+        k[0] = BlkLoc(t[0])->tvtbl.tref;
+        if (!cnv_str(&k[0], &k[0])) {
+            set_pending_error_value(103, &k[0]);
+            return RunError;
+        }
+        if (!cnv_str(&t[1], &t[1])) {
+            set_pending_error_value(103, &t[1]);
+            return RunError;
+        }
+        tbl = BlkLoc(t[0])->tvtbl.clink;
+        return dbm_store_pair(&tbl->file, &k[0], &t[1]) ? Succeeded : Failed;
     }
     /* An update of a key already present is the common case (counting
        words, say) and needs no element, so the key is looked up before
