@@ -111,7 +111,7 @@ int assign_table_element(dptr tv, dptr value)
     union block *tbl = BlkLoc(t[0])->tvtbl.clink;
     if (tbl->title == T_File) {
         if (!(tbl->file.status & 0x800))
-            return Failed;
+            return Succeeded;   /* not a dbm file: counts as done */
         /* Keys and contents of a dbm file are strings; a store the
            database refuses fails the assignment. */
         Tended<1> k;
@@ -266,13 +266,13 @@ int general_assign(dptr x, dptr y)
     dptr cell = x->vword.descptr;
     switch (Type(*x)) {
     case T_Tvtbl: {
-        /* Not done (a file that is not a dbm file) counts as done. */
+        /* A store the dbm file refused fails the assignment. */
         int rc = assign_table_element(x, y);
         if (rc == RunError) {
             err_msg(0, nullptr);
             return A_Resume;
         }
-        return A_Continue;
+        return rc == Failed ? A_Resume : A_Continue;
     }
     case T_Tvsubs:
         return assigned(assign_substring(x, y));
