@@ -158,7 +158,7 @@ static struct b_file *open_listing(const char *cname, word st, dptr name)
 
 static struct b_file *open_disk(const char *cname, word st, dptr name, dptr s)
 {
-    struct stat sb;
+    struct stat sb = {};
     char cmode[8];
     stream_mode(st, cmode);
     if (stat(cname, &sb) != 0) {
@@ -181,9 +181,16 @@ static struct b_file *open_disk(const char *cname, word st, dptr name, dptr s)
         }
         return make_block(d, st | Fs_Directory, name, [d] { closedir(d); });
     }
+    /* Opening a FIFO waits for its other end, outside the running count. */
+    bool fifo = S_ISFIFO(sb.st_mode);
+    if (fifo)
+        leave_running();
     FILE *fp = std::fopen(cname, cmode);
+    int e = errno;
+    if (fifo)
+        enter_running();
     if (fp == nullptr) {
-        set_syserrortext(errno);
+        set_syserrortext(e);
         return nullptr;
     }
     return make_block(fp, st, name, [fp] { std::fclose(fp); });
