@@ -9,9 +9,10 @@
  * next allocation.  That is why an element is allocated before the lookup
  * that decides whether it is needed.
  *
- * dbm files, message files and sockets have no implementation in this
- * virtual machine yet; their cases raise error 121 naming the file, after
- * the argument checks that do not need the file's contents.
+ * dbm files are handed to the system interface (runtime/sys/dbm.cpp).
+ * Message files and sockets have no implementation in this virtual machine
+ * yet; their cases raise error 121 naming the file, after the argument
+ * checks that do not need the file's contents.
  */
 #include <cstring>
 
@@ -305,9 +306,8 @@ static int delete_list(int nargs, dptr argv)
 
 /* ------------------------------------------------------- insert, delete */
 
-/* The file cases of insert and delete: the checks of the arguments, then
-   error 121, since no file of this virtual machine is a dbm file or a
-   message file yet. */
+/* The message-file case of delete: the checks of the arguments, then
+   error 121, since no file of this virtual machine is a message file yet. */
 static int file_update_unsupported(dptr f)
 {
     err_msg(121, f);
