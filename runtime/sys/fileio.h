@@ -28,6 +28,9 @@ int is_plain_file(struct b_file *f);
 int is_plain_file_status(word status);
 /* 1 when a read of f would not wait (end of file counts as ready). */
 int file_has_input(struct b_file *f);
+/* The plain readable files of a list that have input waiting, as a new
+   list in *result (null when none): 0, or -1 after the allocator's error. */
+int ready_files(dptr list, dptr result);
 
 /*
  * One line of a C stream, its line end removed, appended to *line.  A "\r"

@@ -50,3 +50,38 @@ int put_string(FILE *fp, dptr s)
         return -7;
     return std::fwrite(StrLoc(*s), 1, size_t(StrLen(*s)), fp) == size_t(StrLen(*s)) ? -7 : -5;
 }
+
+/*
+ * The files of a list that have input waiting, in the list's order, as a
+ * new list; null when none has (or the list is null).  The elements are
+ * read by position each time, since making the result may move the list.
+ */
+int ready_files(dptr list, dptr result)
+{
+    *result = nulldesc;
+    if (list == nullptr || list->dword != D_List)
+        return 0;
+    Tended<3> t;
+    t[0] = *list;
+    word n = BlkLoc(t[0])->list.size;
+    for (word i = 1; i <= n; i++) {
+        if (i > BlkLoc(t[0])->list.size || list_element_var(&BlkLoc(t[0])->list, i, &t[1]) == 0)
+            continue;
+        deref(&t[1], &t[1]);
+        if (t[1].dword != D_File)
+            continue;
+        struct b_file *f = &BlkLoc(t[1])->file;
+        if (!is_plain_file_status(f->status) || !file_has_input(f))
+            continue;
+        if (t[2].dword != D_List) {
+            struct b_list *l = alclist(0, 8);
+            if (l == nullptr)
+                return -1;
+            MakeDesc(D_List, reinterpret_cast<union block *>(l), &t[2]);
+        }
+        c_put(&t[2], &t[1]);
+    }
+    if (t[2].dword == D_List)
+        *result = t[2];
+    return 0;
+}

@@ -4,6 +4,7 @@ procedure main(args)
    case args[1] of {
       "input": {
          write(image(read()))
+         write(image(reads(, 3)))
          every write("! ", !&input)
          read() | write("end")
       }
