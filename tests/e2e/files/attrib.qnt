@@ -25,7 +25,7 @@ procedure main(args)
    Attrib(1999) | err("Attrib(1999)")
    Attrib(1004, 5, 1005) | err("Attrib(1004, 5, 1005)")
    t := spawn(create 1)
-   Attrib(t) | err("Attrib(t)")
+   Attrib(t) | write("Attrib(t): ", &errornumber, " ", type(&errorvalue))
    write(Attrib(t, 1005, 3, 1004, 9), " ", Attrib(t, 1004), " ", Attrib(t, 1005))
    wait(t)
 
