@@ -74,9 +74,8 @@ int console_raw_mode(int fd, bool on);
 /* "~/" at the front of a name becomes HOME; false when the name stays. */
 bool expand_home(const char *name, std::string *out, size_t limit);
 
-/* The open of each kind built here; each answers the file block, or null
-   after setting what the failure reports, with *raised true when a run-time
-   error was raised (and &error converted it). */
+/* The open of a dbm file: the file block, or null after setting what the
+   failure reports (or raising a run-time error that &error converted). */
 struct b_file *open_dbm(dptr name, word status, int nargs, dptr argv);
 
 /* Close a dbm file's database and lock. */

@@ -240,12 +240,17 @@ int Zread(dptr argv)
     return A_Continue;
 }
 
-/* Bytes of a C stream into a new string of at most n bytes.  A disk file is
-   read straight into the string region; a stream that may wait is read
-   into C memory outside the running count first. */
-static int reads_stream(dptr argv, FILE *fp, word n)
+/*
+ * Bytes of a C stream into a new string of at most n bytes (all that is
+ * left when `all`).  A disk file is read straight into the string region; a
+ * stream that may wait is read into C memory outside the running count,
+ * and from it what one read delivers is the answer: a shorter piece does
+ * not wait for more.
+ */
+static int reads_stream(dptr argv, FILE *fp, word n, bool all)
 {
     struct threadstate *ts = get_curtstate();
+    std::string buf;
     if (!may_wait(fp)) {
         char *s = alcstr(nullptr, n);
         if (s == nullptr) {
@@ -262,40 +267,34 @@ static int reads_stream(dptr argv, FILE *fp, word n)
         MakeStr(s, word(got), &argv[0]);
         return A_Continue;
     }
-    std::string buf(size_t(n), '\0');
     leave_running();
-    size_t got = 0;
-    /* From a pipe or terminal, what one read delivers is the answer: a
-       shorter piece does not wait for more. */
-    while (got == 0) {
-        ssize_t k;
-        if (buffered(fp)) {
-            k = ssize_t(std::fread(buf.data(), 1, size_t(fp->_IO_read_end - fp->_IO_read_ptr) < size_t(n)
-                                                     ? size_t(fp->_IO_read_end - fp->_IO_read_ptr)
-                                                     : size_t(n), fp));
+    if (all) {
+        char piece[65536];
+        size_t k;
+        while ((k = std::fread(piece, 1, sizeof piece, fp)) > 0)
+            buf.append(piece, k);
+    } else {
+        buf.resize(size_t(n));
+        /* The first byte waits; the rest is what the stream has by then. */
+        if (std::fread(buf.data(), 1, 1, fp) == 1) {
+            size_t more = size_t(fp->_IO_read_end - fp->_IO_read_ptr);
+            if (more > size_t(n) - 1)
+                more = size_t(n) - 1;
+            buf.resize(1 + std::fread(buf.data() + 1, 1, more, fp));
         } else {
-            k = ssize_t(std::fread(buf.data(), 1, 1, fp));
-            if (k == 1 && n > 1) {
-                size_t more = size_t(fp->_IO_read_end - fp->_IO_read_ptr);
-                if (more > size_t(n) - 1)
-                    more = size_t(n) - 1;
-                k += ssize_t(std::fread(buf.data() + 1, 1, more, fp));
-            }
+            buf.clear();
         }
-        if (k <= 0)
-            break;
-        got = size_t(k);
     }
     std::clearerr(fp);
     enter_running();
-    if (got == 0)
+    if (buf.empty())
         return A_Resume;
-    char *s = alcstr(buf.data(), word(got));
+    char *s = alcstr(buf.data(), word(buf.size()));
     if (s == nullptr) {
         err_msg(0, nullptr);
         return A_Resume;
     }
-    MakeStr(s, word(got), &argv[0]);
+    MakeStr(s, word(buf.size()), &argv[0]);
     return A_Continue;
 }
 
@@ -336,14 +335,19 @@ int Zreads(dptr argv)
         return A_Continue;
     }
 
+    /* All that is left: a disk file's size bounds it; a pipe or terminal
+       has no size and is read to its end. */
     bool plain_read_only = (f->status & ~Fs_Untrans) == (Fs_Read | Fs_Buff);
+    bool all = false;
     if ((n == -1 || n >= 65535) && plain_read_only) {
         struct stat st;
         if (fstat(fileno(static_cast<FILE *>(f->fd.fp)), &st) != 0) {
             set_syserrortext(errno);
             return A_Resume;
         }
-        if (n == -1 || word(st.st_size) < n)
+        if (!S_ISREG(st.st_mode))
+            all = n == -1;
+        else if (n == -1 || word(st.st_size) < n)
             n = word(st.st_size);
         if (n == 0)
             return A_Resume;
@@ -379,7 +383,7 @@ int Zreads(dptr argv)
         MakeStr(s, k, &argv[0]);
         return A_Continue;
     }
-    return reads_stream(argv, static_cast<FILE *>(f->fd.fp), n);
+    return reads_stream(argv, static_cast<FILE *>(f->fd.fp), n, all);
 }
 
 /* !f: the lines of a file, as read gives them, until its end. */

@@ -5,6 +5,8 @@ procedure main(args)
       "input": {
          write(image(read()))
          write(image(reads(, 3)))
+         write(image(read()))
+         write(image(reads(, -1)))
          every write("! ", !&input)
          read() | write("end")
       }
