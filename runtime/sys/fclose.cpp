@@ -160,9 +160,7 @@ int Zflush(dptr argv)
     if ((st & (Fs_Read | Fs_Write)) && !(st & (Fs_Directory | Fs_Socket))) {
         struct threadstate *ts = get_curtstate();
         ts->pollctr = (ts->pollctr >> 1) + 1;
-        if (st & Fs_Compress)
-            gzflush(static_cast<gzFile>(f->fd.fp), Z_SYNC_FLUSH);
-        else if (!(st & Fs_Window) && is_plain_file(f))
+        if (!(st & Fs_Window) && is_plain_file(f))
             std::fflush(static_cast<FILE *>(f->fd.fp));
     }
     return A_Continue;
