@@ -58,12 +58,21 @@ void remove_temp_files()
    failed. */
 static bool finish_stream(FILE *fp, const char *name)
 {
-    errno = 0;
-    if (std::fflush(fp) == 0 && !std::ferror(fp))
+    /* A thread that is outside the running count may be writing to the
+       stream at this moment; the end of the program does not wait for it,
+       and the C library's own last flush is left to take what it left. */
+    if (ftrylockfile(fp) != 0)
         return true;
+    errno = 0;
+    bool ok = fflush_unlocked(fp) == 0 && !ferror_unlocked(fp);
     int e = errno ? errno : EIO;
-    __fpurge(fp);
-    std::clearerr(fp);
+    if (!ok) {
+        __fpurge(fp);
+        clearerr_unlocked(fp);
+    }
+    funlockfile(fp);
+    if (ok)
+        return true;
     std::fprintf(stderr, "error writing %s: %s\n", name, std::strerror(e));
     std::fflush(stderr);
     return false;
