@@ -107,6 +107,24 @@ static void sweep_coexps(uword avail) {
 
 /* ----------------------------------------------------------- the collection */
 
+/*
+ * The next collection of each compacted region comes after twice what is
+ * live now has been allocated in it (region_set_limit).  For blocks that
+ * counts the other block regions too, since marking walks their live
+ * blocks as well; strings elsewhere are never walked.  A region that
+ * stayed in place gives back its pages above the new limit; one the
+ * torture mode moved left its old memory to the mode's own bookkeeping.
+ */
+static void set_limits() {
+    struct region *sr = gcx.sreg, *br = gcx.breg;
+    word blive = br->free - br->base;
+    for (const gc_span &o : gcx.others) blive += o.free - o.base;
+    region_set_limit(sr, sr->free - sr->base);
+    region_set_limit(br, blive);
+    if (sr->base == gcx.sbase) region_release_above_limit(sr, gcx.sfree);
+    if (br->base == gcx.bbase) region_release_above_limit(br, gcx.bfree);
+}
+
 int garbage_collect(int type) {
     struct threadstate *ts = get_curtstate();
     struct progstate *p = curpstate;
@@ -151,6 +169,7 @@ int garbage_collect(int type) {
     if (!qualfail) compact_strings();
     compact_blocks();
     unmark_other_regions();
+    set_limits();
 
     gcx.active = false;
     gcx.ts = nullptr;
