@@ -40,6 +40,9 @@ struct region {
     char *end;              /* base + size */
     char *free;             /* first byte not yet allocated */
     char *limit;            /* free <= limit <= end: allocating past it collects first */
+    char *settled;          /* collector word: the free pointer the last collection left */
+    word settled_serial;    /* collector word: that collection's number, 0 when none */
+    word live_full;         /* collector word: bytes live after the last full collection */
     char *concat_mark;      /* collector word: cleared by every string collection */
     char *reserve_end;      /* collector word: cleared by every string collection */
     struct region *Tprev, *Tnext;   /* thread chain */

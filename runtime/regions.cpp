@@ -273,6 +273,7 @@ static char *reserve_region(int kind, word n, struct region **made) {
             thread_control(3);
             /* Before the program's first frame nothing collects: the
                limit moves on as if a collection had found it all live. */
+            gc_partial_wanted = true;
             if (!garbage_collect(kind)) region_set_limit(r, r->free - r->base);
             thread_control(2);
         }

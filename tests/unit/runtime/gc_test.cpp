@@ -752,3 +752,41 @@ TEST_F(GcTest, AllocationLimitCollectsEarlyAndGivesPagesBack) {
     EXPECT_EQ(text(g(0)), std::string(1000, 'k'));
     gc_threshold_floor = saved_floor;
 }
+
+/*
+ * A partial collection, which only the allocation limit asks for, leaves
+ * the blocks the last collection kept where they are and collects above
+ * them: a new block that only a kept block refers to survives and the
+ * reference follows it, even when the kept block itself is no longer
+ * reached; garbage among the new blocks goes.  The next full collection
+ * reclaims the dead kept block too.
+ */
+TEST_F(GcTest, PartialCollectionKeepsTheSettledBlocks) {
+    g(0) = list(1);
+    g(1) = list(1);
+    garbage_collect(Blocks);
+    union block *kept = BlkLoc(g(0)), *dead = BlkLoc(g(1));
+    g(1) = nulldesc;
+    junk();
+    slot(g(0), 0) = list(2);
+    junk();
+    descrip dead_desc;
+    MakeDesc(D_List, dead, &dead_desc);
+    slot(dead_desc, 0) = list(3);
+    char *before = breg()->free;
+    gc_partial_wanted = true;
+    garbage_collect(Blocks);
+    EXPECT_FALSE(gc_partial_wanted);
+    EXPECT_EQ(BlkLoc(g(0)), kept);
+    EXPECT_EQ(BlkLoc(g(0))->list.listhead->lelem.lslots[0].dword, D_List);
+    EXPECT_EQ(BlkLoc(slot(g(0), 0))->list.size, 2);
+    ASSERT_GT(BlkLoc(slot(g(0), 0)), dead) << "the dead settled block stayed";
+    EXPECT_EQ(BlkLoc(slot(dead_desc, 0))->list.size, 3) << "kept by the dead settled block";
+    EXPECT_TRUE(titles_plain(breg()));
+    EXPECT_LT(breg()->free, before) << "the garbage above the settled blocks went";
+    char *partial_free = breg()->free;
+
+    garbage_collect(Blocks);
+    EXPECT_LT(breg()->free, partial_free) << "a full collection frees the dead settled block";
+    EXPECT_EQ(BlkLoc(slot(g(0), 0))->list.size, 2);
+}
