@@ -12,7 +12,7 @@ procedure main(args)
       keep[i % 50 + 1] := [s, list(1000, i)]
    }
    writes("live data intact:")
-   every r := !keep do {
+   every r := \!keep do {
       n := r[2][1]
       if r[1] == repl("abcd", 7500) || n & *r[2] = 1000 & r[2][1000] = n then ""
       else writes(" BAD ", n)
