@@ -288,6 +288,9 @@ static char *reserve_region(int kind, word n, struct region **made) {
     word want = std::max(n, percent_of(r->size, memcushion));
     thread_control(3);
     garbage_collect(kind);
+    /* Read while the world is stopped: r may go public below and another
+       thread allocate in it. */
+    word kept = r->free - r->base;
     if (has_room(r, want)) {
         thread_control(2);
         return room_in(r, n);
@@ -302,7 +305,7 @@ static char *reserve_region(int kind, word n, struct region **made) {
     if (struct region *nr = new_region(n, grown)) {
         /* What the full region kept is live: the new one may take as much
            again, twice, before it collects. */
-        region_set_limit(nr, r->free - r->base);
+        region_set_limit(nr, kept);
         int mtx = kind == Blocks ? MtxPublicBlocks : MtxPublicStrings;
         mutex_lock(mtx);
         region_make_public(*cur, nullptr, public_head(curpstate, kind));
