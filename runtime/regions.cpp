@@ -8,6 +8,12 @@
  * (on the program's public list) for another thread, or a later `reserve`,
  * to take over.  Growth is geometric (IXGROWTH percent of the old size) so
  * that the number of collections stays low as a program's heap grows.
+ *
+ * A region's size is its capacity, not what the program touches: each
+ * region has an allocation limit that follows the live data, past which
+ * `reserve` collects although the region has room, and after a collection
+ * the pages above the new limit go back to the system (the address range
+ * stays the region's).
  */
 #include <algorithm>
 #include <atomic>
