@@ -21,6 +21,10 @@ run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEQENT_SANITIZE=ON
 # tended faults at once.  The keyword test prints &collections, which this
 # mode changes by design.
 (cd build-asan && VEQENT_GCTORTURE=1 ctest -j "$jobs" -L e2e -E '^e2e/vm/keywords$' --output-on-failure --timeout 600)
+# Torture mode always collects in full; a small allocation limit makes the
+# collections that keep the settled blocks in place and only scan them run
+# all the time instead.
+(cd build-asan && VEQENT_GCTHRESHOLD=16384 ctest -j "$jobs" -L e2e -E '^e2e/vm/keywords$' --output-on-failure --timeout 600)
 # ThreadSanitizer over the programs that run threads: the thread and
 # messaging tests, with only the translator and the virtual machine built.
 # A thread that has ended is joined when its co-expression is collected or
@@ -29,3 +33,4 @@ tsan_opts="suppressions=$PWD/tests/tsan.supp:report_thread_leaks=0"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEQENT_TSAN=ON >/dev/null
 cmake --build build-tsan -j "$jobs" --target veqentx qentt
 (cd build-tsan && TSAN_OPTIONS=$tsan_opts ctest -j "$jobs" -R '^e2e/(threads|messaging)/' --output-on-failure --timeout 600)
+(cd build-tsan && VEQENT_GCTHRESHOLD=16384 TSAN_OPTIONS=$tsan_opts ctest -j "$jobs" -R '^e2e/(threads|messaging)/' --output-on-failure --timeout 600)

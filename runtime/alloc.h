@@ -39,6 +39,10 @@ struct region {
     char *base;             /* first byte */
     char *end;              /* base + size */
     char *free;             /* first byte not yet allocated */
+    char *limit;            /* free <= limit <= end: allocating past it collects first */
+    char *settled;          /* collector word: the free pointer the last collection left */
+    word settled_serial;    /* collector word: that collection's number, 0 when none */
+    word live_full;         /* collector word: bytes live after the last full collection */
     char *concat_mark;      /* collector word: cleared by every string collection */
     char *reserve_end;      /* collector word: cleared by every string collection */
     struct region *Tprev, *Tnext;   /* thread chain */
@@ -46,10 +50,10 @@ struct region {
     struct region *next, *prev;     /* all regions of the kind */
 };
 
-/* The inline fast path: n bytes fit in r without help.  In the collector's
-   torture mode every allocation goes through `reserve`, which collects at
-   every N-th one. */
-inline bool DiffPtrsFit(const region *r, word n) { return r->end - r->free >= n && gc_torture_every == 0; }
+/* The inline fast path: n bytes fit in r below its limit without help.  In
+   the collector's torture mode every allocation goes through `reserve`,
+   which collects at every N-th one. */
+inline bool DiffPtrsFit(const region *r, word n) { return r->limit - r->free >= n && gc_torture_every == 0; }
 
 /*
  * Storage settings, read from the environment at start-up before any region
@@ -62,6 +66,28 @@ extern word stksize;        /* each co-expression block (COEXPSIZE) */
 extern word qualsize;       /* collector's qualifier list (QLSIZE) */
 extern word memcushion;     /* IXCUSHION: percent free after a collection, default 20 */
 extern word memgrowth;      /* IXGROWTH: percent of the old size for a new region, default 200 */
+/* VEQENT_GCTHRESHOLD: the least a region may take in allocations after a
+   collection before the next one (default 4 MB); 0 when the limit is off and
+   a region collects only when full. */
+extern word gc_threshold_floor;
+
+/*
+ * The limit of r after a collection that left `live` bytes live (or after
+ * r was made or taken over, with the live bytes then known): twice the live
+ * bytes past the free pointer, at least the floor, at most the region's
+ * size and never past its end; the whole region when the limit is off.
+ * The limit is what keeps a program's touched memory near its live data,
+ * however large the region's capacity.
+ */
+void region_set_limit(struct region *r, word live);
+/* Makes r's limit leave room for n bytes, which must fit before its end. */
+inline void region_allow(struct region *r, word n) {
+    if (r->limit - r->free < n) r->limit = r->free + n;
+}
+/* Gives the pages of r above its limit back to the system: after a
+   collection they hold nothing, and a region can be far larger than what
+   the program uses. */
+void region_release_above_limit(struct region *r, char *old_free);
 
 /* Co-expression accounting that the collector resets. */
 extern word alcnum;             /* co-expressions allocated since the last collection */

@@ -107,6 +107,43 @@ static void sweep_coexps(uword avail) {
 
 /* ----------------------------------------------------------- the collection */
 
+bool gc_partial_wanted;
+/* Every collection of the process has a number: a region's kept blocks
+   can be trusted only when no other collection came between, since one
+   that compacted another region leaves dead kept blocks pointing at blocks
+   it moved or freed. */
+static word collection_serial;
+
+/* What r took since the collection that left its free pointer last. */
+static word taken_since(const struct region *r) {
+    char *from = r->settled >= r->base && r->settled <= r->free ? r->settled : r->base;
+    return r->free - from;
+}
+
+/*
+ * The next collection of each compacted region comes after twice what is
+ * live now has been allocated (region_set_limit): every collection marks
+ * all the live data, strings and blocks, so the allowance is shared
+ * between the two regions by what each took since the last collection.
+ * Blocks count the other block regions too; after a partial collection
+ * the kept blocks count as much as the last full collection found.  A
+ * region that stayed in place gives back its pages above the new limit;
+ * one the torture mode moved left its old memory to the mode's own
+ * bookkeeping.
+ */
+static void set_limits(bool partial, word staken, word btaken, char *sbase, char *bbase) {
+    struct region *sr = gcx.sreg, *br = gcx.breg;
+    word slive = sr->free - sr->base;
+    word blive = partial ? br->live_full + (br->free - gcx.bbase) : br->free - br->base;
+    for (const gc_span &o : gcx.others) blive += o.free - o.base;
+    double total = double(slive) + double(blive);
+    double sshare = staken + btaken > 0 ? double(staken) / (double(staken) + double(btaken)) : 0.5;
+    region_set_limit(sr, word(total * sshare));
+    region_set_limit(br, word(total * (1 - sshare)));
+    if (sr->base == sbase) region_release_above_limit(sr, gcx.sfree);
+    if (br->base == bbase) region_release_above_limit(br, gcx.bfree);
+}
+
 int garbage_collect(int type) {
     struct threadstate *ts = get_curtstate();
     struct progstate *p = curpstate;
@@ -122,16 +159,26 @@ int garbage_collect(int type) {
     alcnum = 0;
     coexp_memcache = 0;
 
+    bool partial_wanted = gc_partial_wanted;
+    gc_partial_wanted = false;
     if (ts->c == nullptr || ts->c->sp == nullptr) return 0;
+
+    struct region *sr = ts->stringregion, *br = ts->blockregion;
+    bool partial = partial_wanted && gc_torture_every == 0 && collection_serial != 0 &&
+                   br->settled_serial == collection_serial && br->settled >= br->base &&
+                   br->settled <= br->free && br->settled - br->base <= 2 * br->live_full;
+    collection_serial++;
+    word staken = taken_since(sr), btaken = taken_since(br);
+    char *sbase = sr->base, *bbase = br->base;
 
     gcx.active = true;
     gcx.ts = ts;
-    gcx.sreg = ts->stringregion;
-    gcx.breg = ts->blockregion;
-    gcx.sbase = gcx.sreg->base;
-    gcx.sfree = gcx.sreg->free;
-    gcx.bbase = gcx.breg->base;
-    gcx.bfree = gcx.breg->free;
+    gcx.sreg = sr;
+    gcx.breg = br;
+    gcx.sbase = sr->base;
+    gcx.sfree = sr->free;
+    gcx.bbase = partial ? br->settled : br->base;
+    gcx.bfree = br->free;
     gather_other_regions();
 
     if (!quallist) {
@@ -147,10 +194,16 @@ int garbage_collect(int type) {
 
     reset_marking();
     mark_roots();
+    if (partial) mark_kept_blocks(br->base, br->settled);
     sweep_coexps(avail);
     if (!qualfail) compact_strings();
     compact_blocks();
     unmark_other_regions();
+    if (!partial) br->live_full = br->free - br->base;
+    set_limits(partial, staken, btaken, sbase, bbase);
+    sr->settled = sr->free;
+    br->settled = br->free;
+    sr->settled_serial = br->settled_serial = collection_serial;
 
     gcx.active = false;
     gcx.ts = nullptr;

@@ -34,6 +34,16 @@ struct b_coexpr;
 int garbage_collect(int type);
 
 /*
+ * Set before a collection that only the allocation limit asks for: the
+ * block region may then be collected above the blocks the previous
+ * collection left (they are kept and scanned for references instead of
+ * marked and moved), when that collection was of the same region and the
+ * blocks kept have not grown past twice what its last full collection
+ * found live.  The collection clears it.
+ */
+extern bool gc_partial_wanted;
+
+/*
  * Marking entry points, for code that owns roots of its own (the window
  * system, the temporary-file list).  Valid only inside a collection; each
  * location may be handed over once per collection, since the compaction

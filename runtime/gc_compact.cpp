@@ -174,7 +174,7 @@ void compact_strings() {
  */
 void compact_blocks() {
     struct region *r = gcx.breg;
-    char *old_base = r->base, *old_free = r->free;
+    char *old_base = gcx.bbase, *old_free = r->free;
     char *fresh = torture_memory(r->size);
     char *dest_base = fresh ? fresh : old_base;
 
@@ -216,7 +216,7 @@ void compact_blocks() {
     }
 
     if (fresh) {
-        release_moved(old_base, r->size, old_free);
+        release_moved(r->base, r->size, old_free);
         r->base = fresh;
         r->end = fresh + r->size;
     } else if (gc_torture_every != 0 && dest < old_free) {

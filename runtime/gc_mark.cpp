@@ -309,6 +309,20 @@ static void trace_block(word *b, word t) {
     }
 }
 
+/* Every kept block is traced once, whether or not anything reaches it: a
+   kept block the program no longer reaches may still be the only holder
+   of a block above it, which must then stay valid until a full collection
+   frees both. */
+void mark_kept_blocks(char *base, char *end) {
+    for (char *p = base; p < end;) {
+        word *b = reinterpret_cast<word *>(p);
+        word t = *b;
+        word size = gc_block_size(b, t, end);
+        trace_block(b, t);
+        p += size;
+    }
+}
+
 /* ----------------------------------------------------- program and threads */
 
 /* What this collection has visited: each program state once, and each

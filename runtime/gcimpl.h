@@ -55,6 +55,9 @@ void gather_other_regions();
 
 /* Marks everything reachable from the roots, each location once. */
 void mark_roots();
+/* Marks what the blocks from base to end reference, each block taken as
+   live: the blocks a partial collection keeps below the compacted part. */
+void mark_kept_blocks(char *base, char *end);
 /* Forgets the visited program and thread states of the last collection. */
 void reset_marking();
 

@@ -8,11 +8,20 @@
  * (on the program's public list) for another thread, or a later `reserve`,
  * to take over.  Growth is geometric (IXGROWTH percent of the old size) so
  * that the number of collections stays low as a program's heap grows.
+ *
+ * A region's size is its capacity, not what the program touches: each
+ * region has an allocation limit that follows the live data, past which
+ * `reserve` collects although the region has room, and after a collection
+ * the pages above the new limit go back to the system (the address range
+ * stays the region's).
  */
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 #include "runtime/alloc.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
@@ -27,6 +36,7 @@ word stksize = 2000 * 8;
 word qualsize = 5000;
 word memcushion = 20;
 word memgrowth = 200;
+word gc_threshold_floor = word(4) << 20;
 
 dptr *quallist, *qualfree, *equallist;
 int qualfail;
@@ -46,6 +56,50 @@ static inline struct region **thread_region(struct threadstate *ts, int kind) {
 }
 
 static inline bool has_room(const struct region *r, word n) { return r->end - r->free >= n; }
+
+/*
+ * VEQENT_GCTHRESHOLD, read once when the process starts, before any region
+ * exists: a whole number of bytes for the floor of the allocation limit, or
+ * 0 to turn the limit off.  Anything else keeps the default, as an unusable
+ * region size setting does.
+ */
+static struct ThresholdSetting {
+    ThresholdSetting() {
+        const char *v = getenv("VEQENT_GCTHRESHOLD");
+        if (!v || !*v) return;
+        char *end;
+        errno = 0;
+        long long n = strtoll(v, &end, 10);
+        if (errno == 0 && *end == '\0' && n >= 0) gc_threshold_floor = word(n);
+    }
+} threshold_setting;
+
+void region_set_limit(struct region *r, word live) {
+    word room = r->end - r->free;
+    word allow = room;
+    if (gc_threshold_floor > 0) {
+        word twice = live > WordMax / 2 ? WordMax : 2 * live;
+        allow = std::min({std::max(twice, gc_threshold_floor), r->size, room});
+    }
+    r->limit = r->free + allow;
+}
+
+/*
+ * Only whole pages between the limit and the end go back, and only up to
+ * the page of the highest byte used since the last collection: the pages
+ * above it were given back before or never touched.  Region memory comes
+ * from malloc, which keeps its own records outside the block it handed
+ * out, so dropping pages inside the block loses nothing but the garbage
+ * they held; they come back zeroed when the region grows into them.
+ */
+void region_release_above_limit(struct region *r, char *old_free) {
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t lo = (reinterpret_cast<uintptr_t>(r->limit) + page - 1) & ~(page - 1);
+    uintptr_t hi = (reinterpret_cast<uintptr_t>(old_free) + page - 1) & ~(page - 1);
+    uintptr_t top = reinterpret_cast<uintptr_t>(r->end) & ~(page - 1);
+    if (hi > top) hi = top;
+    if (hi > lo) madvise(reinterpret_cast<void *>(lo), size_t(hi - lo), MADV_DONTNEED);
+}
 
 /* a * b / 100 for the region percentages, saturating instead of wrapping:
    a region so large that its growth would overflow gets the largest size,
@@ -124,6 +178,7 @@ struct region *new_region(word n, word size) {
             rp->size = size;
             rp->base = rp->free = mem;
             rp->end = mem + size;
+            region_set_limit(rp, 0);
             return rp;
         }
         size = n + (size - n) / 2 - 1;
@@ -156,6 +211,14 @@ static void link_new_region(struct region *r, struct region *nr, int kind) {
     mutex_unlock(mtx);
 }
 
+/* The answer of `reserve`: n bytes of r at its free pointer, which the
+   allocation that follows takes on its fast path, so the limit must not
+   stand in their way. */
+static char *room_in(struct region *r, word n) {
+    region_allow(r, n);
+    return r->free;
+}
+
 /*
  * Try the first public region of at least `minsize` (and, when halfof is
  * given, at least half its size): it becomes the thread's current region,
@@ -163,7 +226,7 @@ static void link_new_region(struct region *r, struct region *nr, int kind) {
  * runs on it.  Only one candidate is tried: walking on would collect again
  * and again for one request.  The world is stopped by the caller.
  */
-static char *try_public_after_collect(struct threadstate *ts, int kind, word want, word minsize,
+static char *try_public_after_collect(struct threadstate *ts, int kind, word want, word n, word minsize,
                                       word halfof) {
     struct region **head = public_head(curpstate, kind);
     struct region **cur = thread_region(ts, kind);
@@ -175,7 +238,7 @@ static char *try_public_after_collect(struct threadstate *ts, int kind, word wan
         mutex_unlock(mtx);
         *cur = p;
         garbage_collect(kind);
-        return has_room(p, want) ? p->free : nullptr;
+        return has_room(p, want) ? room_in(p, n) : nullptr;
     }
     return nullptr;
 }
@@ -183,11 +246,15 @@ static char *try_public_after_collect(struct threadstate *ts, int kind, word wan
 /*
  * `reserve`: make n bytes free in the thread's current region of the kind
  * and answer the address (the caller still advances the free pointer), or
- * null with the error pending.  In order of cost: the current region; a
+ * null with the error pending.  In order of cost: the current region, once
+ * it is below its limit (a region past it collects first, so that what a
+ * program touches follows its live data rather than the region's size); a
  * public region that has the room; a collection (which must also leave the
  * cushion free, or the next request would collect at once); a public region
  * with a collection; a new region; and, when memory is short, whatever a
- * collection of any large enough public region gives.
+ * collection of any large enough public region gives.  The n bytes
+ * answered are always below the region's limit, so a caller that reserves
+ * for several allocations makes them all without a collection between.
  *
  * A collection moves the strings or blocks of the current regions: callers
  * hold their pointers in Tended records across this call.
@@ -199,27 +266,42 @@ static char *reserve_region(int kind, word n, struct region **made) {
     }
     struct threadstate *ts = get_curtstate();
     struct region **cur = thread_region(ts, kind);
+    bool collected = false;
     if (gc_torture_due()) {
         thread_control(3);
         garbage_collect(kind);
         thread_control(2);
+        collected = true;
     }
     struct region *r = *cur;
-    if (has_room(r, n)) return r->free;
+    if (has_room(r, n)) {
+        if (!collected && r->limit - r->free < n) {
+            thread_control(3);
+            /* Before the program's first frame nothing collects: the
+               limit moves on as if a collection had found it all live. */
+            gc_partial_wanted = true;
+            if (!garbage_collect(kind)) region_set_limit(r, r->free - r->base);
+            thread_control(2);
+        }
+        if (has_room(r, n)) return room_in(r, n);
+    }
 
     if (struct region *p = swap_public_region(r, n, kind)) {
         *cur = p;
-        return p->free;
+        return room_in(p, n);
     }
 
     word want = std::max(n, percent_of(r->size, memcushion));
     thread_control(3);
     garbage_collect(kind);
+    /* Read while the world is stopped: r may go public below and another
+       thread allocate in it. */
+    word kept = r->free - r->base;
     if (has_room(r, want)) {
         thread_control(2);
-        return r->free;
+        return room_in(r, n);
     }
-    if (char *room = try_public_after_collect(ts, kind, want, want, r->size)) {
+    if (char *room = try_public_after_collect(ts, kind, want, n, want, r->size)) {
         thread_control(2);
         return room;
     }
@@ -227,6 +309,9 @@ static char *reserve_region(int kind, word n, struct region **made) {
 
     word grown = std::max(percent_of(r->size, memgrowth), std::max(n + memcushion, word(5000)));
     if (struct region *nr = new_region(n, grown)) {
+        /* What the full region kept is live: the new one may take as much
+           again, twice, before it collects. */
+        region_set_limit(nr, kept);
         int mtx = kind == Blocks ? MtxPublicBlocks : MtxPublicStrings;
         mutex_lock(mtx);
         region_make_public(*cur, nullptr, public_head(curpstate, kind));
@@ -234,18 +319,18 @@ static char *reserve_region(int kind, word n, struct region **made) {
         link_new_region(r, nr, kind);
         *cur = nr;
         if (made) *made = nr;
-        return nr->free;
+        return room_in(nr, n);
     }
 
     thread_control(3);
-    if (char *room = try_public_after_collect(ts, kind, want, want, 0)) {
+    if (char *room = try_public_after_collect(ts, kind, want, n, want, 0)) {
         thread_control(2);
         return room;
     }
     thread_control(2);
     if (struct region *p = swap_public_region(*cur, n, kind)) {
         *cur = p;
-        return p->free;
+        return room_in(p, n);
     }
     set_pending_error(kind == Blocks ? 307 : (qualfail ? 304 : 306));
     return nullptr;
@@ -304,6 +389,7 @@ static struct region *first_region(struct region *rp, word size, const char *fai
         if (!rp->base) startup_error(icode_name(), failmsg);
         rp->free = rp->base;
         rp->end = rp->base + rp->size;
+        region_set_limit(rp, 0);
     }
     return rp;
 }

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "runtime/alloc.h"
 #include "runtime/bigint.h"
@@ -682,4 +684,109 @@ TEST_F(GcTest, AllocatingAThousandTimesTheLiveDataStaysBounded) {
     EXPECT_GT(rootpstate.colltot, 0);
     EXPECT_EQ(slot(g(0), 1).dword, D_Lrgint);
     EXPECT_EQ(StrLen(slot(g(0), 0)), StrLen(t[1]));
+}
+
+/*
+ * A region that has taken the floor's worth of allocations since the last
+ * collection collects again, long before it is full and without growing;
+ * the pages above the new limit go back to the system; `reserve` answers
+ * room below the limit, so several allocations it was asked for make no
+ * collection between them; and with the limit off the region collects only
+ * when full.
+ */
+TEST_F(GcTest, AllocationLimitCollectsEarlyAndGivesPagesBack) {
+    word saved_floor = gc_threshold_floor;
+    gc_threshold_floor = 8192;
+    region *r = sreg();
+    g(0) = str(std::string(1000, 'k'));
+    region_set_limit(r, r->free - r->base);
+    word before = rootpstate.collstr;
+    for (int i = 0; i < 2000; i++) str(std::string(100, 'd'));
+    EXPECT_EQ(all_regions(sreg()).size(), 1u);
+    EXPECT_GE(rootpstate.collstr - before, 20) << "200000 bytes through a limit of 8192";
+    EXPECT_EQ(text(g(0)), std::string(1000, 'k'));
+
+    /* Fill the whole region with the limit off, then collect with it on. */
+    gc_threshold_floor = 0;
+    region_set_limit(r, 0);
+    before = rootpstate.collstr;
+    char *fill = alcstr(nullptr, r->end - r->free);
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(rootpstate.collstr, before);
+    memset(fill, 'x', size_t(r->end - fill));
+    gc_threshold_floor = 8192;
+    garbage_collect(Strings);
+    EXPECT_EQ(r->limit - r->free, 8192);
+    uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t lo = (reinterpret_cast<uintptr_t>(r->limit) + page - 1) & ~(page - 1);
+    uintptr_t hi = reinterpret_cast<uintptr_t>(r->end) & ~(page - 1);
+    ASSERT_GT(hi, lo);
+    std::vector<unsigned char> resident((hi - lo) / page);
+    ASSERT_EQ(mincore(reinterpret_cast<void *>(lo), hi - lo, resident.data()), 0);
+    for (size_t i = 0; i < resident.size(); i++) EXPECT_EQ(resident[i] & 1, 0) << "page " << i;
+
+    /* Live data beyond half the floor: twice it may be allocated. */
+    g(1) = str(std::string(20000, 'l'));
+    garbage_collect(Strings);
+    EXPECT_EQ(r->limit - r->free, 2 * (r->free - r->base));
+
+    /* Room reserved past the limit is room below it afterwards. */
+    word want = r->limit - r->free + 100;
+    before = rootpstate.collstr;
+    ASSERT_NE(reserve(Strings, want), nullptr);
+    EXPECT_EQ(rootpstate.collstr, before + 1);
+    EXPECT_GE(r->limit - r->free, want);
+    alcstr(nullptr, want / 2);
+    alcstr(nullptr, want - want / 2);
+    EXPECT_EQ(rootpstate.collstr, before + 1);
+    EXPECT_EQ(text(g(1)), std::string(20000, 'l'));
+
+    /* Off: the 64 KB region takes 200000 bytes in about three collections. */
+    g(1) = nulldesc;
+    garbage_collect(Strings);
+    gc_threshold_floor = 0;
+    region_set_limit(r, 0);
+    before = rootpstate.collstr;
+    for (int i = 0; i < 2000; i++) str(std::string(100, 'd'));
+    EXPECT_LE(rootpstate.collstr - before, 4);
+    EXPECT_EQ(text(g(0)), std::string(1000, 'k'));
+    gc_threshold_floor = saved_floor;
+}
+
+/*
+ * A partial collection, which only the allocation limit asks for, leaves
+ * the blocks the last collection kept where they are and collects above
+ * them: a new block that only a kept block refers to survives and the
+ * reference follows it, even when the kept block itself is no longer
+ * reached; garbage among the new blocks goes.  The next full collection
+ * reclaims the dead kept block too.
+ */
+TEST_F(GcTest, PartialCollectionKeepsTheSettledBlocks) {
+    g(0) = list(1);
+    g(1) = list(1);
+    garbage_collect(Blocks);
+    union block *kept = BlkLoc(g(0)), *dead = BlkLoc(g(1));
+    g(1) = nulldesc;
+    junk();
+    slot(g(0), 0) = list(2);
+    junk();
+    descrip dead_desc;
+    MakeDesc(D_List, dead, &dead_desc);
+    slot(dead_desc, 0) = list(3);
+    char *before = breg()->free;
+    gc_partial_wanted = true;
+    garbage_collect(Blocks);
+    EXPECT_FALSE(gc_partial_wanted);
+    EXPECT_EQ(BlkLoc(g(0)), kept);
+    EXPECT_EQ(BlkLoc(g(0))->list.listhead->lelem.lslots[0].dword, D_List);
+    EXPECT_EQ(BlkLoc(slot(g(0), 0))->list.size, 2);
+    ASSERT_GT(BlkLoc(slot(g(0), 0)), dead) << "the dead settled block stayed";
+    EXPECT_EQ(BlkLoc(slot(dead_desc, 0))->list.size, 3) << "kept by the dead settled block";
+    EXPECT_TRUE(titles_plain(breg()));
+    EXPECT_LT(breg()->free, before) << "the garbage above the settled blocks went";
+    char *partial_free = breg()->free;
+
+    garbage_collect(Blocks);
+    EXPECT_LT(breg()->free, partial_free) << "a full collection frees the dead settled block";
+    EXPECT_EQ(BlkLoc(slot(g(0), 0))->list.size, 2);
 }

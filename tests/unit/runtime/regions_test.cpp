@@ -218,3 +218,32 @@ TEST_F(Regions, SerialsComeInBatchesWhenConcurrent) {
     EXPECT_EQ(b->id, 2);
     EXPECT_EQ(P->list_ser, 1 + 1024);
 }
+
+/* The allocation limit after a collection: twice the live bytes past the
+   free pointer, at least the floor, at most the region's size and never
+   past its end; with the floor 0 the limit is off and the whole region
+   may fill. */
+TEST(RegionLimit, FollowsTheLiveDataWithinFloorSizeAndEnd) {
+    static char mem[1000000];
+    word saved = gc_threshold_floor;
+    struct { word size, used, live, floor, expect; } cases[] = {
+        {1000000, 0, 0, 4096, 4096},                 /* little live: the floor */
+        {1000000, 0, 10000, 4096, 20000},            /* twice the live bytes */
+        {1000000, 100000, 600000, 4096, 900000},     /* cut back to the end */
+        {300000, 0, 200000, 4096, 300000},           /* cut back to the size */
+        {5000, 1000, 0, 4 << 20, 4000},              /* a region below the floor */
+        {1000000, 100000, 0, 0, 900000},             /* the limit off */
+        {1000000, 0, INT64_MAX / 2 + 1, 4096, 1000000}, /* no overflow */
+    };
+    for (auto &c : cases) {
+        region r{};
+        r.size = c.size;
+        r.base = mem;
+        r.end = mem + c.size;
+        r.free = mem + c.used;
+        gc_threshold_floor = c.floor;
+        region_set_limit(&r, c.live);
+        EXPECT_EQ(r.limit - r.free, c.expect) << c.size << " " << c.used << " " << c.live << " " << c.floor;
+    }
+    gc_threshold_floor = saved;
+}
