@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/builtin.h"
+#include "runtime/filestat.h"
 
 /* Why a child was started, which decides who may reap it. */
 enum ChildKind
@@ -74,5 +75,12 @@ struct proc_pipe;
 /* Start a command line with its input on one pipe and its output and error
    on the other; null with errno set. */
 struct proc_pipe *open_pipe_process(const char *line);
+
+/* wait(x, options) for a process id x of -1 or more: the builtin's answer. */
+int wait_process(dptr argv, word pid, dptr options);
+
+/* A string, an integer or a large integer as a C int; false (after error
+   101) when out of range. */
+bool small_int_arg(dptr d, int *out);
 
 #endif
