@@ -221,6 +221,8 @@ int Zgetrusage(dptr argv)
         return A_Resume;
     }
     std::string w(StrLoc(who), size_t(StrLen(who)));
+    if (!w.empty() && w.back() == '\0')
+        w.pop_back();
     int which;
     if (w == "self")
         which = RUSAGE_SELF;
