@@ -31,5 +31,8 @@ procedure main()
    close(f)
 
    f := open("cat", "prw")
-   write("reads 0: ", image(reads(f, 0))) | write("none")
+   &error := 2
+   write("reads 0: ", image(reads(f, 0))) | write("reads 0: error ", &errornumber)
+   write("reads -1: ", image(reads(f, -1))) | write("reads -1: error ", &errornumber)
+   write("close: ", close(f))
 end
