@@ -41,6 +41,8 @@ static int put_text(struct b_file *f, const char *s, word n)
         return 0;
     }
     FILE *fp = static_cast<FILE *>(f->fd.fp);
+    if (f->status & Fs_Pipe)
+        return cmd_pipe_put(fp, s, n, false);
     if (n > 0 && std::fwrite(s, 1, size_t(n), fp) != size_t(n))
         return -1;
     return 0;
@@ -74,6 +76,8 @@ static int put_line_end(struct b_file *f)
         return 0;
     }
     FILE *fp = static_cast<FILE *>(f->fd.fp);
+    if (f->status & Fs_Pipe)
+        return cmd_pipe_put(fp, "\n", 1, true);
     std::fputc('\n', fp);
     return flush_stream(fp);
 }
@@ -83,6 +87,8 @@ static int finish_plain(struct b_file *f)
 {
     if (f->status & (Fs_Compress | Fs_NotStream))
         return 0;
+    if (f->status & Fs_Pipe)
+        return cmd_pipe_put(static_cast<FILE *>(f->fd.fp), nullptr, 0, true);
     return flush_stream(static_cast<FILE *>(f->fd.fp));
 }
 

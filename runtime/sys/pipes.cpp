@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <stdio_ext.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -331,6 +332,24 @@ int proc_pipe_write(struct b_file *f, const char *s, word n)
     enter_running();
     errno = e;
     return rc;
+}
+
+int cmd_pipe_put(FILE *fp, const char *s, word n, bool flush)
+{
+    std::string copy;
+    if (n > 0)
+        copy.assign(s, size_t(n));
+    leave_running();
+    bool ok = copy.empty() || std::fwrite(copy.data(), 1, copy.size(), fp) == copy.size();
+    if (flush)
+        ok = std::fflush(fp) == 0 && ok && !std::ferror(fp);
+    enter_running();
+    if (!ok) {
+        __fpurge(fp);
+        std::clearerr(fp);
+        return -1;
+    }
+    return 0;
 }
 
 /* <@ f of a process pipe: what it holds now, without waiting. */

@@ -7,6 +7,7 @@
 #ifndef VEQENT_RUNTIME_SYS_PIPES_H
 #define VEQENT_RUNTIME_SYS_PIPES_H
 
+#include <cstdio>
 #include <string>
 
 #include "runtime/value.h"
@@ -28,5 +29,10 @@ int proc_pipe_reads(struct b_file *f, word n, dptr result);
 
 /* Write n bytes to a process pipe: 0, or -1 when the child is gone. */
 int proc_pipe_write(struct b_file *f, const char *s, word n);
+
+/* Write n bytes to a command pipe's stream and, with `flush`, flush it,
+   outside the running count since a full pipe waits for the command: 0, or
+   -1 with what could not be written dropped (as for a full disk). */
+int cmd_pipe_put(FILE *fp, const char *s, word n, bool flush);
 
 #endif

@@ -14,6 +14,16 @@ procedure waiter()
    return wait(p) ? (tab(upto(' ')), tab(0))
 end
 
+procedure filler()
+   local f, s
+   f := open("sh -c 'sleep 2; cat >/dev/null'", "pw")
+   s := repl("x", 1000)
+   "ready" @>> &null
+   every 1 to 300 do write(f, s)
+   close(f)
+   return "wrote into the full pipe"
+end
+
 procedure main()
    write("exit 5: ", system("exit 5"))
    write("redirect by the shell: ", system("echo hi > out.txt"))
@@ -43,9 +53,9 @@ procedure main()
    (system(["no-such-program-xyz"], , , , "nowait") & write("started?")) |
       write("nowait of a missing program fails, &errno ", &errno)
 
-   # A thread waiting for a command or a child lets another collect: the
-   # collections end while it still waits.
-   every f := sleeper | waiter do {
+   # A thread waiting for a command, a child or room in a pipe lets another
+   # collect: the collections end while it still waits.
+   every f := sleeper | waiter | filler do {
       t := spawn(create f())
       <<@ t
       n := &collections
