@@ -48,9 +48,7 @@ std::mutex cmd_lock;
 std::unordered_map<FILE *, pid_t> cmd_children;
 }
 
-/* Close a command pipe's stream and wait for its command: the exit code,
-   or -1 with errno set. */
-static int finish_command(FILE *fp)
+int finish_command(FILE *fp)
 {
     pid_t pid = -1;
     {

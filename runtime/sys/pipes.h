@@ -20,6 +20,10 @@ struct b_file *open_process_pipe(dptr name, word status);
 /* close of either kind; the builtin's answer, result in argv[0]. */
 int close_pipe_file(struct b_file *f, dptr argv);
 
+/* Close a command pipe's stream and wait for its command: the exit code,
+   or -1 with errno set. */
+int finish_command(FILE *fp);
+
 /* One line of a process pipe, its line end removed: 1, or 0 at the end
    (&errornumber 214 set). */
 int proc_pipe_read_line(struct b_file *f, std::string *line);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "runtime/sys/pipes.h"
 #include "runtime/sys/posixrec.h"
 #include "runtime/sys/process.h"
 
@@ -336,8 +337,12 @@ int Zfdup(dptr argv)
         argv[0] = nulldesc;
         return A_Continue;
     }
-    if (old != nullptr)
-        std::fclose(old);   /* frees fd2's number for the duplicate */
+    /* Closing frees fd2's number for the duplicate; a command pipe's
+       command is waited for, as close would. */
+    if (old != nullptr && (f2->status & Fs_Pipe))
+        finish_command(old);
+    else if (old != nullptr)
+        std::fclose(old);
     int nfd = fcntl(fd1, F_DUPFD_CLOEXEC, fd2 < 0 ? 0 : fd2);
     if (nfd < 0) {
         set_syserrortext(errno);
