@@ -144,6 +144,10 @@ int Zsystem(dptr argv)
             av.push_back(nullptr);
             pid = spawn_child(path.c_str(), av.data(), fds);
         }
+    } else if (line.find_first_not_of(" \t") == std::string::npos) {
+        /* No command at all is not a command the shell ran. */
+        errno = ENOENT;
+        pid = -1;
     } else {
         bool found;
         pid = spawn_shell(shell_line(line.c_str(), &found).c_str(), fds);

@@ -39,7 +39,8 @@ procedure main()
    write("file value: ", system(["echo", "via a file"], , g))
    close(g)
    f := open("file-value.txt"); write("file-value.txt: ", read(f)); close(f)
-   write("missing program: ", system(["no-such-program-xyz"]))
+   write("missing program: ", system(["no-such-program-xyz"]), ", an empty line: ", system(" "),
+         ", an empty list: ", system([]))
    write("a bad f1 name fails: ", (system(["cat"], "no-such-input") & "no") | ("yes, &errno " || &errno))
 
    p := system(["sh", "-c", "exit 4"], , , , "nowait")
