@@ -23,7 +23,10 @@ procedure main()
 
    # The reader has gone: the write fails with an error, and no signal ends
    # the program.
-   f := open("sh -c 'exec 0<&-; sleep 0.2'", "pw")
-   delay(500)
-   write(f, "into nothing")
+   f := open("true", "pw")
+   every 1 to 400 do {
+      write(f, "into nothing")
+      delay(25)
+   }
+   write("the reader never went")
 end
