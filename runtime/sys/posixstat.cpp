@@ -391,11 +391,6 @@ int Zmkdir(dptr argv)
         set_syserrortext(errno);
         return A_Resume;
     }
-    /* The mode as given, not less the creation mask, as chmod would set it. */
-    if (m->dword != D_Null && ::chmod(name.c_str(), mode) != 0) {
-        set_syserrortext(errno);
-        return A_Resume;
-    }
     argv[0] = nulldesc;
     return A_Continue;
 }
