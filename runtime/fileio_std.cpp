@@ -18,6 +18,7 @@
 #include "runtime/filestat.h"
 #include "runtime/interp.h"
 #include "runtime/pstate.h"
+#include "runtime/sys/pipes.h"
 
 /* Kinds whose output does not go through a C stream or a gzip stream are
    opened by subsystems that do not exist yet, so no such file can reach
@@ -27,6 +28,8 @@ constexpr word Fs_NotStream = Fs_Window | Fs_Socket | Fs_Messaging | Fs_ProcPipe
 /* Write one string to the current file; -1 on an output error. */
 static int put_text(struct b_file *f, const char *s, word n)
 {
+    if (f->status & Fs_ProcPipe)
+        return proc_pipe_write(f, s, n);
     if (f->status & Fs_Compress) {
         while (n > 0) {
             unsigned chunk = unsigned(n > (1 << 30) ? (1 << 30) : n);
@@ -38,6 +41,8 @@ static int put_text(struct b_file *f, const char *s, word n)
         return 0;
     }
     FILE *fp = static_cast<FILE *>(f->fd.fp);
+    if (f->status & Fs_Pipe)
+        return cmd_pipe_put(fp, s, n, false);
     if (n > 0 && std::fwrite(s, 1, size_t(n), fp) != size_t(n))
         return -1;
     return 0;
@@ -63,12 +68,16 @@ static int put_line_end(struct b_file *f)
 {
     struct threadstate *ts = get_curtstate();
     ts->pollctr = (ts->pollctr >> 1) + 1;
+    if (f->status & Fs_ProcPipe)
+        return proc_pipe_write(f, "\n", 1);
     if (f->status & Fs_Compress) {
         if (gzputc(static_cast<gzFile>(f->fd.fp), '\n') == -1)
             return -1;
         return 0;
     }
     FILE *fp = static_cast<FILE *>(f->fd.fp);
+    if (f->status & Fs_Pipe)
+        return cmd_pipe_put(fp, "\n", 1, true);
     std::fputc('\n', fp);
     return flush_stream(fp);
 }
@@ -78,6 +87,8 @@ static int finish_plain(struct b_file *f)
 {
     if (f->status & (Fs_Compress | Fs_NotStream))
         return 0;
+    if (f->status & Fs_Pipe)
+        return cmd_pipe_put(static_cast<FILE *>(f->fd.fp), nullptr, 0, true);
     return flush_stream(static_cast<FILE *>(f->fd.fp));
 }
 
@@ -121,7 +132,7 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt)
             err_msg(109, a);
             return A_Resume;
         }
-        if (f->status & (Fs_NotStream & ~Fs_Window)) {
+        if (f->status & (Fs_NotStream & ~(Fs_Window | Fs_ProcPipe))) {
             /* A kind whose writer is not here yet. */
             err_msg(174, nullptr);
             return A_Resume;

@@ -31,6 +31,7 @@
 #include "runtime/lists.h"
 #include "runtime/pstate.h"
 #include "runtime/threads.h"
+#include "runtime/sys/process.h"
 
 /* Records, lists, sets and tables share the words that carry a mutex. */
 struct lock_words {
@@ -450,7 +451,7 @@ int Zwait(dptr argv)
         return A_Resume;
     }
     if (x >= -1)
-        return unsupported_builtin(argv);
+        return wait_process(argv, x, &opts);
     word i = -(x + 2);
     if (i >= cv_count()) {
         MakeInt(x, &argv[1]);
