@@ -19,7 +19,7 @@ set -u
 bindir=$(cd "$1" && pwd)
 srcdir=$(cd "$2" && pwd)
 [ -x "$bindir/qentt" ] || { echo "no translator at $bindir/qentt"; exit 1; }
-limit=${VEQENT_SWEEP_SECONDS:-400}
+limit=${VEQENT_SWEEP_SECONDS:-280}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vqsweep.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -97,25 +97,26 @@ procedure try(what, p, a)
    write()
 end
 
-# The arguments a call is swept with: every pair of kinds in two neighbouring
-# places among the first three, the other places filled with a heap string
+# The arguments a call is swept with: every pair of kinds in every pair of
+# places among the first four, the other places filled with a heap string
 # or a small integer, so that each argument is converted both before and
 # after a held value.
 procedure sweep(what, p, n)
-   local i, j, a, k, f
+   local i, j, a, k, m, f
    if n < 0 then n := -n
    if n = 0 then return try(what, p, [])
    if n = 1 then {
       every i := 1 to 16 do try(what || " " || i, p, [value(i)])
       return
    }
-   every k := 2 to (if n > 3 then 3 else n) & f := (if n > 2 then (1 | 13) else 1) do
+   every m := 2 to (if n > 4 then 4 else n) & k := 1 to m - 1 &
+         f := (if n > 2 then (1 | 13) else 1) do
       every i := 1 to 16 & j := 1 to 16 do {
          a := list(n)
          every a[1 to n] := value(f)
-         a[k - 1] := value(i)
-         a[k] := value(j)
-         try(what || " " || k || ":" || f || ":" || i || "," || j, p, a)
+         a[k] := value(i)
+         a[m] := value(j)
+         try(what || " " || k || "," || m || ":" || f || ":" || i || "," || j, p, a)
       }
 end
 
