@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <glob.h>
 #include <string>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -203,9 +204,12 @@ static int trans1(const char *filename)
     tminit();
     yyparse();
 
+    // The code generator's writes are not checked one by one: a failed one
+    // leaves the stream's error flag, which is read here.
+    bool failed = ferror(codefile) || ferror(globfile);
     int rc1 = fclose(codefile), rc2 = fclose(globfile);
     codefile = globfile = nullptr;
-    if (rc1 != 0 || rc2 != 0)
+    if (rc1 != 0 || rc2 != 0 || failed)
         quit("cannot close ucode file");
     if (tfatals > 0) {
         remove(u1);
@@ -506,10 +510,52 @@ static int bindvm(const std::string &out, std::string &vmpath)
 
 /* ---- The run ----------------------------------------------------------- */
 
+/*
+ * Whether everything written to a stream reached its file, closing it.  A
+ * standard stream that was closed before the run and never written to is no
+ * failure: only lost output is.
+ */
+static bool closed_whole(FILE *f)
+{
+    bool pending = __fpending(f) != 0;
+    bool failed = ferror(f) != 0;
+    errno = 0;
+    if (fclose(f) != 0 && (pending || errno != EBADF))
+        failed = true;
+    return !failed;
+}
+
+/*
+ * The outputs of a run must be whole, or the run failed: the text of -E on
+ * standard output, the log of -l and the reports on standard error (which
+ * can say nothing about itself, but still fails the run).
+ */
+static int outputs_status(int status)
+{
+    // errno says why only when the failure was the close's own.
+    auto complain = [&](const char *what, const char *name) {
+        int e = errno;
+        fprintf(stderr, "%s: cannot write %s%s%s%s\n", progname, what, name, e ? ": " : "", e ? strerror(e) : "");
+        status = 1;
+    };
+    if (flog != nullptr) {
+        FILE *f = flog;
+        flog = nullptr;
+        if (!closed_whole(f))
+            complain("log file ", lognam ? lognam : "");
+    }
+    if (!closed_whole(stdout))
+        complain("standard output", "");
+    if (fflush(stderr) != 0 || ferror(stderr))
+        status = 1;
+    return status;
+}
+
 /* The orderly end of a run: what the driver allocated is given back first,
    so that a leak check at exit sees only what was lost on the way. */
 [[noreturn]] static void endrun(int status)
 {
+    status = outputs_status(status);
     closelog();
     openlog(nullptr);
     for (char **p : {&ofile, &qpath, &lpath, &qentxloc}) {
