@@ -577,6 +577,31 @@ static bool readint(const char *s, int *v)
     return true;
 }
 
+/*
+ * A command line that would lose a file is refused before anything is
+ * written: an output that is one of the sources (by device and inode, so
+ * that no other spelling of the name slips through), and two sources whose
+ * ucode would be one file, the second written over the first.
+ */
+static void refuse_lost_files(const filelists &fl, const char *oname)
+{
+    for (size_t k = 0; k < fl.trans.size(); k++)
+        for (size_t m = k + 1; m < fl.trans.size(); m++)
+            if (fl.rem[k] == fl.rem[m]) {
+                fprintf(stderr, "%s: %s and %s would both be translated into %s\n", progname, fl.trans[k].c_str(),
+                        fl.trans[m].c_str(), fl.rem[k].c_str());
+                exit(1);
+            }
+    struct stat ost;
+    if (oname == nullptr || stat(oname, &ost) != 0)
+        return;
+    for (const std::string &src : fl.trans) {
+        struct stat sst;
+        if (src != "-" && stat(src.c_str(), &sst) == 0 && sst.st_dev == ost.st_dev && sst.st_ino == ost.st_ino)
+            quitf("output file %s is one of the sources", oname);
+    }
+}
+
 void qentt(int argc, char **argv)
 {
     if (strlen(patchpath) > PatchMarker)
@@ -625,6 +650,7 @@ void qentt(int argc, char **argv)
     char **xargs = i < argc ? argv + i + 1 : nullptr;
     if (fl.link.empty())
         usage();
+    refuse_lost_files(fl, nolink ? nullptr : oname);
 
     initglob();
     qpath = libpath(argv[0], "QPATH");

@@ -715,6 +715,10 @@ int ppch()
 
         char *line = rline(curfile->fp);
         if (line == nullptr) {
+            /* An end that was an error (a closed standard input, a
+               directory given as one) must not read as an empty file. */
+            if (ferror(curfile->fp))
+                pfatal("cannot read", curfile->fname.c_str());
             if (ifdepth != curfile->ifdepth) {
                 pfatal("unterminated $if", nullptr);
                 ifdepth = curfile->ifdepth;
