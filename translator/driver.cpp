@@ -583,11 +583,20 @@ static bool readint(const char *s, int *v)
  * that no other spelling of the name slips through), and two sources whose
  * ucode would be one file, the second written over the first.
  */
+static bool same_file(const std::string &a, const std::string &b)
+{
+    struct stat sa, sb;
+    if (a == b)
+        return true;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 static void refuse_lost_files(const filelists &fl, const char *oname)
 {
+    // One source named twice writes the same ucode twice, which loses nothing.
     for (size_t k = 0; k < fl.trans.size(); k++)
         for (size_t m = k + 1; m < fl.trans.size(); m++)
-            if (fl.rem[k] == fl.rem[m]) {
+            if (fl.rem[k] == fl.rem[m] && !same_file(fl.trans[k], fl.trans[m])) {
                 fprintf(stderr, "%s: %s and %s would both be translated into %s\n", progname, fl.trans[k].c_str(),
                         fl.trans[m].c_str(), fl.rem[k].c_str());
                 exit(1);
