@@ -121,6 +121,7 @@ int garbage_collect(int type) {
     uword avail = coexp_memcache;
     alcnum = 0;
     coexp_memcache = 0;
+    forget_memory_figure();
 
     if (ts->c == nullptr || ts->c->sp == nullptr) return 0;
 
