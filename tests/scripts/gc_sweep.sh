@@ -81,6 +81,9 @@ procedure value(i)
       14: "ab"
       15: -2
       16: "wri" || "te"
+      17: -(2 ^ 80)
+      18: 1.0 / 3
+      19: " 98765432109876543210 "
    }
 end
 
@@ -106,12 +109,12 @@ procedure sweep(what, p, n)
    if n < 0 then n := -n
    if n = 0 then return try(what, p, [])
    if n = 1 then {
-      every i := 1 to 16 do try(what || " " || i, p, [value(i)])
+      every i := 1 to 19 do try(what || " " || i, p, [value(i)])
       return
    }
    every m := 2 to (if n > 4 then 4 else n) & k := 1 to m - 1 &
          f := (if n > 2 then (1 | 13) else 1) do
-      every i := 1 to 16 & j := 1 to 16 do {
+      every i := 1 to 19 & j := 1 to 19 do {
          a := list(n)
          every a[1 to n] := value(f)
          a[k] := value(i)
