@@ -61,6 +61,7 @@ static pthread_cond_t count_cond;       /* with mutex 20: a thread stopped count
 static thread_local int stop_depth;     /* stop requests this thread holds */
 static thread_local bool stop_held;     /* ... and the outermost took mutexes 19 and 20 */
 static thread_local bool entry_held;    /* spawn holds mutex 19 outside a collection */
+static thread_local int machinery_held; /* mutexes of the stop machinery held (plock) */
 static thread_local struct b_coexpr *thread_block;  /* the block spawn made this thread for */
 static thread_local struct b_coexpr *thread_base;   /* the context nctramp left */
 
@@ -76,10 +77,12 @@ static void plock(int n)
     int rc = pthread_mutex_lock(pool_mutex(n));
     if (rc != 0)
         handle_thread_error(rc, 1, nullptr);
+    machinery_held++;
 }
 
 static void punlock(int n)
 {
+    machinery_held--;
     int rc = pthread_mutex_unlock(pool_mutex(n));
     if (rc != 0)
         handle_thread_error(rc, 3, nullptr);
@@ -371,6 +374,15 @@ static void kill_all()
     if (entry_held) {
         entry_held = false;
         punlock(MtxStopEntry);
+    }
+    /* A fatal error inside the stop machinery itself: stopping the world
+       would wait on a lock this thread holds.  The others park at their
+       next safe point instead, and the process ends beside them. */
+    if (machinery_held > 0 && stop_depth == 0) {
+        stop_mode.store(4);
+        thread_stop_requested.store(1);
+        stop_depth = INT_MAX / 2;
+        return;
     }
     stop_request();
     plock(MtxStopCond);
@@ -718,6 +730,7 @@ static void take_stop_entry()
         int rc = pthread_mutex_trylock(pool_mutex(MtxStopEntry));
         if (rc == 0) {
             entry_held = true;
+            machinery_held++;   /* spawn gives it back with punlock */
             return;
         }
         if (rc != EBUSY)
