@@ -84,12 +84,16 @@ procedure value(i)
       17: -(2 ^ 80)
       18: 1.0 / 3
       19: " 98765432109876543210 "
+      20: &null
    }
 end
 
-# One call: the results (three at most) or the error it raised.
+# One call: the results (three at most) or the error it raised.  The
+# scanning functions default to a subject made at run time, in the heap.
 procedure try(what, p, a)
    local r
+   &subject := "scan" || "ned text"
+   &pos := 3
    writes(what)
    every r := (p ! a) \ 3 do
       writes(" ", image(r))
@@ -109,16 +113,19 @@ procedure sweep(what, p, n)
    if n < 0 then n := -n
    if n = 0 then return try(what, p, [])
    if n = 1 then {
-      every i := 1 to 19 do try(what || " " || i, p, [value(i)])
+      every i := 1 to 20 do try(what || " " || i, p, [value(i)])
       return
    }
    every m := 2 to (if n > 4 then 4 else n) & k := 1 to m - 1 &
          f := (if n > 2 then (1 | 13) else 1) do
-      every i := 1 to 19 & j := 1 to 19 do {
+      every i := 1 to 20 & j := 1 to 20 do {
          a := list(n)
          every a[1 to n] := value(f)
          a[k] := value(i)
          a[m] := value(j)
+         # The blocking messages to or from the current co-expression's own
+         # queues wait for a peer that never comes.
+         if what == ("<<@/2" | "@>>/2") & /a[2] then next
          try(what || " " || k || "," || m || ":" || f || ":" || i || "," || j, p, a)
       }
 end
