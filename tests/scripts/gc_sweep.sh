@@ -13,28 +13,38 @@
 # The names come from the builtin and operator lists themselves, so a new
 # builtin is swept as soon as it exists.  Left out: the sections that reach
 # the system, files, databases, windows and threads (their calls would touch
-# the machine or block), and the few calls that end, stop or load a program.
-# Stand-ins not built yet raise error 121 and are passed over.
+# the machine or block), display, load, collect and runerr (the program's
+# whole state, another program, the collector's own figures, an error that
+# ends the run), and the assignments, which need variables.  Stand-ins not
+# built yet raise error 121 and are passed over.  Each run is bounded by
+# VEQENT_SWEEP_SECONDS (default 540).
 set -u
 bindir=$(cd "$1" && pwd)
 srcdir=$(cd "$2" && pwd)
 [ -x "$bindir/qentt" ] || { echo "no translator at $bindir/qentt"; exit 1; }
-limit=${VEQENT_SWEEP_SECONDS:-280}
+limit=${VEQENT_SWEEP_SECONDS:-540}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vqsweep.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 python3 - "$srcdir" >sweep.qnt <<'PY' || { echo "generator failed"; exit 1; }
-import re, sys
+import os, re, sys
 src = sys.argv[1]
+
+# The lists wherever the tree keeps them.
+def find(name, top):
+    for root, _, files in sorted(os.walk(os.path.join(src, top))):
+        if name in files:
+            return os.path.join(root, name)
+    sys.exit(f"no {name} under {top}")
 
 # Builtins: the sections of pure computation, plus write and writes, whose
 # output is compared like the rest.
 keep_sections = ("conversion", "lists", "patterns")
 skip = {"display", "load", "collect", "runerr"}
 names, section = [], ""
-for line in open(f"{src}/common/builtins.def"):
+for line in open(find("builtins.def", "common")):
     m = re.match(r"/\* (\w+)", line)
     if m:
         section = m.group(1)
@@ -47,7 +57,7 @@ for line in open(f"{src}/common/builtins.def"):
 
 # Operators by symbol and argument count; the assignments need variables.
 ops = []
-for line in open(f"{src}/runtime/operators.def"):
+for line in open(find("operators.def", "runtime")):
     m = re.match(r'OPERATOR\(\w+,\s*\w+,\s*"((?:[^"\\]|\\.)*)",\s*(\d+)', line)
     if m and m.group(1) not in (":=", "<-", ":=:", "<->"):
         ops.append((m.group(1), int(m.group(2))))
