@@ -11,6 +11,7 @@
 #include <stdio_ext.h>
 #include <zlib.h>
 
+#include "runtime/alloc.h"
 #include "runtime/builtin_decls.h"
 #include "runtime/convert.h"
 #include "runtime/errors.h"
@@ -19,6 +20,7 @@
 #include "runtime/interp.h"
 #include "runtime/pstate.h"
 #include "runtime/sys/pipes.h"
+#include "runtime/threads.h"
 
 /* Kinds whose output does not go through a C stream or a gzip stream are
    opened by subsystems that do not exist yet, so no such file can reach
@@ -93,6 +95,36 @@ static int finish_plain(struct b_file *f)
 }
 
 /*
+ * The mutex of a standard output file, held from the first piece a call
+ * writes to it to the flush, so that the pieces of one call from two
+ * threads never interleave.  Taken only once the program is concurrent,
+ * and released as taken whatever the flag says by then.
+ */
+struct StdFileLock {
+    pthread_mutex_t *held = nullptr;
+
+    void take(struct b_file *f)
+    {
+        release();
+        struct progstate *p = curpstate;
+        if (!is_concurrent || (f != &p->K_output && f != &p->K_errout))
+            return;
+        held = pool_mutex(int(f->mutexid));
+        lock_controlled(held);
+    }
+    void release()
+    {
+        if (held)
+            pthread_mutex_unlock(held);
+        held = nullptr;
+    }
+    StdFileLock() = default;
+    StdFileLock(const StdFileLock &) = delete;
+    StdFileLock &operator=(const StdFileLock &) = delete;
+    ~StdFileLock() { release(); }
+};
+
+/*
  * The common body.  `lines`: write and stop end each file's output with a
  * line end; `deflt`: the file used until a file argument comes.
  */
@@ -103,6 +135,12 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt)
         err_msg(213, nullptr);
         return A_Resume;
     }
+    /* A file argument's block lives in the heap, and converting a later
+       argument may collect and move it: the file is found again through
+       this tended descriptor after each conversion. */
+    Tended<1> cur;
+    StdFileLock lock;
+    lock.take(f);
     for (int i = 1; i <= nargs; i++) {
         dptr a = &argv[i];
         if (a->dword == D_File) {
@@ -121,7 +159,9 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt)
                     return A_Resume;
                 }
             }
+            cur[0] = *a;
             f = nf;
+            lock.take(f);
             continue;
         }
         char sbuf[MaxCvtLen];
@@ -132,6 +172,8 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt)
             err_msg(109, a);
             return A_Resume;
         }
+        if (cur[0].dword == D_File)
+            f = &BlkLoc(cur[0])->file;
         if (f->status & (Fs_NotStream & ~(Fs_Window | Fs_ProcPipe))) {
             /* A kind whose writer is not here yet. */
             err_msg(174, nullptr);
