@@ -14,7 +14,7 @@
 #include "runtime/coexpr.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
-#include "runtime/image.h"
+#include "runtime/valimage.h"
 #include "runtime/interim.h"
 #include "runtime/interp_iface.h"
 #include "runtime/pstate.h"

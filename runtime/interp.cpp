@@ -45,7 +45,7 @@
 #include "runtime/ipcpos.h"
 #include "runtime/lookup.h"
 #include "runtime/monitor.h"
-#include "runtime/opdispatch.h"
+#include "runtime/ops/opdispatch.h"
 #include "runtime/pstate.h"
 #include "runtime/standins.h"
 

@@ -18,7 +18,7 @@
 #include <cstring>
 
 #include "runtime/coexpr.h"
-#include "runtime/image.h"
+#include "runtime/valimage.h"
 #include "runtime/ipcpos.h"
 #include "runtime/pstate.h"
 #include "runtime/standins.h"

@@ -8,7 +8,7 @@
 #include "common/logfile.h"
 #include "grammar.hpp"
 #include "translator/lexer.h"
-#include "translator/linker.h"
+#include "translator/linker/linker.h"
 #include "translator/symtab.h"
 #include "translator/tree.h"
 #include "translator/ucode.h"

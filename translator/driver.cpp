@@ -23,7 +23,7 @@
 #include "common/filenames.h"
 #include "common/logfile.h"
 #include "translator/lexer.h"
-#include "translator/linker.h"
+#include "translator/linker/linker.h"
 #include "translator/preproc.h"
 #include "translator/symtab.h"
 #include "translator/tree.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "translator/lexer.h"
-#include "translator/linker.h"
+#include "translator/linker/linker.h"
 #include "translator/symtab.h"
 #include "translator/tree.h"
 #include "translator/uwords.h"

@@ -13,7 +13,7 @@
 
 #include "runtime/alloc.h"
 #include "runtime/convert.h"
-#include "runtime/fsort.h"
+#include "runtime/builtins/fsort.h"
 #include "runtime/hash.h"
 #include "runtime/interp.h"
 #include "tests/unit/runtime/conv_support.h"

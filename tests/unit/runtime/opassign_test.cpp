@@ -13,7 +13,7 @@
 #include "runtime/convert.h"
 #include "runtime/interp.h"
 #include "runtime/lists.h"
-#include "runtime/opassign.h"
+#include "runtime/ops/opassign.h"
 #include "tests/unit/runtime/conv_support.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include "common/opcodes.h"
 #include "tests/unit/translator/capture.h"
 #include "translator/driver.h"
-#include "translator/linker.h"
-#include "translator/linksym.h"
+#include "translator/linker/linker.h"
+#include "translator/linker/linksym.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "runtime/interp.h"
 #include "runtime/interp_iface.h"
 #include "runtime/lists.h"
-#include "runtime/opassign.h"
+#include "runtime/ops/opassign.h"
 
 /* Waiting for the window system: with no window open, the position
    keywords &x, &y, &col and &row have no partner to keep in step. */

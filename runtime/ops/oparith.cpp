@@ -30,7 +30,7 @@
 #include "runtime/convert.h"
 #include "runtime/errors.h"
 #include "runtime/interp.h"
-#include "runtime/oparith.h"
+#include "runtime/ops/oparith.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "common/filenames.h"
 #include "common/logfile.h"
 #include "translator/driver.h"
-#include "translator/linker.h"
-#include "translator/linksym.h"
+#include "translator/linker/linker.h"
+#include "translator/linker/linksym.h"
 
 namespace lnk {
 

@@ -27,7 +27,7 @@
 #include "runtime/errors.h"
 #include "runtime/exit.h"
 #include "runtime/filestat.h"
-#include "runtime/image.h"
+#include "runtime/valimage.h"
 #include "runtime/interp.h"
 #include "runtime/interp_iface.h"
 #include "runtime/pstate.h"

@@ -8,7 +8,7 @@
 // to skip.  Every routine treats the file as untrusted: a number where none
 // stands, a line that ends early, or a value out of range is reported through
 // `ubad`, never read as a default.
-#include "translator/linksym.h"
+#include "translator/linker/linksym.h"
 
 #include <cerrno>
 #include <climits>
@@ -18,7 +18,7 @@
 
 #include "common/builtins.h"
 #include "common/opcodes.h"
-#include "translator/linker.h"
+#include "translator/linker/linker.h"
 
 namespace lnk {
 

@@ -15,7 +15,7 @@
 #include "runtime/convert.h"
 #include "runtime/errors.h"
 #include "runtime/filestat.h"
-#include "runtime/image.h"
+#include "runtime/valimage.h"
 #include "runtime/interim.h"
 #include "runtime/interp.h"
 #include "runtime/pstate.h"

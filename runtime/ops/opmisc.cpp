@@ -15,7 +15,7 @@
 #include "runtime/coexpr.h"
 #include "runtime/convert.h"
 #include "runtime/errors.h"
-#include "runtime/image.h"
+#include "runtime/valimage.h"
 #include "runtime/interim.h"
 #include "runtime/msgqueue.h"
 #include "runtime/interp.h"

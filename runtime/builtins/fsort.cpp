@@ -18,7 +18,7 @@
 #include "runtime/compare.h"
 #include "runtime/convert.h"
 #include "runtime/errors.h"
-#include "runtime/fsort.h"
+#include "runtime/builtins/fsort.h"
 #include "runtime/hash.h"
 #include "runtime/interim.h"
 #include "runtime/interp.h"

@@ -16,7 +16,7 @@
 #include "runtime/interim.h"
 #include "runtime/interp.h"
 #include "runtime/interp_iface.h"
-#include "runtime/opassign.h"
+#include "runtime/ops/opassign.h"
 
 static bool is_variable(const descrip &d)
 {

@@ -22,7 +22,7 @@
 #include "runtime/interim.h"
 #include "runtime/interp.h"
 #include "runtime/lists.h"
-#include "runtime/oparith.h"
+#include "runtime/ops/oparith.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <cstring>
 
 #include "common/opcodes.h"
-#include "translator/linker.h"
-#include "translator/linksym.h"
+#include "translator/linker/linker.h"
+#include "translator/linker/linksym.h"
 #include "translator/symtab.h"
 #include "translator/ucode.h"
 

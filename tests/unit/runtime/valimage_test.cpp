@@ -9,7 +9,7 @@
 #include "runtime/alloc.h"
 #include "runtime/convert.h"
 #include "runtime/filestat.h"
-#include "runtime/image.h"
+#include "runtime/valimage.h"
 #include "runtime/lists.h"
 #include "tests/unit/runtime/conv_support.h"
 

@@ -16,8 +16,8 @@
 #include "common/logfile.h"
 #include "translator/driver.h"
 #include "translator/lexer.h"
-#include "translator/linker.h"
-#include "translator/linksym.h"
+#include "translator/linker/linker.h"
+#include "translator/linker/linksym.h"
 
 int silent = 0;
 int verbose = 1;

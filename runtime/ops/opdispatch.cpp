@@ -18,7 +18,7 @@
 namespace {
 constexpr int operator_opcodes[] = {
 #define OPERATOR(Id, stem, symbol, nargs, underef, standin) Op_##Id,
-#include "runtime/operators.def"
+#include "runtime/ops/operators.def"
 };
 constexpr bool rows_in_opcode_order()
 {
@@ -48,7 +48,7 @@ static int unsupported_operator(int opcode)
 #define OPERATOR_STANDIN_0(Id, stem)
 #define OPERATOR_STANDIN_1(Id, stem) \
     __attribute__((weak)) int operator_##stem(dptr) { return unsupported_operator(Op_##Id); }
-#include "runtime/operators.def"
+#include "runtime/ops/operators.def"
 
 /* The interpreter-only operations have their own subsystems as well. */
 __attribute__((weak)) int operator_field(dptr argv)
@@ -78,7 +78,7 @@ __attribute__((weak)) int operator_escan(dptr argv)
    mark where the operator takes variables. */
 static struct b_proc op_blocks[47] = {
 #define OPERATOR(Id, stem, symbol, nargs, underef, standin) OpBlock(symbol, nargs, underef, &operator_##stem),
-#include "runtime/operators.def"
+#include "runtime/ops/operators.def"
 };
 struct b_proc *op_tbl = op_blocks;
 int OpTblSz = 47;
@@ -87,7 +87,7 @@ int OpTblSz = 47;
    for the traceback's picture of the offending expression. */
 static struct b_proc op_trace_blocks[47] = {
 #define OPERATOR(Id, stem, symbol, nargs, underef, standin) OpBlock(symbol, nargs, 0, &operator_##stem),
-#include "runtime/operators.def"
+#include "runtime/ops/operators.def"
 };
 static struct b_proc bscan_block = OpBlock("?", 2, 0, &operator_bscan);
 static struct b_proc escan_block = OpBlock("escan", 1, 0, &operator_escan);
@@ -116,7 +116,7 @@ struct OperatorTablesInit {
         for (int i = 0; i < OpTableSize; i++)
             operator_table[i] = err_entry;
 #define OPERATOR(Id, stem, symbol, nargs, underef, standin) operator_table[Op_##Id] = operator_##stem;
-#include "runtime/operators.def"
+#include "runtime/ops/operators.def"
         operator_table[48] = operator_bscan;
         operator_table[59] = operator_escan;
         operator_table[61] = operator_field;
