@@ -26,7 +26,9 @@
 #include <cstring>
 #include "runtime/alloc.h"
 #include "runtime/errors.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 #include "runtime/lists.h"
 
 constexpr word WordMax = INT64_MAX;

@@ -24,7 +24,7 @@ using bi_fn = std::conditional_t<Variable, int(int, dptr), int(dptr)>;
 
 /* The operator routines, `operator_<stem>` of runtime/ops/operators.def, each
    called with its argument vector alone. */
-#define OPERATOR(Id, stem, symbol, nargs, underef, standin) int operator_##stem(dptr argv);
+#define OPERATOR(Id, stem, symbol, nargs, underef) int operator_##stem(dptr argv);
 #include "runtime/ops/operators.def"
 
 #endif

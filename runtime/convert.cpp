@@ -23,10 +23,14 @@
 #include "runtime/lists.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 #include "runtime/interp.h"
-#include "runtime/interp_iface.h"
+#include "runtime/ipcpos.h"
+#include "runtime/traceback.h"
 #include "runtime/pstate.h"
+#include "runtime/hooks.h"
 
 /* The double range that truncates to a 64-bit integer: [-2^63, 2^63). */
 static constexpr double MinWordReal = -9223372036854775808.0;
@@ -412,7 +416,7 @@ void deref_0(dptr s, dptr d)
             if (!cnv_str_0(&t[1], &t[1]))
                 fatalerr(103, &t[1]);
             tbl = BlkLoc(t[0])->tvtbl.clink;
-            if (!dbm_fetch_string(&tbl->file, &t[1], &t[2]))
+            if (!vq_hooks.dbm_fetch_string(&tbl->file, &t[1], &t[2]))
                 t[2] = nulldesc;
             *d = t[2];
             return;

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 #include "runtime/interp.h"
 #include "runtime/lookup.h"
 #include "runtime/pstate.h"

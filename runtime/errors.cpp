@@ -15,8 +15,11 @@
 #include "runtime/errors.h"
 #include "runtime/exit.h"
 #include "runtime/valimage.h"
-#include "runtime/interim.h"
-#include "runtime/interp_iface.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
+#include "runtime/ipcpos.h"
+#include "runtime/traceback.h"
 #include "runtime/pstate.h"
 
 const errtab runtime_error_table[] = {

@@ -11,10 +11,14 @@
 #include "runtime/coexpr.h"
 #include "runtime/exit.h"
 #include "runtime/errors.h"
-#include "runtime/interim.h"
-#include "runtime/interp_iface.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
+#include "runtime/ipcpos.h"
+#include "runtime/traceback.h"
 #include "runtime/lookup.h"
 #include "runtime/pstate.h"
+#include "runtime/hooks.h"
 
 int term_error_flag = 0;
 int startup_error_flag = 0;
@@ -50,12 +54,12 @@ void c_exit(int status)
         fflush(stderr);
     }
 
-    close_odbc_connections();
+    vq_hooks.close_odbc_connections();
     if (p != nullptr)
         free_dynrecords(p);
     /* No window can be open in the console build, so there is no quit
        message to post and wait for. */
-    remove_temp_files();
+    vq_hooks.remove_temp_files();
     exit(status);
 }
 

@@ -13,7 +13,9 @@
 #include "runtime/compare.h"
 #include "runtime/errors.h"
 #include "runtime/hash.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 #include "runtime/interp.h"
 
 /* ---------------------------------------------------------------- hashing */

@@ -40,14 +40,16 @@
 #include "runtime/errors.h"
 #include "runtime/exit.h"
 #include "runtime/fused.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
 #include "runtime/interp.h"
 #include "runtime/ipcpos.h"
 #include "runtime/lookup.h"
 #include "runtime/monitor.h"
 #include "runtime/ops/opdispatch.h"
 #include "runtime/pstate.h"
-#include "runtime/standins.h"
+#include "runtime/trace.h"
+#include "runtime/hooks.h"
 
 #if defined(__GNUC__) && !defined(VEQENT_SWITCH_DISPATCH) && !defined(__SANITIZE_ADDRESS__)
 #define VQ_COMPUTED_GOTO 1
@@ -236,7 +238,7 @@ static void position_events(struct threadstate *ts, const char *ipc)
     if (cur != nullptr && cur->ipc <= off && (cur + 1 >= end || off < cur[1].ipc))
         return;
     if (ts->pollctr-- == 0)
-        ts->pollctr = pollevent();
+        ts->pollctr = vq_hooks.pollevent();
     if (cur != nullptr && cur + 1 < end && off >= cur[1].ipc && (cur + 2 >= end || off < cur[2].ipc)) {
         cur++;
     } else {
@@ -446,7 +448,7 @@ static_assert(SubscVar == SubscFused + 3 * 24 && SubscSum3 == SubscVar + 12 && C
     do {                                                   \
         if (ts->pollctr-- == 0) {                          \
             SyncOut();                                     \
-            ts->pollctr = pollevent();                     \
+            ts->pollctr = vq_hooks.pollevent();                     \
         }                                                  \
     } while (0)
 
@@ -862,7 +864,7 @@ LOOP_ATTRIBUTES static int interp_loop(int fsig, dptr cargp)
         EvInt(E_StackDepth, stack_depth(ts, sp));
     }
     if (ts->pollctr-- == 0)
-        ts->pollctr = pollevent();
+        ts->pollctr = vq_hooks.pollevent();
     c->ilevel++;
 
     if (Monitored && fsig != 0) {
@@ -911,7 +913,7 @@ checkpoint:
         struct progstate *p = curpstate;
         if (p->interrupt_flags & 4) {
             SyncOut();
-            run_pending_signals();
+            vq_hooks.run_pending_signals();
             SyncIn();
         }
         if (p->interrupt_flags & 1) {
@@ -1672,7 +1674,7 @@ fetch:
         /* A builtin: poll the window system twice as often as it is called. */
         ts->pollctr >>= 1;
         if (ts->pollctr == 0)
-            ts->pollctr = pollevent();
+            ts->pollctr = vq_hooks.pollevent();
         if (Monitored) {
             /* The callee as it was called: the call overwrites its slot.
                A builtin's block is static, so the copy needs no tending. */

@@ -222,14 +222,12 @@ extern int n_builtin_names;
 void sort_builtin_names();
 
 /*
- * Routines of the builtins are named Z<name> and their blocks B<name>.  A
- * builtin nobody has written yet has a weak routine that raises run-time
- * error 121 "function not supported"; a file that defines the routine with
- * the right signature (fixed parameter count: `int Zname(dptr argv)`;
- * negative: `int Zname(int nargs, dptr argv)`) replaces it at link time.
- * The same holds for the operator routines `operator_<opcode name>`
- * (`int operator_plus(dptr argv)`).  Programs must link vqrt whole
- * (tools/CMakeLists.txt does) so that the strong definition is always seen.
+ * Routines of the builtins are named Z<name> and their blocks B<name>, with
+ * the signature the parameter count calls for (fixed: `int Zname(dptr
+ * argv)`; negative: `int Zname(int nargs, dptr argv)`).  A builtin nobody
+ * has written yet is listed in runtime/builtins/unbuilt.def, and its
+ * routine raises run-time error 121 "function not supported" through this
+ * one, with the builtin's own value in argv[0].
  */
 int unsupported_builtin(dptr argv);
 
@@ -304,11 +302,6 @@ word find_sentinel_line(const char *sentinel, const char *text, word size);
 void read_env_settings();
 void env_integer(const char *name, word *variable, int nonneg, uword limit);
 char *make_command_line(char *const *argv);
-
-/* ------------------------------------------------------- window polling */
-
-/* Dispatch pending window messages; answers the next poll countdown. */
-int pollevent();
 
 /* The stop flag read at every checkpoint, and the safe point. */
 #include "runtime/threads.h"

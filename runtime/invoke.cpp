@@ -17,15 +17,12 @@
 #include "runtime/convert.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 #include "runtime/interp.h"
 #include "runtime/pstate.h"
-#include "runtime/standins.h"
-
-static inline bool is_variable(const descrip &d)
-{
-    return !Qual(d) && (d.dword & F_Variable);
-}
+#include "runtime/trace.h"
 
 /*
  * Dereference *d in place when it is a variable.  Every argument of a call

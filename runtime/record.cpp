@@ -16,16 +16,17 @@
 #include "runtime/alloc.h"
 #include "runtime/convert.h"
 #include "runtime/errors.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 #include "runtime/interp.h"
-#include "runtime/interp_iface.h"
+#include "runtime/ipcpos.h"
+#include "runtime/traceback.h"
 #include "runtime/pstate.h"
 
 /* Word offset of field i inside a record block, as the variable that
    designates the field carries it. */
 static inline uword FieldWord(word i) { return uword(offsetof(b_record, fields) / 8 + 2 * i); }
-
-static inline bool is_variable(const descrip &d) { return !Qual(d) && (d.dword & F_Variable); }
 
 static inline bool same_name(const descrip &a, const descrip &b)
 {

@@ -23,7 +23,9 @@
 #include "runtime/coexpr.h"
 #include "runtime/convert.h"
 #include "runtime/errors.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 #include "runtime/interp.h"
 #include "runtime/pstate.h"
 

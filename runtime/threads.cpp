@@ -66,11 +66,6 @@ static thread_local struct b_coexpr *thread_base;   /* the context nctramp left 
 
 static inline std::atomic_ref<int> running() { return std::atomic_ref<int>(NARthreads); }
 
-static inline struct b_coexpr *coexp_of(const descrip &d)
-{
-    return reinterpret_cast<struct b_coexpr *>(BlkLoc(d));
-}
-
 static void plock(int n)
 {
     int rc = pthread_mutex_lock(pool_mutex(n));

@@ -21,7 +21,6 @@
 #include "runtime/valimage.h"
 #include "runtime/ipcpos.h"
 #include "runtime/pstate.h"
-#include "runtime/standins.h"
 #include "runtime/trace.h"
 
 void trace_location_prefix(FILE *f, const char *fname, word line)

@@ -29,8 +29,11 @@
 #include "runtime/filestat.h"
 #include "runtime/valimage.h"
 #include "runtime/interp.h"
-#include "runtime/interp_iface.h"
+#include "runtime/ipcpos.h"
+#include "runtime/monitor.h"
+#include "runtime/traceback.h"
 #include "runtime/pstate.h"
+#include "runtime/hooks.h"
 
 static constexpr int ImageLimit = 16;
 
@@ -307,7 +310,7 @@ static void out_keyword(FILE *f, dptr d, int depth)
  */
 static void out_window(FILE *f, struct b_file *fb)
 {
-    const char *label = fb->status == Fs_Window ? nullptr : window_label(fb);
+    const char *label = fb->status == Fs_Window ? nullptr : vq_hooks.window_label(fb);
     fputs("window_-1:-1(", f);
     if (label != nullptr)
         out_text(f, label, word(strlen(label)));
@@ -633,7 +636,7 @@ static bool compose_image(ImageText &t, dptr v)
     case D_File: {
         struct b_file *fb = &BlkLoc(*v)->file;
         if (fb->status & Fs_Window) {
-            const char *label = fb->status == Fs_Window ? nullptr : window_label(fb);
+            const char *label = fb->status == Fs_Window ? nullptr : vq_hooks.window_label(fb);
             t.puts("window_-1:-1(");
             if (label != nullptr)
                 t.escaped(label, word(strlen(label)), 0);

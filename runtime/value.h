@@ -133,6 +133,8 @@ constexpr uword D_Placeholder = F_Nqual | F_Pointer;     /* 0x9000... */
 /* Tests on descriptors. */
 inline bool Qual(const descrip &d) { return !(d.dword & F_Nqual); }
 inline bool Var(const descrip &d) { return (d.dword & (F_Nqual | F_Variable | F_Pointer)) == D_Var; }
+/* Any variable: a plain or trapped one (every variable carries F_Pointer). */
+inline bool is_variable(const descrip &d) { return !Qual(d) && (d.dword & F_Variable); }
 inline bool Tvar(const descrip &d) { return (d.dword & D_Tvar) == D_Tvar; }
 inline bool Pointer(const descrip &d) { return (d.dword & F_Pointer) != 0; }
 inline int Type(const descrip &d) { return int(d.dword & TypeMask); }

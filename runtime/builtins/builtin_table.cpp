@@ -6,9 +6,7 @@
  * by, so that the two programs can never disagree about which function a
  * name means.  A builtin whose own subsystem is not built yet still has its
  * block (so a program that names it links, loads and reports the call
- * clearly): its routine is a weak definition here that raises run-time error
- * 121.  The subsystem that implements it defines the strong routine in its
- * own file, and the linker takes that one instead; nothing here changes.
+ * clearly): its routine, in unbuilt.cpp, raises run-time error 121.
  */
 #include <algorithm>
 #include <cstring>
@@ -16,24 +14,6 @@
 #include "runtime/builtin_decls.h"
 #include "runtime/errors.h"
 #include "runtime/interp.h"
-
-/*
- * The weak stand-ins.  Both signatures are defined for every name, since the
- * preprocessor cannot choose by the sign of the count; the block below picks
- * the one its convention calls, and the other is never referenced.  A
- * builtin with a fixed count finds its own procedure value in argv[0] when it
- * is entered, which makes the offending value of the report name it.
- */
-int unsupported_builtin(dptr argv)
-{
-    err_msg(121, &argv[0]);
-    return A_Resume;
-}
-
-#define BUILTIN(name, np, u)                                                   \
-    __attribute__((weak)) int Z##name(dptr argv) { return unsupported_builtin(argv); } \
-    __attribute__((weak)) int Z##name(int, dptr argv) { return unsupported_builtin(argv); }
-#include "common/builtins.def"
 
 /*
  * One block per builtin: local count -1 marks a builtin, static count -1

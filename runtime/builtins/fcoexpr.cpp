@@ -11,7 +11,7 @@
 #include "runtime/errors.h"
 #include "runtime/interp.h"
 #include "runtime/pstate.h"
-#include "runtime/standins.h"
+#include "runtime/trace.h"
 
 /*
  * A co-expression that has never run has no native context to load: a

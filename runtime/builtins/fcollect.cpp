@@ -12,7 +12,8 @@
 #include "runtime/convert.h"
 #include "runtime/errors.h"
 #include "runtime/gc.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/monitor.h"
 #include "runtime/interp.h"
 
 static void collect_now(int kind) {

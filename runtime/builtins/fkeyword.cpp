@@ -25,7 +25,7 @@
 #include "runtime/keyword.h"
 #include "runtime/progvars.h"
 #include "runtime/pstate.h"
-#include "runtime/standins.h"
+#include "runtime/trace.h"
 
 namespace {
 
@@ -67,11 +67,6 @@ bool lookup_name(const char *s, size_t n, Kw *kw)
 bool code_in(const char *ipc, const struct progstate *p)
 {
     return p->code_base != nullptr && ipc >= p->code_base && ipc < p->ecode;
-}
-
-struct b_coexpr *coexp_of(const descrip &d)
-{
-    return reinterpret_cast<struct b_coexpr *>(BlkLoc(d));
 }
 
 /*

@@ -18,11 +18,6 @@
 #include "runtime/pstate.h"
 #include "runtime/threads.h"
 
-static inline struct b_coexpr *coexp_of(const descrip &d)
-{
-    return reinterpret_cast<struct b_coexpr *>(BlkLoc(d));
-}
-
 /* Two masks ask for the same events: &null and csets compared by members. */
 static bool same_mask(dptr a, dptr b)
 {

@@ -13,16 +13,13 @@
 #include "runtime/builtin_decls.h"
 #include "runtime/convert.h"
 #include "runtime/errors.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 #include "runtime/interp.h"
-#include "runtime/interp_iface.h"
+#include "runtime/ipcpos.h"
+#include "runtime/traceback.h"
 #include "runtime/ops/opassign.h"
-
-static bool is_variable(const descrip &d)
-{
-    constexpr uword VarFlags = F_Nqual | F_Variable | F_Pointer;
-    return (d.dword & VarFlags) == VarFlags;
-}
 
 /*
  * Assign v to the variable z with the events a monitor expects around

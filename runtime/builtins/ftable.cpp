@@ -23,9 +23,12 @@
 #include "runtime/exit.h"
 #include "runtime/filestat.h"
 #include "runtime/hash.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 #include "runtime/interp.h"
 #include "runtime/lists.h"
+#include "runtime/hooks.h"
 
 static inline void event(int code, dptr v)
 {
@@ -169,7 +172,7 @@ static bool set_insert_list(dptr s, dptr l)
             if (set_insert_member(&t[0], &v) < 0)
                 return false;
             if (--ts->pollctr <= 0) {
-                ts->pollctr = pollevent();
+                ts->pollctr = vq_hooks.pollevent();
                 if (ts->pollctr == -1)
                     fatalerr(141, nullptr);
             }

@@ -55,11 +55,6 @@ static inline struct lock_words *lockwords(const descrip &d)
     return reinterpret_cast<struct lock_words *>(BlkLoc(d));
 }
 
-static inline struct b_coexpr *coexp_of(const descrip &d)
-{
-    return reinterpret_cast<struct b_coexpr *>(BlkLoc(d));
-}
-
 /*
  * The pool number behind a program's number n, or -1: a mutex (n - 1), or
  * the mutex a condition variable is bound to.  Numbers of the run time and

@@ -16,7 +16,9 @@
 #include "runtime/errors.h"
 #include "runtime/filestat.h"
 #include "runtime/valimage.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 #include "runtime/interp.h"
 #include "runtime/pstate.h"
 

@@ -17,7 +17,9 @@
 #include "runtime/errors.h"
 #include "runtime/filestat.h"
 #include "runtime/hash.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 #include "runtime/interp.h"
 #include "runtime/lists.h"
 

@@ -24,15 +24,15 @@
 #include "runtime/errors.h"
 #include "runtime/exit.h"
 #include "runtime/hash.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 #include "runtime/interp.h"
-#include "runtime/interp_iface.h"
+#include "runtime/ipcpos.h"
+#include "runtime/traceback.h"
 #include "runtime/lists.h"
 #include "runtime/ops/opassign.h"
-
-/* Waiting for the window system: with no window open, the position
-   keywords &x, &y, &col and &row have no partner to keep in step. */
-__attribute__((weak)) int xyrowcol(dptr) { return 0; }
+#include "runtime/hooks.h"
 
 /* &subject lies right after &pos in the thread state: a &subject variable
    reaches its &pos through that, wherever the thread state is. */
@@ -271,7 +271,7 @@ int general_assign(dptr x, dptr y)
         if (!keyword_int(y, &i))
             return A_Resume;
         MakeInt(i, cell);
-        xyrowcol(x);
+        vq_hooks.xyrowcol(x);
         return A_Continue;
     }
     case T_Kywdpos: {

@@ -1,7 +1,6 @@
 /*
  * The operator tables: the routine of each operator opcode, the operators'
- * procedure blocks (for string invocation and tracebacks), and weak
- * stand-ins for the operator routines whose subsystem is not built yet.
+ * procedure blocks (for string invocation and tracebacks).
  *
  * The interpreter calls an operator through `operator_table` by opcode and
  * computes the frequent integer and real cases itself (interp.cpp, with the
@@ -17,7 +16,7 @@
 /* The rows of operators.def must stand at their opcode numbers. */
 namespace {
 constexpr int operator_opcodes[] = {
-#define OPERATOR(Id, stem, symbol, nargs, underef, standin) Op_##Id,
+#define OPERATOR(Id, stem, symbol, nargs, underef) Op_##Id,
 #include "runtime/ops/operators.def"
 };
 constexpr bool rows_in_opcode_order()
@@ -30,46 +29,6 @@ constexpr bool rows_in_opcode_order()
 static_assert(rows_in_opcode_order(), "operators.def must list opcodes 1 to 47 in order");
 }  // namespace
 
-/*
- * Weak stand-ins: an operator nobody has written yet raises run-time error
- * 121 with the operator itself (its procedure block) as offending value,
- * which names the operator in the report.
- */
-static int unsupported_operator(int opcode)
-{
-    descrip d;
-    MakeDesc(D_Proc, reinterpret_cast<union block *>(&op_tbl[opcode - 1]), &d);
-    err_msg(121, &d);
-    return A_Resume;
-}
-
-#define OPERATOR(Id, stem, symbol, nargs, underef, standin) \
-    OPERATOR_STANDIN_##standin(Id, stem)
-#define OPERATOR_STANDIN_0(Id, stem)
-#define OPERATOR_STANDIN_1(Id, stem) \
-    __attribute__((weak)) int operator_##stem(dptr) { return unsupported_operator(Op_##Id); }
-#include "runtime/ops/operators.def"
-
-/* The interpreter-only operations have their own subsystems as well. */
-__attribute__((weak)) int operator_field(dptr argv)
-{
-    err_msg(121, &operator_block_table[61]->pname);
-    (void)argv;
-    return A_Resume;
-}
-__attribute__((weak)) int operator_bscan(dptr argv)
-{
-    err_msg(121, &operator_block_table[48]->pname);
-    (void)argv;
-    return A_Resume;
-}
-__attribute__((weak)) int operator_escan(dptr argv)
-{
-    err_msg(121, &operator_block_table[59]->pname);
-    (void)argv;
-    return A_Resume;
-}
-
 #define OpBlock(sym, n, underef, fn)                                           \
     {T_Proc, word(ProcSize(0)), {as_entry(fn)}, n, -1, (underef) ? -1 : 0, 0,  \
      {sizeof(sym) - 1, {.sptr = const_cast<char *>(sym)}}, {}}
@@ -77,7 +36,7 @@ __attribute__((weak)) int operator_escan(dptr argv)
 /* `op_tbl`: the blocks string invocation finds, with the undereferenced
    mark where the operator takes variables. */
 static struct b_proc op_blocks[47] = {
-#define OPERATOR(Id, stem, symbol, nargs, underef, standin) OpBlock(symbol, nargs, underef, &operator_##stem),
+#define OPERATOR(Id, stem, symbol, nargs, underef) OpBlock(symbol, nargs, underef, &operator_##stem),
 #include "runtime/ops/operators.def"
 };
 struct b_proc *op_tbl = op_blocks;
@@ -86,7 +45,7 @@ int OpTblSz = 47;
 /* The same blocks without the mark, and the interpreter's own operations,
    for the traceback's picture of the offending expression. */
 static struct b_proc op_trace_blocks[47] = {
-#define OPERATOR(Id, stem, symbol, nargs, underef, standin) OpBlock(symbol, nargs, 0, &operator_##stem),
+#define OPERATOR(Id, stem, symbol, nargs, underef) OpBlock(symbol, nargs, 0, &operator_##stem),
 #include "runtime/ops/operators.def"
 };
 static struct b_proc bscan_block = OpBlock("?", 2, 0, &operator_bscan);
@@ -115,7 +74,7 @@ struct OperatorTablesInit {
     {
         for (int i = 0; i < OpTableSize; i++)
             operator_table[i] = err_entry;
-#define OPERATOR(Id, stem, symbol, nargs, underef, standin) operator_table[Op_##Id] = operator_##stem;
+#define OPERATOR(Id, stem, symbol, nargs, underef) operator_table[Op_##Id] = operator_##stem;
 #include "runtime/ops/operators.def"
         operator_table[48] = operator_bscan;
         operator_table[59] = operator_escan;

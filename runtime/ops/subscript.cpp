@@ -23,9 +23,12 @@
 #include "runtime/errors.h"
 #include "runtime/filestat.h"
 #include "runtime/hash.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 #include "runtime/interp.h"
-#include "runtime/interp_iface.h"
+#include "runtime/ipcpos.h"
+#include "runtime/traceback.h"
 #include "runtime/lists.h"
 
 static inline void subscript_event(int code, dptr v)

@@ -1,11 +1,12 @@
 /*
- * The start seed of &random of each thread.
+ * The start seed of &random of each thread: unpredictable where the
+ * system gives random bytes, and different for threads started together.
  */
 #include <atomic>
 #include <ctime>
 #include <sys/random.h>
 #include <unistd.h>
-#include "runtime/interim.h"
+#include "runtime/pstate.h"
 
 /*
  * Random bytes from the system; without them a number made from the local
