@@ -289,22 +289,39 @@ static void report_procedure_removals(struct b_coexpr *c)
     }
 }
 
-/* Every opcode number the dispatch table has an entry for. */
-#define OPNUMS(X)                                                                                   \
-    X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16)     \
-    X(17) X(18) X(19) X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31)       \
-    X(32) X(33) X(34) X(35) X(36) X(37) X(38) X(39) X(40) X(41) X(42) X(43) X(44) X(45) X(46)       \
-    X(47) X(48) X(49) X(50) X(51) X(52) X(53) X(54) X(55) X(56) X(57) X(58) X(59) X(60) X(61)       \
-    X(62) X(63) X(64) X(65) X(66) X(67) X(68) X(69) X(70) X(71) X(72) X(73) X(74) X(75) X(76)       \
-    X(77) X(78) X(79) X(80) X(81) X(82) X(83) X(84) X(85) X(86) X(87) X(88) X(89) X(90) X(91)       \
-    X(92) X(93) X(94) X(95) X(96) X(97) X(98) X(99) X(100) X(101) X(102) X(103) X(104) X(105)       \
-    X(106) X(107) X(108) X(109) X(110) X(111) X(112) X(113) X(114) X(115) X(116) X(117) X(118)     \
-    X(119) X(120)
+/*
+ * The dispatch table's first part comes from common/opcodes.def: the label
+ * of each opcode is L_<id>, and the entry for number n is the label of the
+ * first row with that number, or bad_opcode where no row has it.  Rows are
+ * in no particular order, so the labels are listed by row and each number
+ * finds its row through a constant search; the compiler folds the lookups
+ * into a plain table of addresses.  A number with two spellings (ucode
+ * words of different sections) has its second one as CASE_ALIAS beside the
+ * first.
+ */
+constexpr int opcode_row_numbers[] = {
+#define OPCODE(id, name, number, kind, operand) number,
+#define VMOP(id, name, number, operand) number,
+#include "common/opcodes.def"
+};
+constexpr int opcode_rows = int(sizeof(opcode_row_numbers) / sizeof(int));
+constexpr int opcode_row(int number)
+{
+    for (int i = 0; i < opcode_rows; i++)
+        if (opcode_row_numbers[i] == number)
+            return i;
+    return opcode_rows;   /* the bad-opcode entry after the rows */
+}
+#define OPCODE_SLOT(n) opcode_labels[opcode_row(n)],
+#define OPCODE_SLOTS4(b) OPCODE_SLOT(b) OPCODE_SLOT(b + 1) OPCODE_SLOT(b + 2) OPCODE_SLOT(b + 3)
+#define OPCODE_SLOTS16(b) OPCODE_SLOTS4(b) OPCODE_SLOTS4(b + 4) OPCODE_SLOTS4(b + 8) OPCODE_SLOTS4(b + 12)
+/* Numbers 0 to 123: the opcodes, and the gap before the fused forms. */
+#define OPCODE_SLOTS                                                                                \
+    OPCODE_SLOTS16(0) OPCODE_SLOTS16(16) OPCODE_SLOTS16(32) OPCODE_SLOTS16(48) OPCODE_SLOTS16(64)  \
+    OPCODE_SLOTS16(80) OPCODE_SLOTS16(96) OPCODE_SLOTS4(112) OPCODE_SLOTS4(116) OPCODE_SLOTS4(120)
 static_assert(OPMAX == 120);
 
-/* The numbers between the last opcode and the fused forms, and the fused
-   forms themselves, in the order of their numbers (fused.h). */
-#define GAPNUMS(X) X(121) X(122) X(123)
+/* The fused forms, in the order of their numbers (fused.h). */
 static_assert(PnullLocal == 124 && PnullDone == 127 && FusedBase == 128);
 #define FUSED_K2(X, o, k1) X(o, k1, 0) X(o, k1, 1) X(o, k1, 2) X(o, k1, 3)
 #define FUSED_K1(X, o) FUSED_K2(X, o, 0) FUSED_K2(X, o, 1) FUSED_K2(X, o, 2)
@@ -323,13 +340,15 @@ static_assert(FusedOps == 8);
 static_assert(SubscVar == SubscFused + 3 * 24 && SubscSum3 == SubscVar + 12 && CodeMax == SubscSum3 + 11);
 
 #if VQ_COMPUTED_GOTO
-#define CASE(n) L_##n:
+#define CASE(id) L_##id:
+#define CASE_ALIAS(id) L_##id:
 #define FCASE(o, k1, k2) L_F##o##_##k1##_##k2:
 #define SFCASE(vk, oi, k1, k2) L_SF##vk##_##oi##_##k1##_##k2:
 #define SVCASE(vk, k) L_SV##vk##_##k:
 #define SSCASE(vk, oi, oi2) L_SS##vk##_##oi##_##oi2:
 #else
-#define CASE(n) case n:
+#define CASE(id) case Op_##id:
+#define CASE_ALIAS(id)
 #define FCASE(o, k1, k2) case FusedBase + (o) * 12 + (k1) * 4 + (k2):
 #define SFCASE(vk, oi, k1, k2) case SubscFused + (vk) * 24 + (oi) * 12 + (k1) * 4 + (k2):
 #define SVCASE(vk, k) case SubscVar + (vk) * 4 + (k):
@@ -791,20 +810,21 @@ template <bool Monitored>
 LOOP_ATTRIBUTES static int interp_loop(int fsig, dptr cargp)
 {
 #if VQ_COMPUTED_GOTO
-#define LABEL_ADDR(n) &&L_##n,
-#define GAP_ADDR(n) &&bad_opcode,
+    static const void *const opcode_labels[] = {
+#define OPCODE(id, name, number, kind, operand) &&L_##id,
+#define VMOP(id, name, number, operand) &&L_##id,
+#include "common/opcodes.def"
+                                                &&bad_opcode};
 #define FUSED_ADDR(o, k1, k2) &&L_F##o##_##k1##_##k2,
 #define SUBSC_F_ADDR(vk, oi, k1, k2) &&L_SF##vk##_##oi##_##k1##_##k2,
 #define SUBSC_V_ADDR(vk, k) &&L_SV##vk##_##k,
 #define SUBSC_S_ADDR(vk, oi, oi2) &&L_SS##vk##_##oi##_##oi2,
-    static const void *const disptab[CodeMax + 1] = {OPNUMS(LABEL_ADDR) GAPNUMS(GAP_ADDR) &&L_PnullLocal, &&L_PnullArg,
+    static const void *const disptab[CodeMax + 1] = {OPCODE_SLOTS &&L_PnullLocal, &&L_PnullArg,
                                                      &&L_PnullAddr, &&L_PnullDone,
                                                      FUSED_FORMS(FUSED_ADDR) &&L_PnullPnullLocal,
                                                      &&L_PnullPnullArg, &&L_PnullPnullAddr,
                                                      SUBSC_FUSED_FORMS(SUBSC_F_ADDR) SUBSC_VAR_FORMS(SUBSC_V_ADDR)
                                                      SUBSC_SUM3_FORMS(SUBSC_S_ADDR)};
-#undef LABEL_ADDR
-#undef GAP_ADDR
 #undef FUSED_ADDR
 #undef SUBSC_F_ADDR
 #undef SUBSC_V_ADDR
@@ -964,29 +984,29 @@ fetch:
 
     /* ------------------------------------------------------ operators */
 
-    CASE(3) CASE(5) CASE(7) CASE(8) CASE(9) CASE(10) CASE(11) CASE(12) CASE(13) CASE(14)
-    CASE(15) CASE(20) CASE(31) CASE(34) CASE(35) CASE(39) CASE(40) CASE(46)
+    CASE(Cat) CASE(Diff) CASE(Eqv) CASE(Inter) CASE(Lconcat) CASE(Lexeq) CASE(Lexge) CASE(Lexgt) CASE(Lexle) CASE(Lexlt)
+    CASE(Lexne) CASE(Neqv) CASE(Power) CASE(Rcv) CASE(Rcvbk) CASE(Snd) CASE(Sndbk) CASE(Unions)
         BinaryOp();
 
-    CASE(6) NumericOp(Op_Div);
-    CASE(16) NumericOp(Op_Minus);
-    CASE(17) NumericOp(Op_Mod);
-    CASE(18) NumericOp(Op_Mult);
-    CASE(24) NumericOp(Op_Numeq);
-    CASE(25) NumericOp(Op_Numge);
-    CASE(26) NumericOp(Op_Numgt);
-    CASE(27) NumericOp(Op_Numle);
-    CASE(28) NumericOp(Op_Numlt);
-    CASE(29) NumericOp(Op_Numne);
-    CASE(30) /* plus: most sums index a list */
+    CASE(Div) NumericOp(Op_Div);
+    CASE(Minus) NumericOp(Op_Minus);
+    CASE(Mod) NumericOp(Op_Mod);
+    CASE(Mult) NumericOp(Op_Mult);
+    CASE(Numeq) NumericOp(Op_Numeq);
+    CASE(Numge) NumericOp(Op_Numge);
+    CASE(Numgt) NumericOp(Op_Numgt);
+    CASE(Numle) NumericOp(Op_Numle);
+    CASE(Numlt) NumericOp(Op_Numlt);
+    CASE(Numne) NumericOp(Op_Numne);
+    CASE(Plus) /* most sums index a list */
     plus_op:
         NumericOpThen(Op_Plus, NextOr(Op_Subsc, subsc_fast));
 
-    CASE(4) CASE(19) CASE(23) CASE(36) CASE(41) CASE(47)
+    CASE(Compl) CASE(Neg) CASE(Number) CASE(Refresh) CASE(Size) CASE(Value)
         UnaryOp(1);
 
-    CASE(21) /* nonnull */
-    CASE(22) /* null */
+    CASE(Nonnull)
+    CASE(Null)
         if (unmonitored) {
             /* The result is the operand as it stands, a variable included. */
             argv = Top - 1;
@@ -1001,7 +1021,7 @@ fetch:
         }
         UnaryOp(0);
 
-    CASE(1) /* asgn */
+    CASE(Asgn)
         argv = Top - 2;
         if (unmonitored && argv[1].dword == D_Var) {
             /* Assignment to a local, argument, global or static.  Only
@@ -1035,34 +1055,34 @@ fetch:
         sp -= 4;
         goto checkpoint;
 
-    CASE(2) /* bang: one work slot above the operand */
+    CASE(Bang) /* one work slot above the operand */
         PushNull();
         SyncOut();
         argv = Top - 2;
         OperCall(argv, 1);
         ResultSwitch(rc, argv);
 
-    CASE(37) /* rswap */
+    CASE(Rswap)
         PushNull();
         SyncOut();
         argv = Top - 3;
         OperCall(argv, 2);
         ResultSwitch(rc, argv);
 
-    CASE(33) /* rasgn */
+    CASE(Rasgn)
         SyncOut();
         argv = Top - 2;
         OperCall(argv, 2);
         ResultSwitch(rc, argv);
 
-    CASE(44) /* tabmat */
+    CASE(Tabmat)
         SyncOut();
         argv = Top - 1;
         deref_in_place(&argv[1], unmonitored);
         OperCall(argv, 1);
         ResultSwitch(rc, argv);
 
-    CASE(45) /* toby */
+    CASE(Toby)
         SyncOut();
         argv = Top - 3;
         deref_in_place(&argv[1], unmonitored);
@@ -1112,7 +1132,7 @@ fetch:
         c->gfp = gf;
         goto checkpoint;
 
-    CASE(42) /* subsc */
+    CASE(Subsc)
         if (unmonitored) {
         subsc_fast:
             argv = Top - 2;
@@ -1143,18 +1163,18 @@ fetch:
         }
         UnderefOp(2);
 
-    CASE(32) /* random */
+    CASE(Random)
         UnderefOp(1);
 
-    CASE(38) /* sect */
+    CASE(Sect)
         UnderefOp(3);
 
-    CASE(43) /* swap */
+    CASE(Swap)
         UnderefOp(2);
 
     /* -------------------------------------------------- co-expressions */
 
-    CASE(48) /* cofail */
+    CASE(Cofail)
     {
         SyncOut();
         struct b_coexpr *act = popact(c);
@@ -1169,7 +1189,7 @@ fetch:
         goto checkpoint;
     }
 
-    CASE(49) /* coret */
+    CASE(Coret)
     {
         SyncOut();
         struct b_coexpr *act = popact(c);
@@ -1181,7 +1201,7 @@ fetch:
         goto checkpoint;
     }
 
-    CASE(50) /* create L */
+    CASE(Create) /* create L */
         AlignOpnd();
         GetWord(w);
         PushNull();
@@ -1190,7 +1210,7 @@ fetch:
         rc = create_coexpr(ipc + w, argv);
         ResultSwitch(rc, argv);
 
-    CASE(120) /* coact: x @ C */
+    CASE(Coact) /* x @ C */
     {
         SyncOut();
         argv = Top - 2;
@@ -1216,19 +1236,19 @@ fetch:
 
     /* ----------------------------------------------- stack and constants */
 
-    CASE(51) /* cset */
-    CASE(58) /* goto */
-    CASE(67) /* mark */
-    CASE(75) /* real */
-    CASE(77) /* str */
-    CASE(82) /* static */
-    CASE(84) /* global */
+    CASE(Cset)
+    CASE(Goto)
+    CASE(Mark)
+    CASE(Real)
+    CASE(Str)
+    CASE(Static)
+    CASE(Global)
         SyncOut();
         quicken_operand(ipc, int(op));
         ipc -= 4;
         Next();
 
-    CASE(52) /* dup */
+    CASE(Dup)
     {
         descrip t = *Top;
         PushNull();
@@ -1236,14 +1256,14 @@ fetch:
         Next();
     }
 
-    CASE(76) /* sdup */
+    CASE(Sdup)
     {
         descrip t = *Top;
         PushDesc(t);
         Next();
     }
 
-    CASE(60) /* int n */
+    CASE(Int) /* int n */
     int_op:
         AlignOpnd();
         GetWord(w);
@@ -1251,7 +1271,7 @@ fetch:
         EvDesc(E_Literal, Top);
         NextOr(Op_Plus, plus_op);
 
-    CASE(69) /* pnull, as the linker wrote it */
+    CASE(Pnull) /* pnull, as the linker wrote it */
         if (!Monitored && unmonitored) {
             /* The sequence is read only where the program's code holds
                all of it: a procedure of another program is not fused. */
@@ -1348,40 +1368,40 @@ fetch:
         op = Op_Pnull;
         goto pnull_plain;
 
-    CASE(70) /* pop */
+    CASE(Pop)
     pop_op:
         sp -= 2;
         NextOr(Op_Mark0, mark0);
 
-    CASE(73) /* push1 */
+    CASE(Push1)
         PushInt(1);
         Next();
 
-    CASE(74) /* pushn1 */
+    CASE(Pushn1)
         PushInt(-1);
         Next();
 
-    CASE(81) /* arg n */
+    CASE(Arg) /* arg n */
         AlignOpnd();
         GetWord(w);
         PushVar(&ts->glbl_argp[w + 1]);
         NextOr(Op_Local, local_op);
 
-    CASE(83) /* local n */
+    CASE(Local) /* local n */
     local_op:
         AlignOpnd();
         GetWord(w);
         PushVar(&c->pfp->locals[w]);
         NextOr(Op_Int, int_op);
 
-    CASE(90) /* cset_addr */
+    CASE(CsetAddr)
         AlignOpnd();
         GetWord(w);
         PushVal(D_Cset, bptr, reinterpret_cast<union block *>(w));
         EvDesc(E_Literal, Top);
         Next();
 
-    CASE(91) /* real_addr */
+    CASE(RealAddr)
     {
         AlignOpnd();
         GetWord(w);
@@ -1392,7 +1412,7 @@ fetch:
         Next();
     }
 
-    CASE(92) /* str_addr */
+    CASE(StrAddr)
     {
         AlignOpnd();
         word len;
@@ -1403,14 +1423,14 @@ fetch:
         Next();
     }
 
-    CASE(93) /* global_addr */
-    CASE(94) /* static_addr */
+    CASE(GlobalAddr)
+    CASE(StaticAddr)
         AlignOpnd();
         GetWord(w);
         PushVar(reinterpret_cast<dptr>(w));
         NextOr(PnullDone, pnull_plain);
 
-    CASE(118) /* ccase: the case value, just below the expression frame */
+    CASE(Ccase) /* the case value, just below the expression frame */
     {
         descrip t = *reinterpret_cast<dptr>(reinterpret_cast<word *>(c->efp) - 2);
         PushNull();
@@ -1418,7 +1438,7 @@ fetch:
         Next();
     }
 
-    CASE(111) /* argvalue n: from the frame of a call from native code */
+    CASE(Argvalue) /* argvalue n: from the frame of a call from native code */
     {
         AlignOpnd();
         GetWord(w);
@@ -1429,14 +1449,14 @@ fetch:
 
     /* ----------------------------------------------------- control flow */
 
-    CASE(95) /* goto_addr */
+    CASE(GotoAddr)
         AlignOpnd();
         w = fetch_word(ipc);
         PollCount();
         ipc = reinterpret_cast<char *>(w);
         goto checkpoint;
 
-    CASE(96) /* mark_addr */
+    CASE(MarkAddr)
         AlignOpnd();
         GetWord(w);
         Room(4);
@@ -1454,7 +1474,7 @@ fetch:
         EvInt(E_Mark, reinterpret_cast<char *>(w) - curpstate->code_base);
         Next();
 
-    CASE(85) /* mark0 */
+    CASE(Mark0)
     mark0:
         Room(4);
         ef = reinterpret_cast<struct expr_frame *>(sp + 1);
@@ -1481,7 +1501,7 @@ fetch:
         c->gfp = nullptr;
         NextOr(PnullDone, pnull_plain);
 
-    CASE(78) /* unmark */
+    CASE(Unmark)
         if (Monitored && curpstate->eventmask.dword != D_Null) {
             SyncOut();
             report_removed_frames(c->efp, c->gfp);
@@ -1494,21 +1514,21 @@ fetch:
         sp = reinterpret_cast<word *>(ef) - 1;
         goto unmark_unwind;
 
-    CASE(119) /* chfail L */
+    CASE(Chfail) /* chfail L */
         AlignOpnd();
         GetWord(w);
         c->efp->failure_ipc = ipc + w;
         Next();
 
-    CASE(53) /* efail */
+    CASE(Efail)
         goto efail_event;
 
-    CASE(54) /* eret */
+    CASE(Eret)
         ts->ret_temp = *Top;
         c->gfp = c->efp->gfp;
         goto eret_unwind;
 
-    CASE(56) /* esusp */
+    CASE(Esusp)
     {
         /*
          * The expression produces a value and stays resumable: a generator
@@ -1533,14 +1553,14 @@ fetch:
         Next();
     }
 
-    CASE(63) /* limit */
+    CASE(Limit)
         SyncOut();
         rc = operator_limit(Top);
         if (rc == A_Resume)
             goto efail;
         goto mark0;
 
-    CASE(66) /* lsusp */
+    CASE(Lsusp)
     {
         ef = c->efp;
         dptr counter = reinterpret_cast<dptr>(reinterpret_cast<word *>(ef) - 2);
@@ -1566,7 +1586,7 @@ fetch:
         goto lsusp_unwind;
     }
 
-    CASE(59) /* init L */
+    CASE(Init) /* init L */
     {
         AlignOpnd();
         SyncOut();
@@ -1578,14 +1598,14 @@ fetch:
         goto checkpoint;
     }
 
-    CASE(116) /* einit L */
+    CASE(Einit) /* einit L */
         AlignOpnd();
         ipc += 8;
         SyncOut();
         initial_clause_leave(ts, c->pfp);
         Next();
 
-    CASE(64) /* line n */
+    CASE(Line) /* line n */
         AlignOpnd();
         GetWord(w);
         PollCount();
@@ -1593,36 +1613,36 @@ fetch:
         ts->mon_lastline = w;
         Next();
 
-    CASE(108) /* colm n */
+    CASE(Colm) CASE_ALIAS(Trace) /* colm n */
         AlignOpnd();
         GetWord(w);
         ts->mon_column = w;
         EvInt(E_Position, (w << 32) + word(uint32_t(ts->mon_lineword)));
         Next();
 
-    CASE(98) /* noop */
+    CASE(Noop)
         PollCount();
         Next();
 
-    CASE(86) /* leave */
+    CASE(Leave)
         if (--c->ilevel != 0)
             syserr("interp: termination with inactive generators.");
         SyncOut();
         return A_Leave;
 
-    CASE(112) /* leave_result */
+    CASE(LeaveResult)
         c->ilevel--;
         SyncOut();
         return A_CallResult;
 
-    CASE(113) /* leave_fail */
+    CASE(LeaveFail)
         c->ilevel--;
         SyncOut();
         return A_CallFail;
 
     /* -------------------------------------------- calls and their ends */
 
-    CASE(61) /* invoke n */
+    CASE(Invoke) /* invoke n */
         AlignOpnd();
         GetWord(w);
         nargs = int32_t(w);
@@ -1701,7 +1721,7 @@ fetch:
         }
         ResultSwitch(rc, argv);
 
-    CASE(89) /* apply: f ! L */
+    CASE(Apply) /* f ! L */
     {
         SyncOut();
         ts->curop_desc = *Top;
@@ -1742,7 +1762,7 @@ fetch:
         goto do_invoke;
     }
 
-    CASE(71) /* pret */
+    CASE(Pret)
     {
         if (initial_clause_count != 0) {
             SyncOut();
@@ -1789,7 +1809,7 @@ fetch:
         goto pret_unwind;
     }
 
-    CASE(68) /* pfail */
+    CASE(Pfail)
         if (initial_clause_count != 0) {
             SyncOut();
             initial_clause_leave(ts, c->pfp);
@@ -1807,7 +1827,7 @@ fetch:
         }
         goto pfail_unwind;
 
-    CASE(72) /* psusp */
+    CASE(Psusp)
     {
         /*
          * The procedure produces a value and stays resumable: its frame and
@@ -1864,7 +1884,7 @@ fetch:
 
     /* ------------------------------------------------------ operations */
 
-    CASE(57) /* field n */
+    CASE(Field) /* field n */
         AlignOpnd();
         GetWord(w);
         PushInt(w);
@@ -1879,7 +1899,7 @@ fetch:
         ts->field_work = nullptr;
         ResultSwitch(rc, argv);
 
-    CASE(62) /* keywd n */
+    CASE(Keywd) /* keywd n */
         AlignOpnd();
         GetWord(w);
         PushNull();
@@ -1891,7 +1911,7 @@ fetch:
         rc = keyword_functions[w](argv);
         ResultSwitch(rc, argv);
 
-    CASE(65) /* llist n */
+    CASE(Llist) /* llist n */
         AlignOpnd();
         GetWord(w);
         SyncOut();
@@ -1909,7 +1929,7 @@ fetch:
             OperResultEvents(rc, &llist_block, argv);
         ResultSwitch(rc, argv);
 
-    CASE(117) /* bscan */
+    CASE(Bscan)
     {
         descrip subj = ts->k_subject, pos = ts->k_pos;
         PushDesc(subj);
@@ -1920,14 +1940,14 @@ fetch:
         ResultSwitch(rc, argv);
     }
 
-    CASE(55) /* escan */
+    CASE(Escan)
         SyncOut();
         argv = Top - 1;
         rc = operator_escan(argv);
         ResultSwitch(rc, argv);
 
-    CASE(0) CASE(79) CASE(80) CASE(87) CASE(88) CASE(97) CASE(99) CASE(100) CASE(101) CASE(102)
-    CASE(103) CASE(104) CASE(105) CASE(106) CASE(107) CASE(109) CASE(110) CASE(114) CASE(115)
+      CASE(Var) CASE(Tally)    CASE(Proc) CASE(Declend)
+    CASE(End) CASE(Link) CASE(Record) CASE_ALIAS(Version) CASE(Con) CASE_ALIAS(Impl) CASE(Error) CASE_ALIAS(Filen) CASE(Lab) CASE(Invocable) CASE(Synt) CASE(Uid)
 #if !VQ_COMPUTED_GOTO
     default:
 #endif
