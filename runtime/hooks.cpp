@@ -13,7 +13,7 @@
 #include "runtime/errors.h"
 #include "runtime/exit.h"
 #include "runtime/hooks.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 
 namespace {
 

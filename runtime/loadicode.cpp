@@ -37,7 +37,7 @@
 #include "runtime/threads.h"
 #include "runtime/gc.h"
 #include "runtime/monitor.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/loadprog.h"
 #include "runtime/lookup.h"
 #include "runtime/pstate.h"

@@ -23,7 +23,7 @@
 #include "runtime/hash.h"
 #include "runtime/threads.h"
 #include "runtime/gc.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/ipcpos.h"
 #include "runtime/lists.h"
 #include "runtime/loadprog.h"

@@ -35,7 +35,7 @@
 #include "runtime/errors.h"
 #include "runtime/exit.h"
 #include "runtime/filestat.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/lists.h"
 #include "runtime/msgqueue.h"
 #include "runtime/pstate.h"

@@ -40,7 +40,7 @@
 #include "runtime/coexpr.h"
 #include "runtime/exit.h"
 #include "runtime/gc.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/msgqueue.h"
 #include "runtime/pstate.h"
 #include "runtime/threads.h"

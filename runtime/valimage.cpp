@@ -28,7 +28,7 @@
 #include "runtime/exit.h"
 #include "runtime/filestat.h"
 #include "runtime/valimage.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/ipcpos.h"
 #include "runtime/monitor.h"
 #include "runtime/traceback.h"

@@ -13,7 +13,7 @@
 
 #include "runtime/builtin_decls.h"
 #include "runtime/errors.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 
 /*
  * One block per builtin: local count -1 marks a builtin, static count -1

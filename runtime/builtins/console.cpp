@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "runtime/builtin_decls.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 
 /* The terminal's descriptor (opened once), or -1 when there is none. */
 static int console_fd()

@@ -13,7 +13,7 @@
 #include "runtime/threads.h"
 #include "runtime/gc.h"
 #include "runtime/monitor.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/lists.h"
 
 /* The most elements a block can describe: its byte size must still fit a

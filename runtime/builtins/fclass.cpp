@@ -21,9 +21,8 @@
 #include "runtime/threads.h"
 #include "runtime/gc.h"
 #include "runtime/monitor.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/lookup.h"
-#include "runtime/pstate.h"
 
 using std::string_view;
 

@@ -14,7 +14,7 @@
 #include "runtime/gc.h"
 #include "runtime/threads.h"
 #include "runtime/monitor.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 
 static void collect_now(int kind) {
     thread_control(3);

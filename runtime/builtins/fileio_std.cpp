@@ -15,8 +15,7 @@
 #include "runtime/errors.h"
 #include "runtime/exit.h"
 #include "runtime/filestat.h"
-#include "runtime/interp.h"
-#include "runtime/pstate.h"
+#include "runtime/builtin.h"
 
 /* Kinds whose output does not go through a C stream or a gzip stream are
    opened by subsystems that do not exist yet, so no such file can reach

@@ -15,9 +15,8 @@
 #include "runtime/convert.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/loadprog.h"
-#include "runtime/pstate.h"
 
 /*
  * The code every loaded &main starts at: call main with its one argument,

@@ -20,8 +20,7 @@
 #include "runtime/compare.h"
 #include "runtime/convert.h"
 #include "runtime/errors.h"
-#include "runtime/interp.h"
-#include "runtime/pstate.h"
+#include "runtime/builtin.h"
 
 constexpr double Pi = 3.141592653589793;
 

@@ -11,11 +11,10 @@
 #include "runtime/coexpr.h"
 #include "runtime/convert.h"
 #include "runtime/errors.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/loadprog.h"
 #include "runtime/lookup.h"
 #include "runtime/monitor.h"
-#include "runtime/pstate.h"
 #include "runtime/threads.h"
 
 /* Two masks ask for the same events: &null and csets compared by members. */

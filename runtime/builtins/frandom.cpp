@@ -18,7 +18,7 @@
 #include "runtime/threads.h"
 #include "runtime/gc.h"
 #include "runtime/monitor.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/lists.h"
 
 /* The scale lies just below 1/2^31, so the largest state still maps below 1. */

@@ -23,9 +23,8 @@
 #include "runtime/threads.h"
 #include "runtime/gc.h"
 #include "runtime/monitor.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/lookup.h"
-#include "runtime/pstate.h"
 
 /* The default csets of bal: the left and the right parenthesis. */
 static struct b_cset lparen_cset = {T_Cset, 1, {0, uint32_t(1) << ('(' - 32), 0, 0, 0, 0, 0, 0}};

@@ -20,10 +20,9 @@
 #include "runtime/builtin_decls.h"
 #include "runtime/convert.h"
 #include "runtime/errors.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/lists.h"
 #include "runtime/lookup.h"
-#include "runtime/pstate.h"
 
 /* The longest string or list repl will make. */
 constexpr word MaxReplLen = 0x7ffffffffffffff;

@@ -17,8 +17,7 @@
 #include "runtime/builtin_decls.h"
 #include "runtime/coexpr.h"
 #include "runtime/errors.h"
-#include "runtime/interp.h"
-#include "runtime/pstate.h"
+#include "runtime/builtin.h"
 #include "runtime/threads.h"
 
 /*

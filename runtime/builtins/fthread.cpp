@@ -27,9 +27,8 @@
 #include "runtime/convert.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/lists.h"
-#include "runtime/pstate.h"
 #include "runtime/threads.h"
 
 /* Records, lists, sets and tables share the words that carry a mutex. */

@@ -19,8 +19,7 @@
 #include "runtime/threads.h"
 #include "runtime/gc.h"
 #include "runtime/monitor.h"
-#include "runtime/interp.h"
-#include "runtime/pstate.h"
+#include "runtime/builtin.h"
 
 static int text_result(const char *s, dptr argv)
 {

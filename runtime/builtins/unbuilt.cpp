@@ -6,7 +6,7 @@
  */
 #include "runtime/builtin_decls.h"
 #include "runtime/errors.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "runtime/threads.h"
 #include "runtime/gc.h"
 #include "runtime/monitor.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/lists.h"
 
 static inline void bang_event(int code, dptr v)

@@ -29,7 +29,7 @@
 #include "runtime/builtin_decls.h"
 #include "runtime/convert.h"
 #include "runtime/errors.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/ops/oparith.h"
 
 namespace {

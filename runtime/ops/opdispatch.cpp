@@ -11,7 +11,7 @@
 #include "runtime/builtin_decls.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 
 /* The rows of operators.def must stand at their opcode numbers. */
 namespace {

@@ -20,7 +20,7 @@
 #include "runtime/gc.h"
 #include "runtime/monitor.h"
 #include "runtime/msgqueue.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 
 /* File status bits whose kinds have a size. */
 constexpr word Fs_Dbm = 0x800, Fs_Odbc = 0x20000;

@@ -26,7 +26,7 @@
 #include "runtime/threads.h"
 #include "runtime/gc.h"
 #include "runtime/monitor.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/ipcpos.h"
 #include "runtime/traceback.h"
 #include "runtime/lists.h"

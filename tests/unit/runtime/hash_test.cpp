@@ -15,7 +15,7 @@
 #include "runtime/convert.h"
 #include "runtime/builtins/fsort.h"
 #include "runtime/hash.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "tests/unit/runtime/conv_support.h"
 
 namespace {
