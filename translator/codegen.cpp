@@ -456,7 +456,7 @@ const unoprow *unoprow_of(int tok)
     setloc(endword, nullptr);
     emit(U_Pfail);
     emit(U_End);
-    if (!silent)
+    if (!lnk::silent)
         std::fprintf(stderr, "  %s\n", Str0(name));
     if (flog) {
         std::fprintf(flog, "  %s\n", Str0(name));

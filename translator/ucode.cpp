@@ -79,7 +79,7 @@ void addlfile(const char *name)
 void gout(FILE *fd)
 {
     writecheck(std::fprintf(fd, "%s\t%s\n", U_Impl, uwarn ? U_Error : U_Local));
-    if (trace)
+    if (lnk::trace)
         writecheck(std::fprintf(fd, "%s\n", U_Trace));
 
     while (lfiles) {

@@ -19,12 +19,12 @@
 #include "translator/linker/linker.h"
 #include "translator/linker/linksym.h"
 
+namespace lnk {
+
 int silent = 0;
 int verbose = 1;
 int strinv = 0;
 int trace = 0;
-
-namespace lnk {
 
 int fatals = 0;
 int ndamaged = 0;

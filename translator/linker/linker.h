@@ -6,12 +6,16 @@
 #include <cstdio>
 
 // Settings the driver's option loop writes and the linker reads.  They are
-// defined by the linker (translator/linkdriver.cpp); the driver only assigns
-// them, so that the linker can be run and tested on its own.
+// defined by the linker (translator/linker/linkdriver.cpp); the driver only
+// assigns them, so that the linker can be run and tested on its own.  They
+// live in the linker's namespace, since names this plain would meet the
+// globals of C code linked into the same program.
+namespace lnk {
 extern int silent;    // -s: progress and warnings go to the log file only
 extern int verbose;   // -v: how much the linker says (levels 0 to 5)
 extern int strinv;    // -f s / -f a: keep every global, referenced or not
 extern int trace;     // -t: -1 starts the program with &trace set
+}  // namespace lnk
 // The linker also reads the driver's qpath (library search list) and
 // qentxloc (the virtual machine the icode's prologue starts), and flog
 // (common/logfile.h).
