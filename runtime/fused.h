@@ -59,6 +59,22 @@ constexpr uint32_t SubscVar = SubscFused + 3 * 24;
    whose operands the form reads as it runs. */
 constexpr uint32_t SubscSum3 = SubscVar + 3 * 4;
 constexpr uint32_t CodeMax = SubscSum3 + 3 * 4 - 1;   /* the largest number code may hold */
+
+/*
+ * Where the words of a fused sequence lie, in bytes from the operand word
+ * of its first value (what fused_operands answers), so that the loop and
+ * the recognisers below read one layout.
+ *   pnull; V1; V2; OP: V2's operand, and the instruction after OP.
+ *   pnull; pnull; VL; <index>; subsc (the index a simple operand or
+ *   a op b): the index's (or a's) operand, b's operand, and the
+ *   instruction after the subsc for each of the two.
+ *   pnull; pnull; VL; (a op b) op c; subsc: the opcode and operand words
+ *   of a, b and c, and the instruction after the subsc.
+ */
+constexpr int FusedV2Operand = 16, FusedEnd = 28;
+constexpr int SubscIndexOperand = 16, SubscAddendOperand = 32, SubscFusedEnd = 48, SubscVarEnd = 28;
+constexpr int Sum3AOpcode = 16, Sum3AOperand = 24, Sum3BOpcode = 32, Sum3BOperand = 40;
+constexpr int Sum3COpcode = 52, Sum3COperand = 56, Sum3End = 72;
 static_assert(PnullDone > uint32_t(OPMAX) && FusedBase == PnullDone + 1,
               "fused forms must not collide with the linker's opcodes");
 
