@@ -48,7 +48,6 @@
 #include "runtime/trace.h"
 
 /* Monitoring events of this file. */
-constexpr int E_Coact = 65, E_Coret = 66, E_Cofail = 68, E_Cocreate = 127;
 
 /* Stack alignment of the two stack boundaries of a block. */
 constexpr uintptr_t StackAlign = 128;

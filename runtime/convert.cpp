@@ -313,18 +313,18 @@ template <typename Conv>
 static int reporting(dptr s, dptr d, dptr target, bool same_type, Conv conv)
 {
     descrip src = *s;
-    report_event(73, &src);
-    report_event(75, target);
+    report_event(E_CnvSource, &src);
+    report_event(E_CnvTarget, target);
     if (same_type) {
         *d = src;
-        report_event(78, &src);
+        report_event(E_CnvSame, &src);
         return 1;
     }
     if (conv()) {
-        report_event(81, d);
+        report_event(E_CnvDone, d);
         return 1;
     }
-    report_event(74, &src);
+    report_event(E_CnvFail, &src);
     return 0;
 }
 
@@ -457,8 +457,8 @@ void deref_0(dptr s, dptr d)
 
 void deref_1(dptr s, dptr d)
 {
-    if (curpstate->eventmask.dword != D_Null && event_wanted(243))
-        EVVariable(s, 243);
+    if (curpstate->eventmask.dword != D_Null && event_wanted(E_Deref))
+        EVVariable(s, E_Deref);
     deref_0(s, d);
 }
 
@@ -610,7 +610,7 @@ int set_to_list(dptr s, dptr d)
     }
     MakeDesc(D_List, (union block *)lp, d);
     if (curpstate->eventmask.dword != D_Null)
-        report_event(194, d);
+        report_event(E_ListCopy, d);
     return 1;
 }
 

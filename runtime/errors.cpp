@@ -151,7 +151,7 @@ void err_msg(int n, dptr v)
     text_desc(text, &ts->k_errortext);
 
     if (monitored)
-        report_event_int(69, errnum);
+        report_event_int(E_Error, errnum);
 
     struct b_coexpr *ce = ts->c;
     bool inproc = ce != nullptr && ce->pfp != nullptr;

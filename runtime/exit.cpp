@@ -38,7 +38,7 @@ void c_exit(int status)
     struct threadstate *ts = get_curtstate();
 
     if (p != nullptr && p->eventmask.dword != D_Null)
-        report_event_int(88, status);
+        report_event_int(E_Exit, status);
     if (p != nullptr && p->monitor != nullptr && term_error_flag == 0)
         return_to_monitor();
 

@@ -482,7 +482,7 @@ int copy_set_1(dptr s, dptr result, word n)
 {
     int rc = copy_set_0(s, result, n);
     if (rc == Succeeded)
-        report_event(208, result);
+        report_event(E_SetCopy, result);
     return rc;
 }
 
@@ -500,6 +500,6 @@ int copy_table_1(dptr t, dptr result, word n)
 {
     int rc = copy_table_0(t, result, n);
     if (rc == Succeeded)
-        report_event(214, result);
+        report_event(E_TableCopy, result);
     return rc;
 }

@@ -262,7 +262,7 @@ char *reserve_0(int kind, word n) {
 char *reserve_1(int kind, word n) {
     struct region *made = nullptr;
     char *room = reserve_region(kind, n, &made);
-    if (made) report_event_int(kind == Blocks ? 242 : 241, made->size);
+    if (made) report_event_int(kind == Blocks ? E_BlkRegion : E_StrRegion, made->size);
     return room;
 }
 

@@ -93,7 +93,7 @@ int operator_escan(dptr argv)
     if (pf != nullptr && pf->scan_env == env)
         pf->scan_env = nullptr;
     if (curpstate->eventmask.dword != D_Null)
-        report_event(182, &ts->k_subject);
+        report_event(E_ScanSave, &ts->k_subject);
 
     int rc = interp_slot(1, argv);
 
@@ -102,7 +102,7 @@ int operator_escan(dptr argv)
         return rc;
     swap_desc(ts->k_subject, env[0]);
     if (rc == A_Resume && curpstate->eventmask.dword != D_Null)
-        report_event(183, &ts->k_subject);
+        report_event(E_ScanRestore, &ts->k_subject);
     swap_desc(ts->k_pos, env[1]);
     if (pf != nullptr && pf->scan_env == nullptr)
         pf->scan_env = env;
