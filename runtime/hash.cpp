@@ -222,7 +222,7 @@ union block **hash_find(union block *s, dptr x, uword hn, int *found)
         }
         link = &e->selem.clink;
     }
-    hash_event(125, looked);
+    hash_event(E_HashChain, looked);
     return link;
 }
 
@@ -245,7 +245,7 @@ void hash_grow(union block *s)
     if (s->set.hdir[HSegs - 1] != nullptr)
         return;
     word n = s->set.mask + 1;
-    hash_event(124, n);
+    hash_event(E_HashGrow, n);
     Tended<1> t;
     MakeDesc(D_Blocked | uword(s->title), s, &t[0]);
     struct b_slots *nb = alchashblock(n);

@@ -60,7 +60,7 @@ int mkrec(int nargs, dptr argv)
         rp->fields[k] = argv[k + 1];
     MakeDesc(D_Record, reinterpret_cast<union block *>(rp), &argv[0]);
     if (curpstate->eventmask.dword != D_Null)
-        report_event(203, &argv[0]);
+        report_event(E_RecNew, &argv[0]);
     return A_Continue;
 }
 
@@ -215,8 +215,8 @@ int operator_field(dptr argv)
     }
 
     if (curpstate->eventmask.dword != D_Null) {
-        report_event(205, &argv[1]);
-        report_event_int(206, i + 1);
+        report_event(E_RecSubsc, &argv[1]);
+        report_event_int(E_RecIndex, i + 1);
     }
     argv[0].dword = D_Var | FieldWord(i);
     argv[0].vword.bptr = BlkLoc(argv[1]);

@@ -51,7 +51,7 @@ int operator_bscan(dptr argv)
     }
     struct threadstate *ts = get_curtstate();
     if (curpstate->eventmask.dword != D_Null)
-        report_event(224, &argv[0]);
+        report_event(E_ScanBegin, &argv[0]);
     MakeInt(1, &ts->k_pos);
     ts->k_subject = argv[0];
 
@@ -64,7 +64,7 @@ int operator_bscan(dptr argv)
 
     ts = get_curtstate();
     if (curpstate->eventmask.dword != D_Null)
-        report_event(rc == A_Resume ? 225 : 228, &argv[1]);
+        report_event(rc == A_Resume ? E_ScanFail : E_ScanResult, &argv[1]);
     if (ts->c->pfp != pf)
         return rc;
     ts->k_subject = argv[1];

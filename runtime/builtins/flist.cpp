@@ -68,12 +68,12 @@ static int add_values(int nargs, dptr argv, bool front, int event)
 
 int Zput(int nargs, dptr argv)
 {
-    return add_values(nargs, argv, false, 198);
+    return add_values(nargs, argv, false, E_ListPut);
 }
 
 int Zpush(int nargs, dptr argv)
 {
-    return add_values(nargs, argv, true, 197);
+    return add_values(nargs, argv, true, E_ListPush);
 }
 
 /*
@@ -100,7 +100,7 @@ static int take_front(dptr argv)
     }
     if (n <= 0)
         return A_Resume;
-    list_event(238, &argv[1]);
+    list_event(E_ListGet, &argv[1]);
     ListLock lock(list_of(&argv[1]));
     if (list_of(&argv[1])->listtail == nullptr && array_to_list(&argv[1]) != Succeeded) {
         lock.release();
@@ -148,7 +148,7 @@ int Zpull(dptr argv)
     }
     word k = 0;
     for (; k < n; k++) {
-        list_event(196, &argv[1]);
+        list_event(E_ListPull, &argv[1]);
         if (!list_take_back(list_of(&argv[1]), &argv[0]))
             break;
     }
@@ -225,6 +225,6 @@ int Zlist(dptr argv)
             slots[k] = argv[2];
     }
     MakeDesc(D_List, reinterpret_cast<union block *>(lp), &argv[0]);
-    list_event(194, &argv[0]);
+    list_event(E_ListCopy, &argv[0]);
     return A_Continue;
 }

@@ -238,7 +238,7 @@ static void set_pos(struct threadstate *ts, word p)
 {
     MakeInt(p, &ts->k_pos);
     if (curpstate->eventmask.dword != D_Null)
-        report_event(230, &ts->k_pos);
+        report_event(E_Pos, &ts->k_pos);
 }
 
 /*

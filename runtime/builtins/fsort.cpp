@@ -303,7 +303,7 @@ int Zsort(dptr argv)
         return A_Resume;
     }
     if (curpstate->eventmask.dword != D_Null)
-        report_event(194, &argv[0]);
+        report_event(E_ListCopy, &argv[0]);
     return A_Continue;
 }
 
@@ -425,6 +425,6 @@ int Zsortf(dptr argv)
         return A_Resume;
     }
     if (curpstate->eventmask.dword != D_Null)
-        report_event(194, &argv[0]);
+        report_event(E_ListCopy, &argv[0]);
     return A_Continue;
 }

@@ -182,7 +182,7 @@ int assign_substring(dptr tv, dptr value)
     if (general_assign(&t[2], &t[3]) != A_Continue)
         return Failed;
     BlkLoc(t[0])->tvsubs.sslen = lv;
-    report_event_int(236, lv);
+    report_event_int(E_SubstrAssign, lv);
     return Succeeded;
 }
 
@@ -284,7 +284,7 @@ int general_assign(dptr x, dptr y)
         if (p == -2)
             return A_Resume;
         MakeInt(p, cell);
-        report_event_int(230, p);
+        report_event_int(E_Pos, p);
         return A_Continue;
     }
     case T_Kywdsubj:
@@ -293,7 +293,7 @@ int general_assign(dptr x, dptr y)
             return A_Resume;
         }
         MakeInt(1, cell - 1);
-        report_event_int(230, 1);
+        report_event_int(E_Pos, 1);
         return A_Continue;
     case T_Kywdwin:
         if (y->dword != D_Null && !(y->dword == D_File && (BlkLoc(*y)->file.status & 0x100))) {
@@ -353,12 +353,12 @@ int operator_asgn(dptr argv)
         argv[0] = *x;
         return A_Continue;
     }
-    if (monitored && event_wanted(231))
-        EVVariable(x, 231);
+    if (monitored && event_wanted(E_Assign))
+        EVVariable(x, E_Assign);
     if (general_assign(x, y) != A_Continue)
         return A_Resume;
     if (monitored)
-        report_event(232, &argv[2]);
+        report_event(E_Value, &argv[2]);
     if (argv[1].dword == D_Tvsubs)
         argv[0] = BlkLoc(argv[1])->tvsubs.ssvar;
     else

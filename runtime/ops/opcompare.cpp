@@ -274,6 +274,6 @@ int operator_lconcat(dptr argv)
     cpslots(&argv[2], slots + nx, 1, ny + 1);
     MakeDesc(D_List, reinterpret_cast<union block *>(hp), &argv[0]);
     if (curpstate->eventmask.dword != D_Null)
-        report_event(194, &argv[0]);
+        report_event(E_ListCopy, &argv[0]);
     return A_Continue;
 }

@@ -115,7 +115,7 @@ int operator_tabmat(dptr argv)
     if (StrLen(*subj) - (oldpos - 1) < len || std::memcmp(StrLoc(*subj) + oldpos - 1, StrLoc(*x), size_t(len)) != 0)
         return A_Resume;
     MakeInt(oldpos + len, &ts->k_pos);
-    report_event_int(230, oldpos + len);
+    report_event_int(E_Pos, oldpos + len);
     argv[0] = *x;
     int sig = interp_slot(G_Oper, argv);
     if (sig != A_Resume)
@@ -126,7 +126,7 @@ int operator_tabmat(dptr argv)
         return A_Resume;
     }
     MakeInt(oldpos, &ts->k_pos);
-    report_event_int(230, oldpos);
+    report_event_int(E_Pos, oldpos);
     return A_Resume;
 }
 

@@ -122,8 +122,8 @@ int operator_random(dptr argv)
         if (n < 1)
             return A_Resume;
         word k = rand_index(n) + 1;
-        report_event(204, X);
-        report_event_int(206, k);
+        report_event(E_RecRand, X);
+        report_event_int(E_RecIndex, k);
         argv[0].dword = D_Var | uword(offsetof(b_record, fields) / 8 + 2 * (k - 1));
         argv[0].vword.bptr = BlkLoc(*X);
         return A_Continue;
@@ -135,8 +135,8 @@ int operator_random(dptr argv)
         if (n < 1)
             return A_Resume;
         word k = rand_index(n) + 1;
-        report_event(199, X);
-        report_event_int(201, k);
+        report_event(E_ListRand, X);
+        report_event_int(E_ListIndex, k);
         lp = &BlkLoc(*X)->list;
         if (!list_element_var(lp, k, &argv[0]))
             syserr("list reference out of bounds in random");
@@ -147,12 +147,12 @@ int operator_random(dptr argv)
         if (n < 1)
             return A_Resume;
         word k = rand_index(n) + 1;
-        report_event(222, X);
+        report_event(E_SetRand, X);
         union block *e = hash_kth(BlkLoc(*X), k);
         if (e == nullptr)
             syserr("set reference out of bounds in random");
         argv[0] = e->selem.setmem;
-        report_event(116, &argv[0]);
+        report_event(E_Selem, &argv[0]);
         return A_Continue;
     }
     case T_Table: {
@@ -160,8 +160,8 @@ int operator_random(dptr argv)
         if (n < 1)
             return A_Resume;
         word k = rand_index(n) + 1;
-        report_event(223, X);
-        report_event_int(220, k);
+        report_event(E_TableRand, X);
+        report_event_int(E_TableRef, k);
         union block *e = hash_kth(BlkLoc(*X), k);
         if (e == nullptr)
             syserr("table reference out of bounds in random");

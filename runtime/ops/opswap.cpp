@@ -29,12 +29,12 @@
 static bool assign_to(dptr z, dptr v)
 {
     bool monitored = curpstate->eventmask.dword != D_Null;
-    if (monitored && event_wanted(231))
-        EVVariable(z, 231);
+    if (monitored && event_wanted(E_Assign))
+        EVVariable(z, E_Assign);
     if (general_assign(z, v) != A_Continue)
         return false;
     if (monitored)
-        report_event(232, v);
+        report_event(E_Value, v);
     return true;
 }
 
