@@ -4,6 +4,14 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./deps.sh
+# Only the interpreter, its frame walkers and the loader include interp.h:
+# list every includer and fail on one the allowed list does not name.
+unexpected=$(git grep -l '#include "runtime/interp.h"' -- '*.cpp' '*.h' | grep -vxF -f <(grep -v '^#' tests/interp_includers.txt) || true)
+if [[ -n $unexpected ]]; then
+  echo "these files include runtime/interp.h but are not in tests/interp_includers.txt:" >&2
+  echo "$unexpected" >&2
+  exit 1
+fi
 jobs=$(nproc)
 run_suite() {   # build directory, extra cmake options...
   local dir=$1; shift

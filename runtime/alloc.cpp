@@ -26,7 +26,9 @@
 #include <cstring>
 #include "runtime/alloc.h"
 #include "runtime/errors.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 #include "runtime/lists.h"
 
 constexpr word WordMax = INT64_MAX;
@@ -101,7 +103,7 @@ struct b_bignum *alclargeint_0(word ndigits) {
 
 struct b_bignum *alclargeint_1(word ndigits) {
     word size = block_bytes(43, ndigits, 4);
-    if (size >= 0) report_event_int(76, size & ~word(7));
+    if (size >= 0) report_event_int(E_Lrgint, size & ~word(7));
     return alclargeint_0(ndigits);
 }
 
@@ -117,7 +119,7 @@ struct b_cset *alccset_0() {
 }
 
 struct b_cset *alccset_1() {
-    report_event_int(101, sizeof(struct b_cset));
+    report_event_int(E_Cset, sizeof(struct b_cset));
     return alccset_0();
 }
 
@@ -141,7 +143,7 @@ struct b_file *alcfile_0(void *handle, word status, dptr name) {
 }
 
 struct b_file *alcfile_1(void *handle, word status, dptr name) {
-    report_event_int(103, sizeof(struct b_file));
+    report_event_int(E_File, sizeof(struct b_file));
     return alcfile_0(handle, status, name);
 }
 
@@ -168,8 +170,8 @@ union block *alchash_0(int tcode) {
 }
 
 union block *alchash_1(int tcode) {
-    if (tcode == T_Set) report_event_int(113, sizeof(struct b_set));
-    else if (tcode == T_Table) report_event_int(110, sizeof(struct b_table));
+    if (tcode == T_Set) report_event_int(E_Set, sizeof(struct b_set));
+    else if (tcode == T_Table) report_event_int(E_Table, sizeof(struct b_table));
     return alchash_0(tcode);
 }
 
@@ -186,7 +188,7 @@ struct b_slots *alchashblock_0(word nslots) {
 
 struct b_slots *alchashblock_1(word nslots) {
     word size = block_bytes(16, nslots, 8);
-    if (size >= 0) report_event_int(119, size);
+    if (size >= 0) report_event_int(E_Slots, size);
     return alchashblock_0(nslots);
 }
 
@@ -206,7 +208,7 @@ struct b_selem *alcsetelem_0(dptr member, uword hn) {
 }
 
 struct b_selem *alcsetelem_1(dptr member, uword hn) {
-    report_event_int(116, sizeof(struct b_selem));
+    report_event_int(E_Selem, sizeof(struct b_selem));
     return alcsetelem_0(member, hn);
 }
 
@@ -223,7 +225,7 @@ struct b_telem *alctableelem_0() {
 }
 
 struct b_telem *alctableelem_1() {
-    report_event_int(111, sizeof(struct b_telem));
+    report_event_int(E_Telem, sizeof(struct b_telem));
     return alctableelem_0();
 }
 
@@ -243,7 +245,7 @@ struct b_tvtbl *alctabletv_0(dptr tbl, dptr key, uword hn) {
 }
 
 struct b_tvtbl *alctabletv_1(dptr tbl, dptr key, uword hn) {
-    report_event_int(112, sizeof(struct b_tvtbl));
+    report_event_int(E_Tvtbl, sizeof(struct b_tvtbl));
     return alctabletv_0(tbl, key, hn);
 }
 
@@ -262,7 +264,7 @@ struct b_pattern *alcpattern_0(word stck_size) {
 }
 
 struct b_pattern *alcpattern_1(word stck_size) {
-    report_event_int(48, sizeof(struct b_pattern));
+    report_event_int(E_Pattern, sizeof(struct b_pattern));
     return alcpattern_0(stck_size);
 }
 
@@ -303,7 +305,7 @@ struct b_pelem *alcpatternelems(word n) {
 }
 
 struct b_pelem *alcpatternelem_1(word pcode, word extra) {
-    report_event_int(49, sizeof(struct b_pelem));
+    report_event_int(E_Pelem, sizeof(struct b_pelem));
     return alcpatternelem_0(pcode, extra);
 }
 
@@ -363,8 +365,8 @@ struct b_list *alclist_uninit_0(word size, word nslots) {
 }
 
 static void report_list_events(word nslots) {
-    report_event_int(107, sizeof(struct b_list));
-    if (nslots >= 0 && nslots <= MaxListSlots) report_event_int(109, 56 + 16 * nslots);
+    report_event_int(E_List, sizeof(struct b_list));
+    if (nslots >= 0 && nslots <= MaxListSlots) report_event_int(E_Lelem, 56 + 16 * nslots);
 }
 
 struct b_list *alclist_1(word size, word nslots) {
@@ -469,7 +471,7 @@ struct b_record *alcrecd_0(word nfields, union block *recptr) {
 
 struct b_record *alcrecd_1(word nfields, union block *recptr) {
     word size = block_bytes(48, nfields, 16);
-    if (size >= 0) report_event_int(104, size);
+    if (size >= 0) report_event_int(E_Record, size);
     return alcrecd_0(nfields, recptr);
 }
 
@@ -511,7 +513,7 @@ struct b_tvsubs *alcsubstrtv_0(word len, word pos, dptr var) {
 }
 
 struct b_tvsubs *alcsubstrtv_1(word len, word pos, dptr var) {
-    report_event_int(105, sizeof(struct b_tvsubs));
+    report_event_int(E_Tvsubs, sizeof(struct b_tvsubs));
     return alcsubstrtv_0(len, pos, var);
 }
 
@@ -577,7 +579,7 @@ char *alcstr_0(const char *s, word slen) {
 }
 
 char *alcstr_1(const char *s, word slen) {
-    if (slen >= 0) report_event_int(115, slen);
+    if (slen >= 0) report_event_int(E_String, slen);
     return alcstr_0(s, slen);
 }
 

@@ -22,9 +22,9 @@ using bi_fn = std::conditional_t<Variable, int(int, dptr), int(dptr)>;
     extern struct b_proc B##name;
 #include "common/builtins.def"
 
-/* The operator routines, `operator_<stem>` of runtime/operators.def, each
+/* The operator routines, `operator_<stem>` of runtime/ops/operators.def, each
    called with its argument vector alone. */
-#define OPERATOR(Id, stem, symbol, nargs, underef, standin) int operator_##stem(dptr argv);
-#include "runtime/operators.def"
+#define OPERATOR(Id, stem, symbol, nargs, underef) int operator_##stem(dptr argv);
+#include "runtime/ops/operators.def"
 
 #endif

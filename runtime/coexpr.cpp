@@ -38,25 +38,19 @@
 #include "runtime/errors.h"
 #include "runtime/exit.h"
 #include "runtime/gc.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/monitor.h"
 #include "runtime/interp.h"
 #include "runtime/loadprog.h"
 #include "runtime/lookup.h"
 #include "runtime/msgqueue.h"
 #include "runtime/pstate.h"
-#include "runtime/standins.h"
 #include "runtime/trace.h"
 
 /* Monitoring events of this file. */
-constexpr int E_Coact = 65, E_Coret = 66, E_Cofail = 68, E_Cocreate = 127;
 
 /* Stack alignment of the two stack boundaries of a block. */
 constexpr uintptr_t StackAlign = 128;
-
-static inline struct b_coexpr *coexp_of(const descrip &d)
-{
-    return reinterpret_cast<struct b_coexpr *>(BlkLoc(d));
-}
 
 static inline void coexp_desc(struct b_coexpr *ce, dptr d)
 {

@@ -132,10 +132,24 @@ enum {
 extern struct b_coexpr *coexp_list;
 
 /*
- * Co-expression operations besides those of standins.h (create_coexpr,
- * activate, co_chng, popact, top_activator) and gc.h (cleanup_coexp, which
- * also gives back the guard page of the block).
+ * Co-expression operations besides gc.h's cleanup_coexp (which also gives
+ * back the guard page of the block).  The interpreter and the invocation
+ * call the first five.
  */
+
+/* Create a co-expression on the code at entry: 7, or 1 after the error. */
+int create_coexpr(char *entry, dptr result);
+/* @: transmit value to ce and run it: 7, or 1 on failure. */
+int activate(dptr value, struct b_coexpr *ce, dptr result);
+int co_chng(struct b_coexpr *target, dptr value, dptr result, int kind, int first);
+struct b_coexpr *popact(struct b_coexpr *ce);
+struct b_coexpr *top_activator(struct b_coexpr *ce);
+
+/* The co-expression block of a co-expression descriptor. */
+static inline struct b_coexpr *coexp_of(const descrip &d)
+{
+    return reinterpret_cast<struct b_coexpr *>(BlkLoc(d));
+}
 
 /* Lay out the two stacks of a plain block and build the initial
    interpreter stack from its refresh block (creation and ^C). */
@@ -147,7 +161,7 @@ void init_coexp_stack(struct b_coexpr *ce);
 int refresh_coexpr(struct b_coexpr *ce, dptr result);
 
 /* Activator stack: record a as an activator of ce (-7); take the newest
-   activator off (popact, standins.h); look at the newest (top_activator). */
+   activator off (popact); look at the newest (top_activator). */
 int push_activator(struct b_coexpr *ce, struct b_coexpr *a);
 
 /* Start the interpreter on a fresh context; answers only if it returns,

@@ -14,7 +14,10 @@
 #include "runtime/compare.h"
 #include "runtime/convert.h"
 #include "runtime/exit.h"
-#include "runtime/interp_iface.h"
+#include "runtime/ipcpos.h"
+#include "runtime/monitor.h"
+#include "runtime/traceback.h"
+#include "runtime/hooks.h"
 
 static inline int sign_of(word w) { return w < 0 ? -1 : (w > 0 ? 1 : 0); }
 
@@ -131,7 +134,7 @@ static int real_compare(dptr a, dptr b)
 static void file_order_name(struct b_file *f, dptr name)
 {
     if (f->status & 0x100) {
-        const char *label = window_label(f);
+        const char *label = vq_hooks.window_label(f);
         if (label == nullptr)
             label = "";
         MakeStr(const_cast<char *>(label), word(strlen(label)), name);

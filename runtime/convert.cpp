@@ -23,10 +23,14 @@
 #include "runtime/lists.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
-#include "runtime/interim.h"
-#include "runtime/interp.h"
-#include "runtime/interp_iface.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
+#include "runtime/builtin.h"
+#include "runtime/ipcpos.h"
+#include "runtime/traceback.h"
 #include "runtime/pstate.h"
+#include "runtime/hooks.h"
 
 /* The double range that truncates to a 64-bit integer: [-2^63, 2^63). */
 static constexpr double MinWordReal = -9223372036854775808.0;
@@ -312,18 +316,18 @@ template <typename Conv>
 static int reporting(dptr s, dptr d, dptr target, bool same_type, Conv conv)
 {
     descrip src = *s;
-    report_event(73, &src);
-    report_event(75, target);
+    report_event(E_CnvSource, &src);
+    report_event(E_CnvTarget, target);
     if (same_type) {
         *d = src;
-        report_event(78, &src);
+        report_event(E_CnvSame, &src);
         return 1;
     }
     if (conv()) {
-        report_event(81, d);
+        report_event(E_CnvDone, d);
         return 1;
     }
-    report_event(74, &src);
+    report_event(E_CnvFail, &src);
     return 0;
 }
 
@@ -415,7 +419,7 @@ void deref_0(dptr s, dptr d)
             if (!cnv_str_0(&t[1], &t[1]))
                 fatalerr(103, &t[1]);
             tbl = BlkLoc(t[0])->tvtbl.clink;
-            if (!dbm_fetch_string(&tbl->file, &t[1], &t[2]))
+            if (!vq_hooks.dbm_fetch_string(&tbl->file, &t[1], &t[2]))
                 t[2] = nulldesc;
             *d = t[2];
             return;
@@ -456,8 +460,8 @@ void deref_0(dptr s, dptr d)
 
 void deref_1(dptr s, dptr d)
 {
-    if (curpstate->eventmask.dword != D_Null && event_wanted(243))
-        EVVariable(s, 243);
+    if (curpstate->eventmask.dword != D_Null && event_wanted(E_Deref))
+        EVVariable(s, E_Deref);
     deref_0(s, d);
 }
 
@@ -609,7 +613,7 @@ int set_to_list(dptr s, dptr d)
     }
     MakeDesc(D_List, (union block *)lp, d);
     if (curpstate->eventmask.dword != D_Null)
-        report_event(194, d);
+        report_event(E_ListCopy, d);
     return 1;
 }
 

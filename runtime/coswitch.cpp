@@ -19,20 +19,14 @@
  */
 #include <cstddef>
 #include "runtime/coexpr.h"
+#include "runtime/debug.h"
 #include "runtime/exit.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if VQ_ASAN_FIBERS
 #include <sanitizer/common_interface_defs.h>
-#define VQ_ASAN_FIBERS 1
-#else
-#define VQ_ASAN_FIBERS 0
 #endif
-
-#if defined(__SANITIZE_THREAD__)
+#if VQ_TSAN_FIBERS
 #include <sanitizer/tsan_interface.h>
-#define VQ_TSAN_FIBERS 1
-#else
-#define VQ_TSAN_FIBERS 0
 #endif
 
 #if !defined(__x86_64__)

@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/interim.h"
-#include "runtime/interp.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
+#include "runtime/builtin.h"
 #include "runtime/lookup.h"
 #include "runtime/pstate.h"
 

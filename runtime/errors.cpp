@@ -14,9 +14,12 @@
 #include "runtime/coexpr.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
-#include "runtime/image.h"
-#include "runtime/interim.h"
-#include "runtime/interp_iface.h"
+#include "runtime/valimage.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
+#include "runtime/ipcpos.h"
+#include "runtime/traceback.h"
 #include "runtime/pstate.h"
 
 const errtab runtime_error_table[] = {
@@ -148,7 +151,7 @@ void err_msg(int n, dptr v)
     text_desc(text, &ts->k_errortext);
 
     if (monitored)
-        report_event_int(69, errnum);
+        report_event_int(E_Error, errnum);
 
     struct b_coexpr *ce = ts->c;
     bool inproc = ce != nullptr && ce->pfp != nullptr;

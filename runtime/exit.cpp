@@ -11,10 +11,14 @@
 #include "runtime/coexpr.h"
 #include "runtime/exit.h"
 #include "runtime/errors.h"
-#include "runtime/interim.h"
-#include "runtime/interp_iface.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
+#include "runtime/ipcpos.h"
+#include "runtime/traceback.h"
 #include "runtime/lookup.h"
 #include "runtime/pstate.h"
+#include "runtime/hooks.h"
 
 int term_error_flag = 0;
 int startup_error_flag = 0;
@@ -34,7 +38,7 @@ void c_exit(int status)
     struct threadstate *ts = get_curtstate();
 
     if (p != nullptr && p->eventmask.dword != D_Null)
-        report_event_int(88, status);
+        report_event_int(E_Exit, status);
     if (p != nullptr && p->monitor != nullptr && term_error_flag == 0)
         return_to_monitor();
 
@@ -50,12 +54,12 @@ void c_exit(int status)
         fflush(stderr);
     }
 
-    close_odbc_connections();
+    vq_hooks.close_odbc_connections();
     if (p != nullptr)
         free_dynrecords(p);
     /* No window can be open in the console build, so there is no quit
        message to post and wait for. */
-    remove_temp_files();
+    vq_hooks.remove_temp_files();
     exit(finish_std_files(status));
 }
 

@@ -59,6 +59,26 @@ constexpr uint32_t SubscVar = SubscFused + 3 * 24;
    whose operands the form reads as it runs. */
 constexpr uint32_t SubscSum3 = SubscVar + 3 * 4;
 constexpr uint32_t CodeMax = SubscSum3 + 3 * 4 - 1;   /* the largest number code may hold */
+
+/*
+ * Where the words of a fused sequence lie, in bytes from the operand word
+ * of its first value (what fused_operands answers), so that the loop and
+ * the recognisers below read one layout.
+ *   pnull; V1; V2; OP: V2's opcode, the noop that pads it, V2's operand,
+ *   OP, and the instruction after OP.
+ *   pnull; pnull; VL; <index>; subsc (the index a simple operand or
+ *   a op b): the index's (or a's) operand, b's operand, and the
+ *   instruction after the subsc for each of the two.
+ *   pnull; pnull; VL; (a op b) op c; subsc: the opcode and operand words
+ *   of a, b and c, and the instruction after the subsc.
+ */
+constexpr int FusedV2Opcode = 8, FusedV2Pad = 12, FusedV2Operand = 16, FusedOper = 24, FusedEnd = 28;
+constexpr int SubscIndexOperand = 16, SubscAddendOperand = 32, SubscFusedEnd = 48, SubscVarEnd = 28;
+constexpr int Sum3AOpcode = 16, Sum3AOperand = 24, Sum3BOpcode = 32, Sum3BOperand = 40;
+constexpr int Sum3COpcode = 52, Sum3COperand = 56, Sum3End = 72;
+/* The subscript forms hold the binary form's layout at their index. */
+static_assert(SubscAddendOperand == SubscIndexOperand + FusedV2Operand && SubscFusedEnd == SubscIndexOperand + FusedEnd + 4);
+static_assert(Sum3BOperand == Sum3AOperand + FusedV2Operand && Sum3COpcode == Sum3AOperand + FusedEnd);
 static_assert(PnullDone > uint32_t(OPMAX) && FusedBase == PnullDone + 1,
               "fused forms must not collide with the linker's opcodes");
 
@@ -124,11 +144,13 @@ inline uint32_t subscript_form(uint32_t vk, const char *q, const char *end)
             return 0;
         if (f >= FusedBase && f <= FusedMax && (f - FusedBase) / 12 <= 1) {
             const char *fp = fused_operands(q + 8);
-            int k3 = fused_kind(fused_word(fp + 28), false);
+            /* c's opcode follows the inner sequence; after its operand
+               word come the outer operator and the subsc. */
+            int k3 = fused_kind(fused_word(fp + FusedEnd), false);
             if (k3 == -2)
                 return 0;
-            uint32_t op2 = fused_word(fp + 40);
-            if (k3 >= 0 && (op2 == Op_Plus || op2 == Op_Minus) && fused_word(fp + 44) == Op_Subsc)
+            uint32_t op2 = fused_word(fp + FusedEnd + 12);
+            if (k3 >= 0 && (op2 == Op_Plus || op2 == Op_Minus) && fused_word(fp + FusedEnd + 16) == Op_Subsc)
                 return SubscSum3 + vk * 4 + (f - FusedBase) / 12 * 2 + (op2 == Op_Minus);
         }
     }
@@ -140,7 +162,7 @@ inline uint32_t subscript_form(uint32_t vk, const char *q, const char *end)
             return PnullDone;
         uint32_t i = f - FusedBase, oi = i / 12;
         const char *fp = fused_operands(q + 4);
-        if (oi > 1 || end - fp < 32 || fused_word(fp + 28) != Op_Subsc)
+        if (oi > 1 || end - fp < 32 || fused_word(fp + FusedEnd) != Op_Subsc)
             return PnullDone;
         return SubscFused + vk * 24 + i;
     }
@@ -188,12 +210,12 @@ inline uint32_t fusable_form(const char *after_op, const char *end)
     uint32_t pair = PnullLocal + uint32_t(k1);
     if (end - p < 28)
         return pair;
-    int k2 = fused_kind(fused_word(p + 8), false);
+    int k2 = fused_kind(fused_word(p + FusedV2Opcode), false);
     if (k2 == -2)
         return 0;
-    if (k2 < 0 || fused_word(p + 12) != Op_Noop)
+    if (k2 < 0 || fused_word(p + FusedV2Pad) != Op_Noop)
         return pair;
-    uint32_t oper = fused_word(p + 24);
+    uint32_t oper = fused_word(p + FusedOper);
     for (int i = 0; i < FusedOps; i++)
         if (uint32_t(fused_operators[i]) == oper)
             return FusedBase + uint32_t(i * 12 + k1 * 4 + k2);

@@ -15,7 +15,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#if defined(__SANITIZE_ADDRESS__)
+#include "runtime/debug.h"
+#if VQ_ASAN
 #include <sanitizer/asan_interface.h>
 #endif
 #include <sys/mman.h>
@@ -64,7 +65,7 @@ static void give_back(const retired_range &r) {
         munmap(r.mem, r.size);
         return;
     }
-#if defined(__SANITIZE_ADDRESS__)
+#if VQ_ASAN
     __asan_unpoison_memory_region(r.mem, r.size);
 #endif
     free(r.mem);
@@ -91,7 +92,7 @@ static void release_moved(char *mem, word size, char *used_end) {
         return;
     }
     memset(mem, GcPoison, size_t(used_end - mem));
-#if defined(__SANITIZE_ADDRESS__)
+#if VQ_ASAN
     __asan_poison_memory_region(mem, size_t(size));
 #endif
     retire(mem, size_t(size), true);

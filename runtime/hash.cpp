@@ -13,8 +13,10 @@
 #include "runtime/compare.h"
 #include "runtime/errors.h"
 #include "runtime/hash.h"
-#include "runtime/interim.h"
-#include "runtime/interp.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
+#include "runtime/builtin.h"
 
 /* ---------------------------------------------------------------- hashing */
 
@@ -220,7 +222,7 @@ union block **hash_find(union block *s, dptr x, uword hn, int *found)
         }
         link = &e->selem.clink;
     }
-    hash_event(125, looked);
+    hash_event(E_HashChain, looked);
     return link;
 }
 
@@ -243,7 +245,7 @@ void hash_grow(union block *s)
     if (s->set.hdir[HSegs - 1] != nullptr)
         return;
     word n = s->set.mask + 1;
-    hash_event(124, n);
+    hash_event(E_HashGrow, n);
     Tended<1> t;
     MakeDesc(D_Blocked | uword(s->title), s, &t[0]);
     struct b_slots *nb = alchashblock(n);
@@ -480,7 +482,7 @@ int copy_set_1(dptr s, dptr result, word n)
 {
     int rc = copy_set_0(s, result, n);
     if (rc == Succeeded)
-        report_event(208, result);
+        report_event(E_SetCopy, result);
     return rc;
 }
 
@@ -498,6 +500,6 @@ int copy_table_1(dptr t, dptr result, word n)
 {
     int rc = copy_table_0(t, result, n);
     if (rc == Succeeded)
-        report_event(214, result);
+        report_event(E_TableCopy, result);
     return rc;
 }

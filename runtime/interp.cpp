@@ -40,21 +40,20 @@
 #include "runtime/errors.h"
 #include "runtime/exit.h"
 #include "runtime/fused.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
 #include "runtime/interp.h"
 #include "runtime/ipcpos.h"
 #include "runtime/lookup.h"
 #include "runtime/monitor.h"
-#include "runtime/opdispatch.h"
+#include "runtime/ops/opdispatch.h"
 #include "runtime/pstate.h"
-#include "runtime/standins.h"
+#include "runtime/trace.h"
+#include "runtime/hooks.h"
+#include "runtime/debug.h"
+#include "runtime/interp_macros.h"
 #include "runtime/sys/signals.h"
 
-#if defined(__GNUC__) && !defined(VEQENT_SWITCH_DISPATCH) && !defined(__SANITIZE_ADDRESS__)
-#define VQ_COMPUTED_GOTO 1
-#else
-#define VQ_COMPUTED_GOTO 0
-#endif
 
 /*
  * The stack check of every operation that pushes more than a handful of
@@ -237,7 +236,7 @@ static void position_events(struct threadstate *ts, const char *ipc)
     if (cur != nullptr && cur->ipc <= off && (cur + 1 >= end || off < cur[1].ipc))
         return;
     if (ts->pollctr-- == 0)
-        ts->pollctr = pollevent();
+        ts->pollctr = vq_hooks.pollevent();
     if (cur != nullptr && cur + 1 < end && off >= cur[1].ipc && (cur + 2 >= end || off < cur[2].ipc)) {
         cur++;
     } else {
@@ -288,522 +287,25 @@ static void report_procedure_removals(struct b_coexpr *c)
     }
 }
 
-/* Every opcode number the dispatch table has an entry for. */
-#define OPNUMS(X)                                                                                   \
-    X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16)     \
-    X(17) X(18) X(19) X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31)       \
-    X(32) X(33) X(34) X(35) X(36) X(37) X(38) X(39) X(40) X(41) X(42) X(43) X(44) X(45) X(46)       \
-    X(47) X(48) X(49) X(50) X(51) X(52) X(53) X(54) X(55) X(56) X(57) X(58) X(59) X(60) X(61)       \
-    X(62) X(63) X(64) X(65) X(66) X(67) X(68) X(69) X(70) X(71) X(72) X(73) X(74) X(75) X(76)       \
-    X(77) X(78) X(79) X(80) X(81) X(82) X(83) X(84) X(85) X(86) X(87) X(88) X(89) X(90) X(91)       \
-    X(92) X(93) X(94) X(95) X(96) X(97) X(98) X(99) X(100) X(101) X(102) X(103) X(104) X(105)       \
-    X(106) X(107) X(108) X(109) X(110) X(111) X(112) X(113) X(114) X(115) X(116) X(117) X(118)     \
-    X(119) X(120)
-static_assert(OPMAX == 120);
-
-/* The numbers between the last opcode and the fused forms, and the fused
-   forms themselves, in the order of their numbers (fused.h). */
-#define GAPNUMS(X) X(121) X(122) X(123)
-static_assert(PnullLocal == 124 && PnullDone == 127 && FusedBase == 128);
-#define FUSED_K2(X, o, k1) X(o, k1, 0) X(o, k1, 1) X(o, k1, 2) X(o, k1, 3)
-#define FUSED_K1(X, o) FUSED_K2(X, o, 0) FUSED_K2(X, o, 1) FUSED_K2(X, o, 2)
-#define FUSED_FORMS(X)                                                                              \
-    FUSED_K1(X, 0) FUSED_K1(X, 1) FUSED_K1(X, 2) FUSED_K1(X, 3) FUSED_K1(X, 4) FUSED_K1(X, 5)       \
-    FUSED_K1(X, 6) FUSED_K1(X, 7)
-static_assert(FusedOps == 8);
-#define SUBSC_F_K2(X, vk, oi, k1) X(vk, oi, k1, 0) X(vk, oi, k1, 1) X(vk, oi, k1, 2) X(vk, oi, k1, 3)
-#define SUBSC_F_K1(X, vk, oi) SUBSC_F_K2(X, vk, oi, 0) SUBSC_F_K2(X, vk, oi, 1) SUBSC_F_K2(X, vk, oi, 2)
-#define SUBSC_F_VK(X, vk) SUBSC_F_K1(X, vk, 0) SUBSC_F_K1(X, vk, 1)
-#define SUBSC_FUSED_FORMS(X) SUBSC_F_VK(X, 0) SUBSC_F_VK(X, 1) SUBSC_F_VK(X, 2)
-#define SUBSC_V_K(X, vk) X(vk, 0) X(vk, 1) X(vk, 2) X(vk, 3)
-#define SUBSC_VAR_FORMS(X) SUBSC_V_K(X, 0) SUBSC_V_K(X, 1) SUBSC_V_K(X, 2)
-#define SUBSC_S_VK(X, vk) X(vk, 0, 0) X(vk, 0, 1) X(vk, 1, 0) X(vk, 1, 1)
-#define SUBSC_SUM3_FORMS(X) SUBSC_S_VK(X, 0) SUBSC_S_VK(X, 1) SUBSC_S_VK(X, 2)
-static_assert(SubscVar == SubscFused + 3 * 24 && SubscSum3 == SubscVar + 12 && CodeMax == SubscSum3 + 11);
-
-#if VQ_COMPUTED_GOTO
-#define CASE(n) L_##n:
-#define FCASE(o, k1, k2) L_F##o##_##k1##_##k2:
-#define SFCASE(vk, oi, k1, k2) L_SF##vk##_##oi##_##k1##_##k2:
-#define SVCASE(vk, k) L_SV##vk##_##k:
-#define SSCASE(vk, oi, oi2) L_SS##vk##_##oi##_##oi2:
-#else
-#define CASE(n) case n:
-#define FCASE(o, k1, k2) case FusedBase + (o) * 12 + (k1) * 4 + (k2):
-#define SFCASE(vk, oi, k1, k2) case SubscFused + (vk) * 24 + (oi) * 12 + (k1) * 4 + (k2):
-#define SVCASE(vk, k) case SubscVar + (vk) * 4 + (k):
-#define SSCASE(vk, oi, oi2) case SubscSum3 + (vk) * 4 + (oi) * 2 + (oi2):
-#endif
-
-/*
- * Each instruction's own copy of the fetch is only worth having while it
- * stays its own: left alone, the optimiser merges the identical copies
- * back into a few shared indirect jumps (cross-jumping, tail merging and
- * global common subexpressions all do it), and the loop then runs at the
- * speed of one unpredictable jump per instruction.
- */
-#if VQ_COMPUTED_GOTO && !defined(__clang__)
-#define LOOP_ATTRIBUTES __attribute__((optimize("no-crossjumping", "no-tree-tail-merge", "no-gcse", "no-tree-vectorize")))
-#else
-#define LOOP_ATTRIBUTES
-#endif
-
-/*
- * Go on with the next instruction.  With computed goto every instruction
- * ends in its own copy of the fetch, so that each indirect jump is
- * predicted from the instruction it follows rather than all of them
- * sharing one jump that the branch predictor can only guess.
- */
-#if VQ_COMPUTED_GOTO
-#define Next()                                             \
-    do {                                                   \
-        if (Monitored)                                     \
-            goto fetch;                                    \
-        op = fetch_op(ipc);                                \
-        ipc += 4;                                          \
-        if (op > CodeMax)                                  \
-            goto bad_opcode;                               \
-        goto *disptab[op];                                 \
-    } while (0)
-#else
-#define Next() goto fetch
-#endif
-
-/*
- * Go on with the next instruction, jumping straight to the fast path at
- * `label` when that instruction is `opc`: the pairs that follow each other
- * in nearly every expression (x + 1 and a subscript, a subscript and a null
- * test) then cost a predictable direct branch instead of the indirect jump
- * of a fetch.  The code is not changed: the next instruction is simply
- * executed from here, so a jump to it from elsewhere finds it as it was.
- */
-#define NextOr(opc, label)                                 \
-    do {                                                   \
-        if (!Monitored && fetch_op(ipc) == (opc)) {        \
-            op = (opc);                                    \
-            ipc += 4;                                      \
-            goto label;                                    \
-        }                                                  \
-        Next();                                            \
-    } while (0)
-
-/* Registers in and out of the co-expression block.  The opcode being
-   executed goes out with them: only routines called out of the loop (the
-   error report's traceback above all) read it, so the fetch itself need
-   not store it. */
-#define SyncOut() (c->sp = sp, c->ipc = ipc, c->current_op = op)
-#define SyncIn() (sp = c->sp, ipc = c->ipc)
-
-/* Dereference an assignment's value in place: what deref_plain reads
-   needs no registers stored; any other variable goes to the routine. */
-#define DerefValue(d)                                      \
-    do {                                                   \
-        if (!Qual(*(d)) && ((d)->dword & F_Variable) && !deref_plain(d)) { \
-            SyncOut();                                     \
-            deref((d), (d));                               \
-        }                                                  \
-    } while (0)
-
-/* The descriptor on top, and pushing.  Every push stays below the stack
-   limit, whatever the code does between the checks that keep a cushion;
-   a push that would cross it is evaluation stack overflow. */
-#define Top (reinterpret_cast<dptr>(sp - 1))
-#define Room(nwords)                                       \
-    do {                                                   \
-        if (sp + (nwords) >= slimit)                       \
-            goto stack_overflow;                           \
-    } while (0)
-#define PushDesc(d)                                        \
-    do {                                                   \
-        Room(2);                                           \
-        *reinterpret_cast<dptr>(sp + 1) = (d);             \
-        sp += 2;                                           \
-    } while (0)
-#define PushVal(dw, field, v)                              \
-    do {                                                   \
-        Room(2);                                           \
-        dptr pd_ = reinterpret_cast<dptr>(sp + 1);         \
-        pd_->dword = (dw);                                 \
-        pd_->vword.field = (v);                            \
-        sp += 2;                                           \
-    } while (0)
-#define PushNull() PushVal(D_Null, integr, 0)
-#define PushInt(i) PushVal(D_Integer, integr, (i))
-#define PushVar(p) PushVal(D_Var, descptr, (p))
-
-/* Operand words: 8-byte aligned after a noop pad when the opcode word
-   itself started on an 8-byte boundary. */
-#define AlignOpnd()                                        \
-    (ipc = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(ipc) + 7) & ~uintptr_t(7)))
-#define GetWord(v)                                         \
-    do {                                                   \
-        (v) = fetch_word(ipc);                             \
-        ipc += 8;                                          \
-    } while (0)
-
-/* The window-poll countdown of goto, noop, line, failure and resumption;
-   only the interpreter takes window messages while a program computes. */
-#define PollCount()                                        \
-    do {                                                   \
-        if (ts->pollctr-- == 0) {                          \
-            SyncOut();                                     \
-            ts->pollctr = pollevent();                     \
-        }                                                  \
-    } while (0)
-
-/*
- * An event of the monitored loop: a bit test in the mask, and only when
- * the bit is set the value, the stored registers and the report (which
- * hands control to the monitor).  The monitor may change the mask meanwhile.
- * `vptr` must point at a cell the collector sees (the stack, or the
- * current-operation descriptor): the monitor may collect before it returns.
- */
-#define EvDesc(code_, vptr_)                               \
-    do {                                                   \
-        if (Monitored && event_wanted(code_)) {            \
-            SyncOut();                                     \
-            report_event((code_), (vptr_));                \
-            unmonitored = curpstate->eventmask.dword == D_Null; \
-        }                                                  \
-    } while (0)
-#define EvInt(code_, n_)                                   \
-    do {                                                   \
-        if (Monitored && event_wanted(code_)) {            \
-            SyncOut();                                     \
-            report_event_int((code_), (n_));               \
-            unmonitored = curpstate->eventmask.dword == D_Null; \
-        }                                                  \
-    } while (0)
-/* A value reported dereferenced, kept in the tended current-operation
-   descriptor until the report is done. */
-#define EvDeref(code_, vptr_)                              \
-    do {                                                   \
-        if (Monitored && event_wanted(code_)) {            \
-            SyncOut();                                     \
-            ts->curop_desc = *(vptr_);                     \
-            if (!Qual(ts->curop_desc) && (ts->curop_desc.dword & F_Variable)) \
-                deref(&ts->curop_desc, &ts->curop_desc);   \
-            report_event((code_), &ts->curop_desc);        \
-            ts->curop_desc = nulldesc;                     \
-            unmonitored = curpstate->eventmask.dword == D_Null; \
-        }                                                  \
-    } while (0)
-/* A return of the loop to a suspended routine, or with an unwinding code. */
-#define EvReturn(code_)                                    \
-    do {                                                   \
-        EvInt(E_Return, (code_));                          \
-        EvInt(E_StackDepth, stack_depth(ts, sp));          \
-    } while (0)
-/*
- * Reports made while an expression frame is being removed by unwinding
- * (codes 3, 5 and 6).  The registers then still name the frame while the
- * stack above it is already dead, a state the collector cannot walk, and
- * the monitor may collect: during the report the registers describe the
- * stack as it is once the frame is gone, and are put back afterwards.
- */
-#define EvDuringRemoval(rc_, report_)                      \
-    do {                                                   \
-        if ((rc_) == A_UnmarkUnwind || (rc_) == A_LsuspUnwind || (rc_) == A_EretUnwind) { \
-            struct expr_frame *xe_ = c->efp;               \
-            struct gen_frame *xg_ = c->gfp;                \
-            word *xsp_ = sp;                               \
-            c->efp = xe_->efp;                             \
-            c->gfp = xe_->gfp;                             \
-            sp = reinterpret_cast<word *>(xe_) - 1;        \
-            report_;                                       \
-            c->efp = xe_;                                  \
-            c->gfp = xg_;                                  \
-            sp = xsp_;                                     \
-            c->sp = xsp_;                                  \
-        } else {                                           \
-            report_;                                       \
-        }                                                  \
-    } while (0)
-/* The syntax code of an address, when there is one. */
-#define EvSyntax(addr_)                                    \
-    do {                                                   \
-        if (Monitored && event_wanted(E_Syntax)) {         \
-            int syn_ = ipc_syntax_exact(addr_);            \
-            if (syn_ != 0)                                 \
-                EvInt(E_Syntax, syn_);                     \
-        }                                                  \
-    } while (0)
-
-/* What to do with the answer of a routine that may have suspended. */
-#define ResultSwitch(rc_, vec_)                            \
-    do {                                                   \
-        switch (rc_) {                                     \
-        case A_Resume: goto efail;                         \
-        case A_PretUnwind: SyncIn(); goto pret_unwind;     \
-        case A_UnmarkUnwind: SyncIn(); goto unmark_unwind; \
-        case A_PfailUnwind: SyncIn(); goto pfail_unwind;   \
-        case A_LsuspUnwind: SyncIn(); goto lsusp_unwind;   \
-        case A_EretUnwind: SyncIn(); goto eret_unwind;     \
-        default:                                           \
-            sp = reinterpret_cast<word *>(vec_) + 1;       \
-            goto checkpoint;                               \
-        }                                                  \
-    } while (0)
-
-/*
- * The generic operator calls, by the number of operands they pop.  A
- * monitor sees the call (176), then its failure (178), its value (177) or
- * the unwinding it answers (181), each with the operator's block.
- */
-#define OperCall(vec_, n_)                                 \
-    do {                                                   \
-        ts->op_args = (vec_);                              \
-        ts->op_nargs = (n_);                               \
-        if (Monitored)                                     \
-            OperEvents(E_OperCall, &op_tbl[op - 1]);       \
-        rc = operator_table[op]((vec_));                   \
-        if (Monitored)                                     \
-            OperResultEvents(rc, &op_tbl[op - 1], (vec_)); \
-    } while (0)
-#define OperEvents(code_, bp_)                             \
-    do {                                                   \
-        if (event_wanted(code_)) {                         \
-            MakeDesc(D_Proc, reinterpret_cast<union block *>(bp_), &ts->curop_desc); \
-            EvDesc((code_), &ts->curop_desc);              \
-            ts->curop_desc = nulldesc;                     \
-        }                                                  \
-    } while (0)
-#define OperResultEvents(rc_, bp_, vec_)                   \
-    do {                                                   \
-        if ((rc_) == A_Resume) {                           \
-            OperEvents(E_OperFail, (bp_));                 \
-        } else if ((rc_) >= A_PretUnwind && (rc_) <= A_EretUnwind) { \
-            /* The registers are the ones the unwinding stored. */ \
-            SyncIn();                                      \
-            EvDuringRemoval((rc_), OperEvents(E_OperRem, (bp_))); \
-        } else {                                           \
-            EvDeref(E_OperRet, &(vec_)[0]);                \
-        }                                                  \
-    } while (0)
-
-#define BinaryOp()                                         \
-    do {                                                   \
-        SyncOut();                                         \
-        argv = Top - 2;                                    \
-        deref_in_place(&argv[1], unmonitored);             \
-        deref_in_place(&argv[2], unmonitored);             \
-        OperCall(argv, 2);                                 \
-        if (rc == A_Resume) goto efail;                    \
-        sp -= 4;                                           \
-        goto checkpoint;                                   \
-    } while (0)
-
-#define UnaryOp(deref_it)                                  \
-    do {                                                   \
-        SyncOut();                                         \
-        argv = Top - 1;                                    \
-        if (deref_it)                                      \
-            deref_in_place(&argv[1], unmonitored);         \
-        OperCall(argv, 1);                                 \
-        if (rc == A_Resume) goto efail;                    \
-        sp -= 2;                                           \
-        goto checkpoint;                                   \
-    } while (0)
-
-/* An operator whose n operands reach it undereferenced, as variables: the
-   extra null slot these routines expect goes above the operands, and the
-   argument vector starts at the result slot below them. */
-#define UnderefOp(n_)                                      \
-    do {                                                   \
-        PushNull();                                        \
-        SyncOut();                                         \
-        argv = Top - (n_) - 1;                             \
-        OperCall(argv, (n_));                              \
-        if (rc == A_Resume) goto efail;                    \
-        sp = reinterpret_cast<word *>(argv) + 1;           \
-        goto checkpoint;                                   \
-    } while (0)
-
-/* Fast path of a binary numeric operator, else the routine.  Each opcode
-   has its own copy, so that the operation is known where it is compiled
-   and the fast path has no switch over the operators left in it. */
-#define NumericOp(opcode) NumericOpThen(opcode, Next())
-#define NumericOpThen(opcode, then)                                            \
-    do {                                                                       \
-        if (unmonitored) {                                                     \
-            argv = Top - 2;                                                    \
-            int fp_ = fast_numeric((opcode), &argv[1], &argv[2], &argv[0]);    \
-            if (fp_ == FP_Value) {                                             \
-                sp -= 4;                                                       \
-                then;                                                          \
-            }                                                                  \
-            if (fp_ == FP_Fail) goto efail;                                    \
-        }                                                                      \
-        BinaryOp();                                                            \
-    } while (0)
-
-/* The integer a fused operand stands for, or false when it holds anything
-   else (the sequence's own instructions then deal with it). */
-static inline const descrip *fused_desc(int kind, word w, struct b_coexpr *c, struct threadstate *ts)
-{
-    switch (kind) {
-    case FK_Local: return &c->pfp->locals[w];
-    case FK_Arg: return &ts->glbl_argp[w + 1];
-    default: return reinterpret_cast<const descrip *>(w);
-    }
-}
-
-static inline bool fused_int(int kind, word w, struct b_coexpr *c, struct threadstate *ts, word *out)
-{
-    if (kind == FK_Int) {
-        *out = w;
-        return true;
-    }
-    const descrip *d = fused_desc(kind, w, c, ts);
-    if (d->dword != D_Integer)
-        return false;
-    *out = d->vword.integr;
-    return true;
-}
-
-/* The same for an operand known by its instruction's opcode word: a local,
-   an argument, an integer literal, or (what else the fusing let through)
-   a global or static in its address form. */
-static inline bool sum_operand(uint32_t opword, word w, struct b_coexpr *c, struct threadstate *ts, word *out)
-{
-    switch (opword) {
-    case Op_Local: return fused_int(FK_Local, w, c, ts, out);
-    case Op_Arg: return fused_int(FK_Arg, w, c, ts, out);
-    case Op_Int: *out = w; return true;
-    default: return fused_int(FK_Addr, w, c, ts, out);
-    }
-}
-
-/* The operator on two integers, as fast_numeric computes it: a comparison
-   that succeeds gives its right operand. */
-static inline int fused_compute(int oc, word a, word b, word *v)
-{
-    switch (oc) {
-    case Op_Plus: return __builtin_add_overflow(a, b, v) ? FP_Slow : FP_Value;
-    case Op_Minus: return __builtin_sub_overflow(a, b, v) ? FP_Slow : FP_Value;
-    case Op_Numeq: *v = b; return a == b ? FP_Value : FP_Fail;
-    case Op_Numne: *v = b; return a != b ? FP_Value : FP_Fail;
-    case Op_Numlt: *v = b; return a < b ? FP_Value : FP_Fail;
-    case Op_Numle: *v = b; return a <= b ? FP_Value : FP_Fail;
-    case Op_Numgt: *v = b; return a > b ? FP_Value : FP_Fail;
-    default: *v = b; return a >= b ? FP_Value : FP_Fail;
-    }
-}
-
-/*
- * A fused form (fused.h), where the sequence it stands for would push its
- * three descriptors (hence the room for six words) and pop them again.  A
- * failure goes on from the operator's ipc, as the operator's own would;
- * with no frame at all to fail to, failure would leave the pushed
- * descriptors in place, so the sequence itself runs.
- */
-#define FUSED_CASE(o, k1, k2)                                                  \
-    FCASE(o, k1, k2)                                                           \
-    {                                                                          \
-        const char *fp_ = fused_operands(ipc);                                 \
-        if (!Monitored && unmonitored && fused_int((k1), fetch_word(fp_), c, ts, &fused_a) && \
-            fused_int((k2), fetch_word(fp_ + 16), c, ts, &fused_b)) {          \
-            int r_ = fused_compute(fused_operators[o], fused_a, fused_b, &w);  \
-            if (r_ == FP_Value) {                                              \
-                Room(6);                                                       \
-                dptr pd_ = reinterpret_cast<dptr>(sp + 1);                     \
-                pd_->dword = D_Integer;                                        \
-                pd_->vword.integr = w;                                         \
-                sp += 2;                                                       \
-                ipc = const_cast<char *>(fp_) + 28;                            \
-                if (fused_operators[o] == Op_Plus)                             \
-                    NextOr(Op_Subsc, subsc_fast);                              \
-                Next();                                                        \
-            }                                                                  \
-            if (r_ == FP_Fail && (c->gfp != nullptr || c->efp != nullptr)) {   \
-                Room(6);                                                       \
-                ipc = const_cast<char *>(fp_) + 28;                            \
-                goto efail;                                                    \
-            }                                                                  \
-        }                                                                      \
-        goto fused_fallback;                                                   \
-    }
-
-/*
- * A subscript form (fused.h): `pnull; pnull; VL; <index>; subsc` with VL
- * a list and the index a small integer is the subscript's own fast path
- * without the sequence's pushes, leaving what it would leave (a null
- * and the element's variable) and going on at the subscript's end, where
- * a null test may follow.  Anything else, or too little room for the
- * pushes of the sequence, runs the sequence itself.  The index is in w.
- */
-#define SUBSC_FINISH(vk, lo, after)                                                            \
-    do {                                                                                       \
-        fused_ix.dword = D_Integer;                                                            \
-        fused_ix.vword.integr = w;                                                             \
-        argv = reinterpret_cast<dptr>(sp + 1) + 1;                                             \
-        if (fast_subscript(fused_desc((vk), fetch_word(lo), c, ts), &fused_ix, &argv[0], &elem_) == \
-            FP_Value) {                                                                        \
-            argv[-1].dword = D_Null;                                                           \
-            argv[-1].vword.integr = 0;                                                         \
-            sp = reinterpret_cast<word *>(argv) + 1;                                           \
-            ipc = const_cast<char *>(after);                                                   \
-            goto subsc_tail;                                                                   \
-        }                                                                                      \
-    } while (0)
-
-/* The list variable's operand is at lo_; a fused index's operands follow
-   at lo_ + 16 and lo_ + 32, the subsc at lo_ + 44; a simple index's
-   operand is at lo_ + 16, the subsc at lo_ + 24. */
-#define SUBSC_FUSED_CASE(vk, oi, k1, k2)                                                       \
-    SFCASE(vk, oi, k1, k2)                                                                     \
-    {                                                                                          \
-        const char *lo_ = fused_operands(ipc + 4);                                             \
-        if (!Monitored && unmonitored && sp + 12 < slimit &&                                   \
-            fused_int((k1), fetch_word(lo_ + 16), c, ts, &fused_a) &&                          \
-            fused_int((k2), fetch_word(lo_ + 32), c, ts, &fused_b) &&                          \
-            fused_compute((oi) == 0 ? Op_Plus : Op_Minus, fused_a, fused_b, &w) == FP_Value)   \
-            SUBSC_FINISH((vk), lo_, lo_ + 48);                                                 \
-        goto fused_fallback;                                                                   \
-    }
-/* (a op b) op c: a's operand at lo_ + 24, b's at lo_ + 40, the inner
-   operator at lo_ + 48, c's opcode and operand at lo_ + 52 and lo_ + 56,
-   the outer operator at lo_ + 64, the subsc at lo_ + 68. */
-#define SUBSC_SUM3_CASE(vk, oi, oi2)                                                           \
-    SSCASE(vk, oi, oi2)                                                                        \
-    {                                                                                          \
-        const char *lo_ = fused_operands(ipc + 4);                                             \
-        if (!Monitored && unmonitored && sp + 16 < slimit &&                                   \
-            sum_operand(fused_word(lo_ + 16), fetch_word(lo_ + 24), c, ts, &fused_a) &&        \
-            sum_operand(fused_word(lo_ + 32), fetch_word(lo_ + 40), c, ts, &fused_b) &&        \
-            fused_compute((oi) == 0 ? Op_Plus : Op_Minus, fused_a, fused_b, &w) == FP_Value &&   \
-            sum_operand(fused_word(lo_ + 52), fetch_word(lo_ + 56), c, ts, &fused_b) &&        \
-            fused_compute((oi2) == 0 ? Op_Plus : Op_Minus, w, fused_b, &w) == FP_Value)        \
-            SUBSC_FINISH((vk), lo_, lo_ + 72);                                                 \
-        goto fused_fallback;                                                                   \
-    }
-#define SUBSC_VAR_CASE(vk, k)                                                                  \
-    SVCASE(vk, k)                                                                              \
-    {                                                                                          \
-        const char *lo_ = fused_operands(ipc + 4);                                             \
-        if (!Monitored && unmonitored && sp + 12 < slimit && fused_int((k), fetch_word(lo_ + 16), c, ts, &w)) \
-            SUBSC_FINISH((vk), lo_, lo_ + 28);                                                 \
-        goto fused_fallback;                                                                   \
-    }
-
 template <bool Monitored>
 LOOP_ATTRIBUTES static int interp_loop(int fsig, dptr cargp)
 {
 #if VQ_COMPUTED_GOTO
-#define LABEL_ADDR(n) &&L_##n,
-#define GAP_ADDR(n) &&bad_opcode,
+    static const void *const opcode_labels[] = {
+#define OPCODE(id, name, number, kind, operand) &&L_##id,
+#define VMOP(id, name, number, operand) &&L_##id,
+#include "common/opcodes.def"
+                                                &&bad_opcode};
 #define FUSED_ADDR(o, k1, k2) &&L_F##o##_##k1##_##k2,
 #define SUBSC_F_ADDR(vk, oi, k1, k2) &&L_SF##vk##_##oi##_##k1##_##k2,
 #define SUBSC_V_ADDR(vk, k) &&L_SV##vk##_##k,
 #define SUBSC_S_ADDR(vk, oi, oi2) &&L_SS##vk##_##oi##_##oi2,
-    static const void *const disptab[CodeMax + 1] = {OPNUMS(LABEL_ADDR) GAPNUMS(GAP_ADDR) &&L_PnullLocal, &&L_PnullArg,
+    static const void *const disptab[CodeMax + 1] = {OPCODE_SLOTS &&L_PnullLocal, &&L_PnullArg,
                                                      &&L_PnullAddr, &&L_PnullDone,
                                                      FUSED_FORMS(FUSED_ADDR) &&L_PnullPnullLocal,
                                                      &&L_PnullPnullArg, &&L_PnullPnullAddr,
                                                      SUBSC_FUSED_FORMS(SUBSC_F_ADDR) SUBSC_VAR_FORMS(SUBSC_V_ADDR)
                                                      SUBSC_SUM3_FORMS(SUBSC_S_ADDR)};
-#undef LABEL_ADDR
-#undef GAP_ADDR
 #undef FUSED_ADDR
 #undef SUBSC_F_ADDR
 #undef SUBSC_V_ADDR
@@ -863,7 +365,7 @@ LOOP_ATTRIBUTES static int interp_loop(int fsig, dptr cargp)
         EvInt(E_StackDepth, stack_depth(ts, sp));
     }
     if (ts->pollctr-- == 0)
-        ts->pollctr = pollevent();
+        ts->pollctr = vq_hooks.pollevent();
     c->ilevel++;
 
     if (Monitored && fsig != 0) {
@@ -912,7 +414,7 @@ checkpoint:
         struct progstate *p = curpstate;
         if (p->interrupt_flags & 4) {
             SyncOut();
-            run_pending_signals();
+            vq_hooks.run_pending_signals();
             SyncIn();
         }
         if (p->interrupt_flags & 1) {
@@ -968,29 +470,29 @@ fetch:
 
     /* ------------------------------------------------------ operators */
 
-    CASE(3) CASE(5) CASE(7) CASE(8) CASE(9) CASE(10) CASE(11) CASE(12) CASE(13) CASE(14)
-    CASE(15) CASE(20) CASE(31) CASE(34) CASE(35) CASE(39) CASE(40) CASE(46)
+    CASE(Cat) CASE(Diff) CASE(Eqv) CASE(Inter) CASE(Lconcat) CASE(Lexeq) CASE(Lexge) CASE(Lexgt) CASE(Lexle) CASE(Lexlt)
+    CASE(Lexne) CASE(Neqv) CASE(Power) CASE(Rcv) CASE(Rcvbk) CASE(Snd) CASE(Sndbk) CASE(Unions)
         BinaryOp();
 
-    CASE(6) NumericOp(Op_Div);
-    CASE(16) NumericOp(Op_Minus);
-    CASE(17) NumericOp(Op_Mod);
-    CASE(18) NumericOp(Op_Mult);
-    CASE(24) NumericOp(Op_Numeq);
-    CASE(25) NumericOp(Op_Numge);
-    CASE(26) NumericOp(Op_Numgt);
-    CASE(27) NumericOp(Op_Numle);
-    CASE(28) NumericOp(Op_Numlt);
-    CASE(29) NumericOp(Op_Numne);
-    CASE(30) /* plus: most sums index a list */
+    CASE(Div) NumericOp(Op_Div);
+    CASE(Minus) NumericOp(Op_Minus);
+    CASE(Mod) NumericOp(Op_Mod);
+    CASE(Mult) NumericOp(Op_Mult);
+    CASE(Numeq) NumericOp(Op_Numeq);
+    CASE(Numge) NumericOp(Op_Numge);
+    CASE(Numgt) NumericOp(Op_Numgt);
+    CASE(Numle) NumericOp(Op_Numle);
+    CASE(Numlt) NumericOp(Op_Numlt);
+    CASE(Numne) NumericOp(Op_Numne);
+    CASE(Plus) /* most sums index a list */
     plus_op:
         NumericOpThen(Op_Plus, NextOr(Op_Subsc, subsc_fast));
 
-    CASE(4) CASE(19) CASE(23) CASE(36) CASE(41) CASE(47)
+    CASE(Compl) CASE(Neg) CASE(Number) CASE(Refresh) CASE(Size) CASE(Value)
         UnaryOp(1);
 
-    CASE(21) /* nonnull */
-    CASE(22) /* null */
+    CASE(Nonnull)
+    CASE(Null)
         if (unmonitored) {
             /* The result is the operand as it stands, a variable included. */
             argv = Top - 1;
@@ -1005,7 +507,7 @@ fetch:
         }
         UnaryOp(0);
 
-    CASE(1) /* asgn */
+    CASE(Asgn)
         argv = Top - 2;
         if (unmonitored && argv[1].dword == D_Var) {
             /* Assignment to a local, argument, global or static.  Only
@@ -1039,34 +541,34 @@ fetch:
         sp -= 4;
         goto checkpoint;
 
-    CASE(2) /* bang: one work slot above the operand */
+    CASE(Bang) /* one work slot above the operand */
         PushNull();
         SyncOut();
         argv = Top - 2;
         OperCall(argv, 1);
         ResultSwitch(rc, argv);
 
-    CASE(37) /* rswap */
+    CASE(Rswap)
         PushNull();
         SyncOut();
         argv = Top - 3;
         OperCall(argv, 2);
         ResultSwitch(rc, argv);
 
-    CASE(33) /* rasgn */
+    CASE(Rasgn)
         SyncOut();
         argv = Top - 2;
         OperCall(argv, 2);
         ResultSwitch(rc, argv);
 
-    CASE(44) /* tabmat */
+    CASE(Tabmat)
         SyncOut();
         argv = Top - 1;
         deref_in_place(&argv[1], unmonitored);
         OperCall(argv, 1);
         ResultSwitch(rc, argv);
 
-    CASE(45) /* toby */
+    CASE(Toby)
         SyncOut();
         argv = Top - 3;
         deref_in_place(&argv[1], unmonitored);
@@ -1116,7 +618,7 @@ fetch:
         c->gfp = gf;
         goto checkpoint;
 
-    CASE(42) /* subsc */
+    CASE(Subsc)
         if (unmonitored) {
         subsc_fast:
             argv = Top - 2;
@@ -1147,18 +649,18 @@ fetch:
         }
         UnderefOp(2);
 
-    CASE(32) /* random */
+    CASE(Random)
         UnderefOp(1);
 
-    CASE(38) /* sect */
+    CASE(Sect)
         UnderefOp(3);
 
-    CASE(43) /* swap */
+    CASE(Swap)
         UnderefOp(2);
 
     /* -------------------------------------------------- co-expressions */
 
-    CASE(48) /* cofail */
+    CASE(Cofail)
     {
         SyncOut();
         struct b_coexpr *act = popact(c);
@@ -1173,7 +675,7 @@ fetch:
         goto checkpoint;
     }
 
-    CASE(49) /* coret */
+    CASE(Coret)
     {
         SyncOut();
         struct b_coexpr *act = popact(c);
@@ -1185,7 +687,7 @@ fetch:
         goto checkpoint;
     }
 
-    CASE(50) /* create L */
+    CASE(Create) /* create L */
         AlignOpnd();
         GetWord(w);
         PushNull();
@@ -1194,7 +696,7 @@ fetch:
         rc = create_coexpr(ipc + w, argv);
         ResultSwitch(rc, argv);
 
-    CASE(120) /* coact: x @ C */
+    CASE(Coact) /* x @ C */
     {
         SyncOut();
         argv = Top - 2;
@@ -1220,19 +722,19 @@ fetch:
 
     /* ----------------------------------------------- stack and constants */
 
-    CASE(51) /* cset */
-    CASE(58) /* goto */
-    CASE(67) /* mark */
-    CASE(75) /* real */
-    CASE(77) /* str */
-    CASE(82) /* static */
-    CASE(84) /* global */
+    CASE(Cset)
+    CASE(Goto)
+    CASE(Mark)
+    CASE(Real)
+    CASE(Str)
+    CASE(Static)
+    CASE(Global)
         SyncOut();
         quicken_operand(ipc, int(op));
         ipc -= 4;
         Next();
 
-    CASE(52) /* dup */
+    CASE(Dup)
     {
         descrip t = *Top;
         PushNull();
@@ -1240,14 +742,14 @@ fetch:
         Next();
     }
 
-    CASE(76) /* sdup */
+    CASE(Sdup)
     {
         descrip t = *Top;
         PushDesc(t);
         Next();
     }
 
-    CASE(60) /* int n */
+    CASE(Int) /* int n */
     int_op:
         AlignOpnd();
         GetWord(w);
@@ -1255,7 +757,7 @@ fetch:
         EvDesc(E_Literal, Top);
         NextOr(Op_Plus, plus_op);
 
-    CASE(69) /* pnull, as the linker wrote it */
+    CASE(Pnull) /* pnull, as the linker wrote it */
         if (!Monitored && unmonitored) {
             /* The sequence is read only where the program's code holds
                all of it: a procedure of another program is not fused. */
@@ -1352,40 +854,40 @@ fetch:
         op = Op_Pnull;
         goto pnull_plain;
 
-    CASE(70) /* pop */
+    CASE(Pop)
     pop_op:
         sp -= 2;
         NextOr(Op_Mark0, mark0);
 
-    CASE(73) /* push1 */
+    CASE(Push1)
         PushInt(1);
         Next();
 
-    CASE(74) /* pushn1 */
+    CASE(Pushn1)
         PushInt(-1);
         Next();
 
-    CASE(81) /* arg n */
+    CASE(Arg) /* arg n */
         AlignOpnd();
         GetWord(w);
         PushVar(&ts->glbl_argp[w + 1]);
         NextOr(Op_Local, local_op);
 
-    CASE(83) /* local n */
+    CASE(Local) /* local n */
     local_op:
         AlignOpnd();
         GetWord(w);
         PushVar(&c->pfp->locals[w]);
         NextOr(Op_Int, int_op);
 
-    CASE(90) /* cset_addr */
+    CASE(CsetAddr)
         AlignOpnd();
         GetWord(w);
         PushVal(D_Cset, bptr, reinterpret_cast<union block *>(w));
         EvDesc(E_Literal, Top);
         Next();
 
-    CASE(91) /* real_addr */
+    CASE(RealAddr)
     {
         AlignOpnd();
         GetWord(w);
@@ -1396,7 +898,7 @@ fetch:
         Next();
     }
 
-    CASE(92) /* str_addr */
+    CASE(StrAddr)
     {
         AlignOpnd();
         word len;
@@ -1407,14 +909,14 @@ fetch:
         Next();
     }
 
-    CASE(93) /* global_addr */
-    CASE(94) /* static_addr */
+    CASE(GlobalAddr)
+    CASE(StaticAddr)
         AlignOpnd();
         GetWord(w);
         PushVar(reinterpret_cast<dptr>(w));
         NextOr(PnullDone, pnull_plain);
 
-    CASE(118) /* ccase: the case value, just below the expression frame */
+    CASE(Ccase) /* the case value, just below the expression frame */
     {
         descrip t = *reinterpret_cast<dptr>(reinterpret_cast<word *>(c->efp) - 2);
         PushNull();
@@ -1422,7 +924,7 @@ fetch:
         Next();
     }
 
-    CASE(111) /* argvalue n: from the frame of a call from native code */
+    CASE(Argvalue) /* argvalue n: from the frame of a call from native code */
     {
         AlignOpnd();
         GetWord(w);
@@ -1433,14 +935,14 @@ fetch:
 
     /* ----------------------------------------------------- control flow */
 
-    CASE(95) /* goto_addr */
+    CASE(GotoAddr)
         AlignOpnd();
         w = fetch_word(ipc);
         PollCount();
         ipc = reinterpret_cast<char *>(w);
         goto checkpoint;
 
-    CASE(96) /* mark_addr */
+    CASE(MarkAddr)
         AlignOpnd();
         GetWord(w);
         Room(4);
@@ -1458,7 +960,7 @@ fetch:
         EvInt(E_Mark, reinterpret_cast<char *>(w) - curpstate->code_base);
         Next();
 
-    CASE(85) /* mark0 */
+    CASE(Mark0)
     mark0:
         Room(4);
         ef = reinterpret_cast<struct expr_frame *>(sp + 1);
@@ -1485,7 +987,7 @@ fetch:
         c->gfp = nullptr;
         NextOr(PnullDone, pnull_plain);
 
-    CASE(78) /* unmark */
+    CASE(Unmark)
         if (Monitored && curpstate->eventmask.dword != D_Null) {
             SyncOut();
             report_removed_frames(c->efp, c->gfp);
@@ -1498,21 +1000,21 @@ fetch:
         sp = reinterpret_cast<word *>(ef) - 1;
         goto unmark_unwind;
 
-    CASE(119) /* chfail L */
+    CASE(Chfail) /* chfail L */
         AlignOpnd();
         GetWord(w);
         c->efp->failure_ipc = ipc + w;
         Next();
 
-    CASE(53) /* efail */
+    CASE(Efail)
         goto efail_event;
 
-    CASE(54) /* eret */
+    CASE(Eret)
         ts->ret_temp = *Top;
         c->gfp = c->efp->gfp;
         goto eret_unwind;
 
-    CASE(56) /* esusp */
+    CASE(Esusp)
     {
         /*
          * The expression produces a value and stays resumable: a generator
@@ -1537,14 +1039,14 @@ fetch:
         Next();
     }
 
-    CASE(63) /* limit */
+    CASE(Limit)
         SyncOut();
         rc = operator_limit(Top);
         if (rc == A_Resume)
             goto efail;
         goto mark0;
 
-    CASE(66) /* lsusp */
+    CASE(Lsusp)
     {
         ef = c->efp;
         dptr counter = reinterpret_cast<dptr>(reinterpret_cast<word *>(ef) - 2);
@@ -1570,7 +1072,7 @@ fetch:
         goto lsusp_unwind;
     }
 
-    CASE(59) /* init L */
+    CASE(Init) /* init L */
     {
         AlignOpnd();
         SyncOut();
@@ -1582,14 +1084,14 @@ fetch:
         goto checkpoint;
     }
 
-    CASE(116) /* einit L */
+    CASE(Einit) /* einit L */
         AlignOpnd();
         ipc += 8;
         SyncOut();
         initial_clause_leave(ts, c->pfp);
         Next();
 
-    CASE(64) /* line n */
+    CASE(Line) /* line n */
         AlignOpnd();
         GetWord(w);
         PollCount();
@@ -1597,36 +1099,36 @@ fetch:
         ts->mon_lastline = w;
         Next();
 
-    CASE(108) /* colm n */
+    CASE(Colm) CASE_ALIAS(Trace) /* colm n */
         AlignOpnd();
         GetWord(w);
         ts->mon_column = w;
         EvInt(E_Position, (w << 32) + word(uint32_t(ts->mon_lineword)));
         Next();
 
-    CASE(98) /* noop */
+    CASE(Noop)
         PollCount();
         Next();
 
-    CASE(86) /* leave */
+    CASE(Leave)
         if (--c->ilevel != 0)
             syserr("interp: termination with inactive generators.");
         SyncOut();
         return A_Leave;
 
-    CASE(112) /* leave_result */
+    CASE(LeaveResult)
         c->ilevel--;
         SyncOut();
         return A_CallResult;
 
-    CASE(113) /* leave_fail */
+    CASE(LeaveFail)
         c->ilevel--;
         SyncOut();
         return A_CallFail;
 
     /* -------------------------------------------- calls and their ends */
 
-    CASE(61) /* invoke n */
+    CASE(Invoke) /* invoke n */
         AlignOpnd();
         GetWord(w);
         nargs = int32_t(w);
@@ -1678,7 +1180,7 @@ fetch:
         /* A builtin: poll the window system twice as often as it is called. */
         ts->pollctr >>= 1;
         if (ts->pollctr == 0)
-            ts->pollctr = pollevent();
+            ts->pollctr = vq_hooks.pollevent();
         if (Monitored) {
             /* The callee as it was called: the call overwrites its slot.
                A builtin's block is static, so the copy needs no tending. */
@@ -1705,7 +1207,7 @@ fetch:
         }
         ResultSwitch(rc, argv);
 
-    CASE(89) /* apply: f ! L */
+    CASE(Apply) /* f ! L */
     {
         SyncOut();
         ts->curop_desc = *Top;
@@ -1746,7 +1248,7 @@ fetch:
         goto do_invoke;
     }
 
-    CASE(71) /* pret */
+    CASE(Pret)
     {
         if (initial_clause_count != 0) {
             SyncOut();
@@ -1793,7 +1295,7 @@ fetch:
         goto pret_unwind;
     }
 
-    CASE(68) /* pfail */
+    CASE(Pfail)
         if (initial_clause_count != 0) {
             SyncOut();
             initial_clause_leave(ts, c->pfp);
@@ -1811,7 +1313,7 @@ fetch:
         }
         goto pfail_unwind;
 
-    CASE(72) /* psusp */
+    CASE(Psusp)
     {
         /*
          * The procedure produces a value and stays resumable: its frame and
@@ -1868,7 +1370,7 @@ fetch:
 
     /* ------------------------------------------------------ operations */
 
-    CASE(57) /* field n */
+    CASE(Field) /* field n */
         AlignOpnd();
         GetWord(w);
         PushInt(w);
@@ -1883,7 +1385,7 @@ fetch:
         ts->field_work = nullptr;
         ResultSwitch(rc, argv);
 
-    CASE(62) /* keywd n */
+    CASE(Keywd) /* keywd n */
         AlignOpnd();
         GetWord(w);
         PushNull();
@@ -1895,7 +1397,7 @@ fetch:
         rc = keyword_functions[w](argv);
         ResultSwitch(rc, argv);
 
-    CASE(65) /* llist n */
+    CASE(Llist) /* llist n */
         AlignOpnd();
         GetWord(w);
         SyncOut();
@@ -1913,7 +1415,7 @@ fetch:
             OperResultEvents(rc, &llist_block, argv);
         ResultSwitch(rc, argv);
 
-    CASE(117) /* bscan */
+    CASE(Bscan)
     {
         descrip subj = ts->k_subject, pos = ts->k_pos;
         PushDesc(subj);
@@ -1924,14 +1426,14 @@ fetch:
         ResultSwitch(rc, argv);
     }
 
-    CASE(55) /* escan */
+    CASE(Escan)
         SyncOut();
         argv = Top - 1;
         rc = operator_escan(argv);
         ResultSwitch(rc, argv);
 
-    CASE(0) CASE(79) CASE(80) CASE(87) CASE(88) CASE(97) CASE(99) CASE(100) CASE(101) CASE(102)
-    CASE(103) CASE(104) CASE(105) CASE(106) CASE(107) CASE(109) CASE(110) CASE(114) CASE(115)
+      CASE(Var) CASE(Tally)    CASE(Proc) CASE(Declend)
+    CASE(End) CASE(Link) CASE(Record) CASE_ALIAS(Version) CASE(Con) CASE_ALIAS(Impl) CASE(Error) CASE_ALIAS(Filen) CASE(Lab) CASE(Invocable) CASE(Synt) CASE(Uid)
 #if !VQ_COMPUTED_GOTO
     default:
 #endif

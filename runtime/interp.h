@@ -24,8 +24,9 @@
 
 #include <cstdint>
 #include "runtime/value.h"
-#include "runtime/pstate.h"
+#include "runtime/builtin.h"
 #include "runtime/coexpr.h"
+#include "runtime/pstate.h"
 
 struct threadstate;
 struct progstate;
@@ -42,14 +43,8 @@ struct __attribute__((may_alias)) expr_frame {
 };
 static_assert(sizeof(expr_frame) == 32);
 
-/* Generator kinds (word 1 of a generator frame). */
-enum {
-    G_Scan = 1,   /* string scanning suspended through signal 1 */
-    G_Expr = 2,   /* esusp */
-    G_Proc = 3,   /* psusp: the frame has words 5 and 6 */
-    G_Func = 4,   /* a builtin function suspended through signal 4 */
-    G_Oper = 5,   /* an operator or keyword suspended through signal 5 */
-};
+/* Generator kinds (word 1 of a generator frame): G_Scan to G_Oper,
+   builtin.h. */
 
 /* Generator frame: 4 words, or 6 for G_Proc; gfp points at its first word. */
 struct __attribute__((may_alias)) gen_frame {
@@ -115,22 +110,7 @@ inline word *open_proc_frame(struct b_coexpr *c, struct threadstate *ts, word *s
     return sp;
 }
 
-/* ------------------------------------------------------------- answers */
-
-/* What routines and the interpreter answer (A_Coact, A_Coret, A_Cofail and
-   A_MTEvent, 8 to 11, are in coexpr.h). */
-enum {
-    A_Leave = 0,          /* leave at the outermost level */
-    A_Resume = 1,         /* failure; or: produce your next value */
-    A_PretUnwind = 2,     /* a return must remove frames of an outer level */
-    A_UnmarkUnwind = 3,
-    A_PfailUnwind = 4,
-    A_LsuspUnwind = 5,
-    A_EretUnwind = 6,
-    A_Continue = 7,       /* a value stands in the result slot */
-    A_CallResult = 12,    /* a call from native code produced its result */
-    A_CallFail = 13,      /* ... or failed */
-};
+/* ------------------------------------------------------------ invocation */
 
 /* What invoke_callable answers. */
 enum {
@@ -139,12 +119,6 @@ enum {
     I_Goto = 203,         /* a frame was built, or the result is in place */
     I_CallN = 204,        /* call the routine with the count and the vector */
 };
-
-/* Answers of internal routines (the Overview's return signals). */
-constexpr int RunError = -8, Succeeded = -7, Failed = -5, NotHandled = -4;
-
-/* Room a stack check demands beyond the last word an operation writes. */
-constexpr word StackCushion = 512, SuspendCushion = 528;
 
 /* ------------------------------------------------------------ interpreter */
 
@@ -159,92 +133,12 @@ int interp(int fsig, dptr cargp);
    program whose monitor wants events 128 to 191). */
 int interp_monitored(int fsig, dptr cargp);
 
-/* Through curpstate's routine table: the form routines use to suspend
-   (read afresh at every call: a suspension may have changed programs). */
-inline int interp_slot(int fsig, dptr cargp) { return curpstate->rt.interp(fsig, cargp); }
-
 /*
  * Invocation of the callee n descriptors below the top of the current
  * co-expression's stack.  For I_Call and I_CallN the argument vector and the
  * adjusted count come back through the out parameters.
  */
 int invoke_callable(int n, dptr *cargp_out, int *nargs_out, struct threadstate *ts);
-
-/* Replace *p by a list of the n descriptors starting at p. */
-int args_to_list(int n, dptr p);
-
-/* The current thread's stack check: error 301, never converted, unless the
-   stack limit lies at least `cushion` bytes beyond `last`. */
-void check_stack(const void *last, word cushion);
-
-/* ------------------------------------------------------ routine signatures */
-
-typedef int (*oper_fn)(dptr argv);              /* operators, keywords, fixed builtins */
-typedef int (*oper_fn_n)(int nargs, dptr argv); /* variable builtins, record constructors */
-
-/* The native routine of a procedure block, in the convention its counts
-   say; the block stores every routine under one generic type (void (*)()
-   converts to and from any function pointer type without a warning). */
-typedef void (*any_fn)();
-inline oper_fn entry_fn(const b_proc *bp) { return reinterpret_cast<oper_fn>(reinterpret_cast<any_fn>(bp->entryp.ccode)); }
-inline oper_fn_n entry_fn_n(const b_proc *bp) { return reinterpret_cast<oper_fn_n>(reinterpret_cast<any_fn>(bp->entryp.ccode)); }
-template <typename F> inline int (*as_entry(F f))() { return reinterpret_cast<int (*)()>(reinterpret_cast<any_fn>(f)); }
-
-/* ------------------------------------------------- operators and builtins */
-
-/*
- * The operator tables.  `operator_table` holds the routine of opcode k at k
- * (1 to 47 the operators; scanning, create and field reference at 48, 54,
- * 59 and 61 for the event-reporting loop); entries without an operation hold
- * a routine that ends the program ("call to 'err'").  `op_tbl` is the
- * operators' procedure blocks for string invocation, row k-1 for opcode k;
- * `operator_block_table` the same without the undereferenced mark, for
- * tracebacks (entries 0 to 68).
- */
-constexpr int OpTableSize = 62, OpBlockTableSize = 69;
-extern oper_fn operator_table[OpTableSize];
-extern struct b_proc *op_tbl;
-extern int OpTblSz;
-extern struct b_proc *operator_block_table[OpBlockTableSize];
-extern struct b_proc llist_block;      /* "[...]": what `llist` keeps tended */
-
-/*
- * The builtin-name table: one row per builtin of common/builtins.def,
- * sorted by name (strcmp order) at start-up, read only afterwards.  Look
- * builtins up with find_builtin (convert.h).
- */
-struct builtin_name {
-    const char *name;
-    struct b_proc *block;
-};
-extern struct builtin_name builtin_names[];
-extern int n_builtin_names;
-void sort_builtin_names();
-
-/*
- * Routines of the builtins are named Z<name> and their blocks B<name>.  A
- * builtin nobody has written yet has a weak routine that raises run-time
- * error 121 "function not supported"; a file that defines the routine with
- * the right signature (fixed parameter count: `int Zname(dptr argv)`;
- * negative: `int Zname(int nargs, dptr argv)`) replaces it at link time.
- * The same holds for the operator routines `operator_<opcode name>`
- * (`int operator_plus(dptr argv)`).  Programs must link vqrt whole
- * (tools/CMakeLists.txt does) so that the strong definition is always seen.
- */
-int unsupported_builtin(dptr argv);
-
-/* Operations of the interpreter with blocks of their own. */
-int operator_llist(int nargs, dptr argv);
-int operator_limit(dptr cell);
-int operator_field(dptr argv);
-int operator_bscan(dptr argv);
-int operator_escan(dptr argv);
-int mkrec(int nargs, dptr argv);
-
-/* ------------------------------------------------------------- keywords */
-
-constexpr int NKeywordSlots = 68;          /* 0 is err, 1..67 the keywords */
-extern oper_fn keyword_functions[NKeywordSlots];
 
 /* ----------------------------------------------------- quickening, init */
 
@@ -304,11 +198,6 @@ word find_sentinel_line(const char *sentinel, const char *text, word size);
 void read_env_settings();
 void env_integer(const char *name, word *variable, int nonneg, uword limit);
 char *make_command_line(char *const *argv);
-
-/* ------------------------------------------------------- window polling */
-
-/* Dispatch pending window messages; answers the next poll countdown. */
-int pollevent();
 
 /* The stop flag read at every checkpoint, and the safe point. */
 #include "runtime/threads.h"

@@ -17,15 +17,12 @@
 #include "runtime/convert.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 #include "runtime/interp.h"
 #include "runtime/pstate.h"
-#include "runtime/standins.h"
-
-static inline bool is_variable(const descrip &d)
-{
-    return !Qual(d) && (d.dword & F_Variable);
-}
+#include "runtime/trace.h"
 
 /*
  * Dereference *d in place when it is a variable.  Every argument of a call
@@ -170,7 +167,7 @@ int invoke_callable(int nargs, dptr *cargp_out, int *nargs_out, struct threadsta
         *nargs_out = nargs;
         ts->op_nargs = nargs;
         if (curpstate->eventmask.dword != D_Null)
-            report_event_int(99, 61);
+            report_event_int(E_Invoke, 61);
         return (p < 0 || bp->ndynam == -2 || bp->ndynam == -3) ? I_CallN : I_Call;
     }
 
@@ -191,7 +188,7 @@ int invoke_callable(int nargs, dptr *cargp_out, int *nargs_out, struct threadsta
     c->ipc = bp->entryp.icode;
     ts->k_level++;
     if (curpstate->eventmask.dword != D_Null)
-        report_event(67, newargp);
+        report_event(E_Call, newargp);
     return I_Goto;
 }
 
@@ -230,6 +227,6 @@ int operator_llist(int nargs, dptr argv)
         bp->lslots[i] = argv[i + 1];
     MakeDesc(D_List, reinterpret_cast<union block *>(hp), &argv[0]);
     if (curpstate->eventmask.dword != D_Null)
-        report_event(194, &argv[0]);
+        report_event(E_ListCopy, &argv[0]);
     return A_Continue;
 }

@@ -28,7 +28,7 @@
 #include "runtime/keyword.h"
 #include "runtime/lookup.h"
 #include "runtime/pstate.h"
-#include "runtime/standins.h"
+#include "runtime/trace.h"
 #include "runtime/threads.h"
 
 static const char VersionText[] = "Veqent Version 13.3.  December 09, 2026";

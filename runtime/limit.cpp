@@ -6,7 +6,7 @@
  */
 #include "runtime/convert.h"
 #include "runtime/errors.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 
 int operator_limit(dptr cell)
 {

@@ -16,8 +16,10 @@
 #include "runtime/convert.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
-#include "runtime/interim.h"
-#include "runtime/interp.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
+#include "runtime/builtin.h"
 #include "runtime/lists.h"
 
 /* ------------------------------------------------------------- locating */
@@ -195,7 +197,7 @@ int copy_list_1(dptr l, dptr result, word i, word j)
 {
     int rc = copy_list_0(l, result, i, j);
     if (rc == Succeeded)
-        report_event(194, result);
+        report_event(E_ListCopy, result);
     return rc;
 }
 
@@ -238,7 +240,7 @@ int realarray_section_1(dptr l, dptr result, word i, word j)
 {
     int rc = realarray_section_0(l, result, i, j);
     if (rc == Succeeded)
-        report_event(194, result);
+        report_event(E_ListCopy, result);
     return rc;
 }
 
@@ -246,7 +248,7 @@ int intarray_section_1(dptr l, dptr result, word i, word j)
 {
     int rc = intarray_section_0(l, result, i, j);
     if (rc == Succeeded)
-        report_event(194, result);
+        report_event(E_ListCopy, result);
     return rc;
 }
 

@@ -19,7 +19,9 @@
 #define VEQENT_RUNTIME_LISTS_H
 
 #include <cstddef>
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 #include "runtime/value.h"
 
 /* Word offset of slot k of an element block, and of element k (0-based) of

@@ -22,11 +22,13 @@
 #include "runtime/coexpr.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
-#include "runtime/interim.h"
-#include "runtime/interp.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
+#include "runtime/builtin.h"
 #include "runtime/loadprog.h"
 #include "runtime/pstate.h"
-#include "runtime/standins.h"
+#include "runtime/trace.h"
 
 static_assert(sizeof(struct progstate) % 8 == 0 && sizeof(struct threadstate) % 8 == 0 &&
                   sizeof(struct b_coexpr) % 8 == 0,

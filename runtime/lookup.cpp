@@ -8,7 +8,9 @@
 #include "runtime/convert.h"
 #include "runtime/exit.h"
 #include "runtime/hash.h"
-#include "runtime/interp_iface.h"
+#include "runtime/ipcpos.h"
+#include "runtime/monitor.h"
+#include "runtime/traceback.h"
 #include "runtime/lookup.h"
 #include "runtime/pstate.h"
 

@@ -21,16 +21,17 @@
 #include "runtime/convert.h"
 #include "runtime/exit.h"
 #include "runtime/hash.h"
-#include "runtime/interim.h"
-#include "runtime/interp.h"
-#include "runtime/interp_iface.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/builtin.h"
+#include "runtime/ipcpos.h"
 #include "runtime/lists.h"
 #include "runtime/loadprog.h"
 #include "runtime/lookup.h"
 #include "runtime/monitor.h"
 #include "runtime/pattern/pattern.h"
 #include "runtime/pstate.h"
-#include "runtime/standins.h"
+#include "runtime/trace.h"
 #include "runtime/traceback.h"
 
 /* ------------------------------------------------------------- reporting */
@@ -82,10 +83,32 @@ int notify_monitor(int code)
 void report_alloc_event(word n)
 {
     if (n >= 0)
-        report_event_int(115, n);
+        report_event_int(E_String, n);
     else
-        report_event_int(126, -n);
+        report_event_int(E_StrDealloc, -n);
 }
+
+/* ------------------------------------------------------ the event list */
+
+/* Two events under one code would be one bit of the mask. */
+namespace {
+constexpr int event_codes[] = {
+#define EVENT(name, code, value) code,
+#include "runtime/events.def"
+};
+constexpr bool event_codes_distinct()
+{
+    for (int c : event_codes)
+        if (c < 0 || c > 255)
+            return false;
+    for (unsigned i = 0; i < sizeof event_codes / sizeof(int); i++)
+        for (unsigned j = i + 1; j < sizeof event_codes / sizeof(int); j++)
+            if (event_codes[i] == event_codes[j])
+                return false;
+    return true;
+}
+static_assert(event_codes_distinct(), "events.def gives a code twice or one outside 0 to 255");
+}  // namespace
 
 /* ---------------------------------------------------------- type codes */
 
@@ -126,13 +149,13 @@ void set_event_mask(struct progstate *p, dptr mask)
     };
 
     struct routine_table &rt = p->rt;
-    rt.copy_list = has(194) ? copy_list_1 : copy_list_0;
-    rt.copy_set = has(208) ? copy_set_1 : copy_set_0;
-    rt.copy_table = has(214) ? copy_table_1 : copy_table_0;
-    rt.alloc_hook = has(115) || has(126) ? report_alloc_event : no_event;
+    rt.copy_list = has(E_ListCopy) ? copy_list_1 : copy_list_0;
+    rt.copy_set = has(E_SetCopy) ? copy_set_1 : copy_set_0;
+    rt.copy_table = has(E_TableCopy) ? copy_table_1 : copy_table_0;
+    rt.alloc_hook = has(E_String) || has(E_StrDealloc) ? report_alloc_event : no_event;
     bool monitored_loop = any(FirstInterpEvent, LastInterpEvent);
     rt.interp = monitored_loop ? interp_monitored : interp;
-    if (has(73) || has(74) || has(75) || has(78) || has(81)) {
+    if (has(E_CnvSource) || has(E_CnvFail) || has(E_CnvTarget) || has(E_CnvSame) || has(E_CnvDone)) {
         rt.cnv_cset = cnv_cset_1;
         rt.cnv_int = cnv_int_1;
         rt.cnv_real = cnv_real_1;
@@ -147,28 +170,30 @@ void set_event_mask(struct progstate *p, dptr mask)
         rt.cnv_tcset = cnv_tcset_0;
         rt.cnv_tstr = cnv_tstr_0;
     }
-    rt.cnv_pattern = any(73, 75) || has(78) || has(81) || has(50) ? cnv_pattern_1 : cnv_pattern_0;
-    rt.deref = has(243) ? deref_1 : deref_0;
-    rt.alclargeint = has(76) ? alclargeint_1 : alclargeint_0;
-    rt.alccset = has(101) ? alccset_1 : alccset_0;
-    rt.alcfile = has(103) ? alcfile_1 : alcfile_0;
-    rt.alchash = has(110) || has(113) ? alchash_1 : alchash_0;
-    rt.alchashblock = has(119) ? alchashblock_1 : alchashblock_0;
-    rt.alcpattern = has(48) ? alcpattern_1 : alcpattern_0;
-    rt.alcpatternelem = has(49) ? alcpatternelem_1 : alcpatternelem_0;
-    bool lists = has(107) || has(109);
+    rt.cnv_pattern = any(E_CnvSource, E_CnvTarget) || has(E_CnvSame) || has(E_CnvDone) || has(E_PatBuild)
+                         ? cnv_pattern_1
+                         : cnv_pattern_0;
+    rt.deref = has(E_Deref) ? deref_1 : deref_0;
+    rt.alclargeint = has(E_Lrgint) ? alclargeint_1 : alclargeint_0;
+    rt.alccset = has(E_Cset) ? alccset_1 : alccset_0;
+    rt.alcfile = has(E_File) ? alcfile_1 : alcfile_0;
+    rt.alchash = has(E_Table) || has(E_Set) ? alchash_1 : alchash_0;
+    rt.alchashblock = has(E_Slots) ? alchashblock_1 : alchashblock_0;
+    rt.alcpattern = has(E_Pattern) ? alcpattern_1 : alcpattern_0;
+    rt.alcpatternelem = has(E_Pelem) ? alcpatternelem_1 : alcpatternelem_0;
+    bool lists = has(E_List) || has(E_Lelem);
     rt.alclist_uninit = lists ? alclist_uninit_1 : alclist_uninit_0;
     rt.alclist = lists ? alclist_1 : alclist_0;
     rt.alclstb = lists ? alclstb_1 : alclstb_0;
-    rt.alcrecd = has(104) ? alcrecd_1 : alcrecd_0;
-    rt.alcrefresh = has(121) ? alcrefresh_1 : alcrefresh_0;
-    rt.alcsetelem = has(116) ? alcsetelem_1 : alcsetelem_0;
-    rt.alcstr = has(115) ? alcstr_1 : alcstr_0;
-    rt.alcsubstrtv = has(105) ? alcsubstrtv_1 : alcsubstrtv_0;
-    rt.alctableelem = has(111) ? alctableelem_1 : alctableelem_0;
-    rt.alctabletv = has(112) ? alctabletv_1 : alctabletv_0;
-    rt.alloc_hook2 = has(45) ? alloc_hook2_1 : alloc_hook2_0;
-    rt.reserve = has(241) || has(242) ? reserve_1 : reserve_0;
+    rt.alcrecd = has(E_Record) ? alcrecd_1 : alcrecd_0;
+    rt.alcrefresh = has(E_Refresh) ? alcrefresh_1 : alcrefresh_0;
+    rt.alcsetelem = has(E_Selem) ? alcsetelem_1 : alcsetelem_0;
+    rt.alcstr = has(E_String) ? alcstr_1 : alcstr_0;
+    rt.alcsubstrtv = has(E_Tvsubs) ? alcsubstrtv_1 : alcsubstrtv_0;
+    rt.alctableelem = has(E_Telem) ? alctableelem_1 : alctableelem_0;
+    rt.alctabletv = has(E_Tvtbl) ? alctabletv_1 : alctabletv_0;
+    rt.alloc_hook2 = has(E_AllocHook2) ? alloc_hook2_1 : alloc_hook2_0;
+    rt.reserve = has(E_StrRegion) || has(E_BlkRegion) ? reserve_1 : reserve_0;
 
     /* A plain loop running in p looks at this bit at its next checkpoint
        and hands over to the monitored loop. */

@@ -22,44 +22,10 @@ struct progstate;
 struct expr_frame;
 struct gen_frame;
 
-/* Event codes that more than one file reports. */
+/* The event codes (events.def). */
 enum {
-    E_Exit = 88,          /* the program ends, or fails into its monitor: the status */
-    E_ExprResume = 158,   /* a suspended expression is resumed: 0 */
-    E_ExprRem = 159,      /* a suspended expression's generator frame is discarded: 0 */
-    E_Opcode = 160,       /* the opcode about to be executed */
-    E_Mark = 161,         /* an expression frame is made: its failure address */
-    E_Syntax = 162,       /* a syntax code of the code address */
-    E_ProcSusp = 163,     /* a procedure suspends: the value */
-    E_ProcResume = 164,   /* a suspended procedure is resumed: the procedure */
-    E_ProcRet = 165,      /* a procedure returns: the value */
-    E_ProcFail = 166,     /* a procedure fails: the procedure */
-    E_ProcRem = 167,      /* a suspended procedure's generator frame is discarded: the procedure */
-    E_ScanSusp = 168,     /* scanning suspends through the interpreter: the value */
-    E_ExprFail = 169,     /* an expression fails outward: -1 */
-    E_FuncCall = 170,     /* a builtin is called: the builtin */
-    E_FuncSusp = 171,     /* a builtin suspends: the value */
-    E_FuncResume = 172,   /* a suspended builtin is resumed: 0 */
-    E_FuncRet = 173,      /* a builtin produces a value */
-    E_FuncFail = 174,     /* a builtin fails: the builtin */
-    E_FuncRem = 175,      /* a builtin is left by an unwinding: the builtin */
-    E_OperCall = 176,     /* an operator is called: the operator */
-    E_OperRet = 177,      /* an operator produces a value */
-    E_OperFail = 178,     /* an operator fails: the operator */
-    E_OperSusp = 179,     /* an operator or keyword suspends: the value */
-    E_OperResume = 180,   /* a suspended operator is resumed: 0 */
-    E_OperRem = 181,      /* an operator is left by an unwinding: the operator */
-    E_ScanSave = 182,     /* a suspending procedure's scanning environment: &subject */
-    E_ScanRestore = 183,  /* a resumed procedure's scanning environment: &subject */
-    E_StackDepth = 185,   /* words on the stack at an entry or return of the loop */
-    E_CallDepth = 186,    /* words on the stack before an invocation */
-    E_Position = 187,     /* a new position word (column and syntax above the line) */
-    E_Line = 188,         /* a new line */
-    E_Entry = 189,        /* the signal the loop was entered with */
-    E_Return = 190,       /* the code the loop returns with to a suspended routine */
-    E_Literal = 191,      /* a constant pushed */
-    E_Signal = 192,       /* a caught signal: its name */
-    E_Window = 248,       /* a window event of the monitor's own &window */
+#define EVENT(name, code, value) E_##name = code,
+#include "runtime/events.def"
 };
 
 /* Interpreter events are the codes in this range. */

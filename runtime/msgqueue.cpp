@@ -35,16 +35,16 @@
 #include "runtime/errors.h"
 #include "runtime/exit.h"
 #include "runtime/filestat.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/lists.h"
 #include "runtime/msgqueue.h"
 #include "runtime/pstate.h"
 #include "runtime/threads.h"
+#include "runtime/hooks.h"
 
 /* ------------------------------------------------------------ the queues */
 
 static inline struct b_list *hdr(dptr q) { return &BlkLoc(*q)->list; }
-static inline struct b_coexpr *coexp_of(const descrip &d) { return reinterpret_cast<struct b_coexpr *>(BlkLoc(d)); }
 static inline struct b_coexpr *current_coexpr() { return coexp_of(get_curtstate()->k_current); }
 
 /* Only a queue has a capacity: a list that was never made one is
@@ -314,77 +314,6 @@ void wake_queue_waiters(struct b_coexpr *ce)
     cv_broadcast(int(hdr(&ce->inbox)->cvfull));
 }
 
-/* ----------------------------------------------------- the socket hooks */
-
-__attribute__((weak)) word sock_send(int, const char *, word)
-{
-    return -1;
-}
-
-__attribute__((weak)) word sock_read_line(char *, word, int)
-{
-    return -3;
-}
-
-__attribute__((weak)) void sock_pushback(int, const char *, word) {}
-
-/* What a descriptor holds now: read while poll says more is ready, so a
-   read never blocks. */
-__attribute__((weak)) dptr sock_read_available(int fd, word, word, dptr result)
-{
-    std::string got;
-    char buf[1536];
-    for (;;) {
-        struct pollfd p = {fd, POLLIN, 0};
-        int n = poll(&p, 1, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            set_syserrortext(errno);
-            return nullptr;
-        }
-        if (n == 0 || !(p.revents & (POLLIN | POLLHUP)))
-            break;
-        ssize_t k = read(fd, buf, sizeof buf);
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k < 0) {
-            set_syserrortext(errno);
-            return nullptr;
-        }
-        if (k == 0)
-            break;
-        got.append(buf, size_t(k));
-    }
-    char *s = got.empty() ? nullptr : alcstr(got.data(), word(got.size()));
-    if (!got.empty() && !s) {
-        err_msg(0, nullptr);
-        return nullptr;
-    }
-    if (s)
-        MakeStr(s, word(got.size()), result);
-    else
-        *result = emptystr;
-    return result;
-}
-
-__attribute__((weak)) dptr pipe_read_available(struct b_file *, dptr)
-{
-    return nullptr;
-}
-
-__attribute__((weak)) int datagram_send(dptr argv)
-{
-    err_msg(121, &argv[1]);
-    return A_Resume;
-}
-
-__attribute__((weak)) int datagram_receive(dptr argv)
-{
-    err_msg(121, &argv[1]);
-    return A_Resume;
-}
-
 /* ---------------------------------------------------- files as targets */
 
 static inline struct b_file *file_of(dptr f) { return &BlkLoc(*f)->file; }
@@ -414,7 +343,7 @@ static int socket_send(dptr argv, bool line)
     struct b_file *fp = file_of(&argv[2]);   /* the conversion may have moved it */
     int mtx = int(fp->mutexid), fd = int(fp->fd.fd);
     mutex_lock(mtx);
-    bool ok = sock_send(fd, StrLoc(s[0]), StrLen(s[0])) >= 0 && (!line || sock_send(fd, "\n", 1) >= 0);
+    bool ok = vq_hooks.sock_send(fd, StrLoc(s[0]), StrLen(s[0])) >= 0 && (!line || vq_hooks.sock_send(fd, "\n", 1) >= 0);
     mutex_unlock(mtx);
     if (!ok)
         return A_Resume;
@@ -433,7 +362,7 @@ static int file_receive(dptr argv)
     if (fp->status & Fs_Window)
         return A_Resume;
     if (fp->status & Fs_ProcPipe)
-        return pipe_read_available(fp, &argv[0]) ? A_Continue : A_Resume;
+        return vq_hooks.pipe_read_available(fp, &argv[0]) ? A_Continue : A_Resume;
     if (fp->status & Fs_Buff) {
         err_msg(1048, &argv[2]);
         return A_Resume;
@@ -443,7 +372,7 @@ static int file_receive(dptr argv)
         err_msg(121, &argv[2]);
         return A_Resume;
     }
-    return sock_read_available(raw_fd(fp), 0, fp->status, &argv[0]) ? A_Continue : A_Resume;
+    return vq_hooks.sock_read_available(raw_fd(fp), 0, fp->status, &argv[0]) ? A_Continue : A_Resume;
 }
 
 /* <<@ s on a socket: one line, without its line end.  A connection that
@@ -460,7 +389,7 @@ static int socket_receive_line(dptr argv)
     char buf[512];
     for (;;) {
         leave_running();
-        word n = sock_read_line(buf, sizeof buf, fd);
+        word n = vq_hooks.sock_read_line(buf, sizeof buf, fd);
         enter_running();
         if (n == -1) {
             if (line.empty())
@@ -468,7 +397,7 @@ static int socket_receive_line(dptr argv)
             break;
         }
         if (n < 0) {
-            sock_pushback(fd, line.data(), word(line.size()));
+            vq_hooks.sock_pushback(fd, line.data(), word(line.size()));
             return A_Resume;
         }
         if (n == 1 && buf[0] == '\n')
@@ -671,7 +600,7 @@ int Zsend(dptr argv)
         err_msg(103, &argv[4]);
         return A_Resume;
     }
-    return datagram_send(argv);
+    return vq_hooks.datagram_send(argv);
 }
 
 /*
@@ -703,5 +632,5 @@ int Zreceive(dptr argv)
         err_msg(175, &argv[1]);
         return A_Resume;
     }
-    return datagram_receive(argv);
+    return vq_hooks.datagram_receive(argv);
 }

@@ -64,30 +64,7 @@ void coexpr_outbox_put(struct b_coexpr *ce, dptr value);
    sender asleep on its inbox, so that those that watch it see it dead. */
 void wake_queue_waiters(struct b_coexpr *ce);
 
-/*
- * Where the socket and pipe routines of the system interface plug in.
- * Until they exist no socket or pipe file can be opened, and these weak
- * stand-ins (msgqueue.cpp) answer as a failing socket would; the system
- * interface defines them under the same names and signatures.
- *   sock_send: bytes sent, negative on a socket error.
- *   sock_read_line: up to size bytes, to and including a newline, into
- *     buf: the length read, -1 when the connection ended with nothing
- *     read, -3 on a socket error.
- *   sock_pushback: give n bytes back to the front of the socket's
- *     read-ahead buffer.
- *   sock_read_available: everything the socket or low-level file holds
- *     now, as a new string in *result (empty when nothing waits); null on
- *     a read error.  The stand-in reads a plain descriptor without waiting.
- *   pipe_read_available: the same for the reading end of a command pipe.
- *   datagram_send, datagram_receive: the datagram forms of send and
- *     receive (argument vectors as the builtins got them).
- */
-word sock_send(int fd, const char *s, word n);
-word sock_read_line(char *buf, word size, int fd);
-void sock_pushback(int fd, const char *s, word n);
-dptr sock_read_available(int fd, word size, word status, dptr result);
-dptr pipe_read_available(struct b_file *fp, dptr result);
-int datagram_send(dptr argv);
-int datagram_receive(dptr argv);
+/* The socket and pipe routines it uses are the system interface's
+   entries of the hook table (runtime/hooks.h). */
 
 #endif

@@ -15,7 +15,8 @@
 #include "runtime/monitor.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
 #include "runtime/pstate.h"
 #include "runtime/sys/signals.h"
 

@@ -215,6 +215,9 @@ extern struct progstate rootpstate;   /* the program named on the command line *
 extern struct threadstate roottstate; /* the main thread; head of the thread-state list */
 extern struct threadstate *global_curtstate; /* non-null exactly while not concurrent */
 extern pthread_key_t tstate_key;
+
+/* The first value of &random of a new thread state (randseed.cpp). */
+word initial_random_seed();
 extern thread_local struct threadstate *tls_curtstate;
 extern const char *prog_name;         /* the icode name exactly as on the command line */
 

@@ -33,7 +33,7 @@
 #include "runtime/fused.h"
 #include "runtime/loadprog.h"
 #include "runtime/exit.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/pstate.h"
 #include "runtime/threads.h"
 

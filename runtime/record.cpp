@@ -16,16 +16,17 @@
 #include "runtime/alloc.h"
 #include "runtime/convert.h"
 #include "runtime/errors.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 #include "runtime/interp.h"
-#include "runtime/interp_iface.h"
+#include "runtime/ipcpos.h"
+#include "runtime/traceback.h"
 #include "runtime/pstate.h"
 
 /* Word offset of field i inside a record block, as the variable that
    designates the field carries it. */
 static inline uword FieldWord(word i) { return uword(offsetof(b_record, fields) / 8 + 2 * i); }
-
-static inline bool is_variable(const descrip &d) { return !Qual(d) && (d.dword & F_Variable); }
 
 static inline bool same_name(const descrip &a, const descrip &b)
 {
@@ -59,7 +60,7 @@ int mkrec(int nargs, dptr argv)
         rp->fields[k] = argv[k + 1];
     MakeDesc(D_Record, reinterpret_cast<union block *>(rp), &argv[0]);
     if (curpstate->eventmask.dword != D_Null)
-        report_event(203, &argv[0]);
+        report_event(E_RecNew, &argv[0]);
     return A_Continue;
 }
 
@@ -214,8 +215,8 @@ int operator_field(dptr argv)
     }
 
     if (curpstate->eventmask.dword != D_Null) {
-        report_event(205, &argv[1]);
-        report_event_int(206, i + 1);
+        report_event(E_RecSubsc, &argv[1]);
+        report_event_int(E_RecIndex, i + 1);
     }
     argv[0].dword = D_Var | FieldWord(i);
     argv[0].vword.bptr = BlkLoc(argv[1]);

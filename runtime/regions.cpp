@@ -25,7 +25,9 @@
 #include "runtime/alloc.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 
 /* ---------------------------------------------------------------- settings */
 
@@ -346,7 +348,7 @@ char *reserve_0(int kind, word n) {
 char *reserve_1(int kind, word n) {
     struct region *made = nullptr;
     char *room = reserve_region(kind, n, &made);
-    if (made) report_event_int(kind == Blocks ? 242 : 241, made->size);
+    if (made) report_event_int(kind == Blocks ? E_BlkRegion : E_StrRegion, made->size);
     return room;
 }
 

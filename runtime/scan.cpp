@@ -23,7 +23,9 @@
 #include "runtime/coexpr.h"
 #include "runtime/convert.h"
 #include "runtime/errors.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 #include "runtime/interp.h"
 #include "runtime/pstate.h"
 
@@ -49,7 +51,7 @@ int operator_bscan(dptr argv)
     }
     struct threadstate *ts = get_curtstate();
     if (curpstate->eventmask.dword != D_Null)
-        report_event(224, &argv[0]);
+        report_event(E_ScanBegin, &argv[0]);
     MakeInt(1, &ts->k_pos);
     ts->k_subject = argv[0];
 
@@ -62,7 +64,7 @@ int operator_bscan(dptr argv)
 
     ts = get_curtstate();
     if (curpstate->eventmask.dword != D_Null)
-        report_event(rc == A_Resume ? 225 : 228, &argv[1]);
+        report_event(rc == A_Resume ? E_ScanFail : E_ScanResult, &argv[1]);
     if (ts->c->pfp != pf)
         return rc;
     ts->k_subject = argv[1];
@@ -91,7 +93,7 @@ int operator_escan(dptr argv)
     if (pf != nullptr && pf->scan_env == env)
         pf->scan_env = nullptr;
     if (curpstate->eventmask.dword != D_Null)
-        report_event(182, &ts->k_subject);
+        report_event(E_ScanSave, &ts->k_subject);
 
     int rc = interp_slot(1, argv);
 
@@ -100,7 +102,7 @@ int operator_escan(dptr argv)
         return rc;
     swap_desc(ts->k_subject, env[0]);
     if (rc == A_Resume && curpstate->eventmask.dword != D_Null)
-        report_event(183, &ts->k_subject);
+        report_event(E_ScanRestore, &ts->k_subject);
     swap_desc(ts->k_pos, env[1]);
     if (pf != nullptr && pf->scan_env == nullptr)
         pf->scan_env = env;

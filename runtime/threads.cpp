@@ -40,7 +40,7 @@
 #include "runtime/coexpr.h"
 #include "runtime/exit.h"
 #include "runtime/gc.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/msgqueue.h"
 #include "runtime/pstate.h"
 #include "runtime/threads.h"
@@ -66,11 +66,6 @@ static thread_local struct b_coexpr *thread_block;  /* the block spawn made this
 static thread_local struct b_coexpr *thread_base;   /* the context nctramp left */
 
 static inline std::atomic_ref<int> running() { return std::atomic_ref<int>(NARthreads); }
-
-static inline struct b_coexpr *coexp_of(const descrip &d)
-{
-    return reinterpret_cast<struct b_coexpr *>(BlkLoc(d));
-}
 
 static void plock(int n)
 {

@@ -18,10 +18,9 @@
 #include <cstring>
 
 #include "runtime/coexpr.h"
-#include "runtime/image.h"
+#include "runtime/valimage.h"
 #include "runtime/ipcpos.h"
 #include "runtime/pstate.h"
-#include "runtime/standins.h"
 #include "runtime/trace.h"
 
 void trace_location_prefix(FILE *f, const char *fname, word line)

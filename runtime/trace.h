@@ -1,8 +1,7 @@
 /*
- * Tracing: the lines that &trace asks for on standard error.  The call,
- * return, failure, suspension and resumption routines are declared in
- * standins.h, where the interpreter and the invocation see them; this
- * header adds what only the co-expression switch and the tests need.
+ * Tracing: the lines that &trace asks for on standard error: the call,
+ * return, failure, suspension and resumption lines the interpreter and the
+ * invocation write, and the transfer lines of the co-expression switch.
  *
  * Every line starts with the source position of its event and one "| "
  * per call level, so that a call and its return line up.  The caller
@@ -25,5 +24,13 @@ void trace_location_prefix(FILE *f, const char *fname, word line);
 /* One line for a transfer of kind A_Coact, A_Coret or A_Cofail from one
    co-expression (or thread) to another, transmitting *value. */
 void trace_coexp_transfer(struct b_coexpr *from, struct b_coexpr *to, int kind, dptr value);
+
+/* The lines &trace asks for: the callee descriptor, and the value returned
+   or suspended. */
+void ctrace(dptr callee, int nargs, dptr args);
+void rtrace(dptr callee, dptr value);
+void failtrace(dptr callee);
+void strace(dptr callee, dptr value);
+void atrace(dptr callee);
 
 #endif

@@ -18,7 +18,7 @@
 
 #include "runtime/coexpr.h"
 #include "runtime/compare.h"
-#include "runtime/image.h"
+#include "runtime/valimage.h"
 #include "runtime/interp.h"
 #include "runtime/ipcpos.h"
 #include "runtime/pstate.h"

@@ -5,63 +5,31 @@
 #include "runtime/value.h"
 
 const char *const blkname[MaxType + 1] = {
-    "illegal object",                 /* 0  null */
-    "illegal object",                 /* 1  integer */
-    "large integer",                  /* 2 */
-    "real number",                    /* 3 */
-    "cset",                           /* 4 */
-    "file",                           /* 5 */
-    "procedure",                      /* 6 */
-    "record",                         /* 7 */
-    "list",                           /* 8 */
-    "list element",                   /* 9 */
-    "set",                            /* 10 */
-    "set element",                    /* 11 */
-    "table",                          /* 12 */
-    "table element",                  /* 13 */
-    "table element trapped variable", /* 14 */
-    "hash block",                     /* 15 */
-    "substring trapped variable",     /* 16 */
-    "refresh block",                  /* 17 */
-    "co-expression",                  /* 18 */
-    "external block",                 /* 19 */
-    "integer keyword variable",       /* 20 */
-    "&pos",                           /* 21 */
-    "&subject",                       /* 22 */
-    "illegal object",                 /* 23 window keyword variable */
-    "illegal object",                 /* 24 string keyword variable */
-    "illegal object",                 /* 25 event keyword variable */
-    "pattern",                        /* 26 */
-    "pattern element",                /* 27 */
-    "monitor trapped variable",       /* 28 */
-    "integer array",                  /* 29 */
-    "real array",                     /* 30 */
-    "cons",                           /* 31 */
+#define TYPE(name, code, form, blkname, size) blkname,
+#include "runtime/types.def"
 };
 
 /* 0 means: the size is the block's second word, or the type has no block. */
 const word bsizes[MaxType + 1] = {
-    0, 0, 0, 0,
-    sizeof(b_cset),      /* 4: 48 */
-    sizeof(b_file),      /* 5: 56 */
-    0, 0,
-    sizeof(b_list),      /* 8: 96 */
-    0,
-    sizeof(b_set),       /* 10: 192 */
-    sizeof(b_selem),     /* 11: 40 */
-    sizeof(b_table),     /* 12: 208 */
-    sizeof(b_telem),     /* 13: 56 */
-    sizeof(b_tvtbl),     /* 14: 40 */
-    0,
-    sizeof(b_tvsubs),    /* 16: 40 */
-    0, 0, 0,
-    0, 0, 0, 0, 0, 0,
-    sizeof(b_pattern),   /* 26: 32 */
-    sizeof(b_pelem),     /* 27: 56 */
-    sizeof(b_tvmonitored), /* 28: 32 */
-    0, 0,
-    sizeof(b_cons),      /* 31: 24 */
+#define TYPE(name, code, form, blkname, size) word(size),
+#include "runtime/types.def"
 };
+
+/* The tables above are indexed by code: the rows must stand in code order. */
+namespace {
+constexpr int type_codes[] = {
+#define TYPE(name, code, form, blkname, size) code,
+#include "runtime/types.def"
+};
+constexpr bool types_in_code_order()
+{
+    for (int i = 0; i < int(sizeof type_codes / sizeof(int)); i++)
+        if (type_codes[i] != i)
+            return false;
+    return sizeof type_codes / sizeof(int) == MaxType + 1;
+}
+static_assert(types_in_code_order(), "types.def must list codes 0 to MaxType in order");
+}  // namespace
 
 /* The 256 byte values in order, so that the one-character string for byte c
    is {1, allchars + c}; constant-initialised, so usable before main. */

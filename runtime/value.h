@@ -51,88 +51,32 @@ constexpr uword F_Pointer = uword(1) << 60;  /* vword is a pointer */
 constexpr uword TypeMask = 63;
 constexpr uword OffsetMask = (uword(1) << 60) - 1; /* word offset of a plain variable */
 
-/* Type codes (the low bits of a non-string dword, and the title of blocks). */
+/* Type codes (the low bits of a non-string dword, and the title of blocks),
+   from types.def. */
 enum {
-    T_Null = 0,
-    T_Integer = 1,
-    T_Lrgint = 2,
-    T_Real = 3,
-    T_Cset = 4,
-    T_File = 5,
-    T_Proc = 6,
-    T_Record = 7,
-    T_List = 8,
-    T_Lelem = 9,
-    T_Set = 10,
-    T_Selem = 11,
-    T_Table = 12,
-    T_Telem = 13,
-    T_Tvtbl = 14,
-    T_Slots = 15,
-    T_Tvsubs = 16,
-    T_Refresh = 17,
-    T_Coexpr = 18,
-    T_External = 19,
-    T_Kywdint = 20,
-    T_Kywdpos = 21,
-    T_Kywdsubj = 22,
-    T_Kywdwin = 23,
-    T_Kywdstr = 24,
-    T_Kywdevent = 25,
-    T_Pattern = 26,
-    T_Pelem = 27,
-    T_Tvmonitored = 28,
-    T_Intarray = 29,
-    T_Realarray = 30,
-    T_Cons = 31,
+#define TYPE(name, code, form, blkname, size) T_##name = code,
+#include "runtime/types.def"
     MaxType = 31,
 };
 
 /* The dword of each value form. */
 constexpr uword D_Typed = F_Nqual | F_HasType;             /* 0xA000... */
 constexpr uword D_Blocked = F_Nqual | F_HasType | F_Pointer; /* 0xB000... */
-constexpr uword D_Null = D_Typed | T_Null;
-constexpr uword D_Integer = D_Typed | T_Integer;
-constexpr uword D_Real = D_Typed | T_Real;
-constexpr uword D_Lrgint = D_Blocked | T_Lrgint;
-constexpr uword D_Cset = D_Blocked | T_Cset;
-constexpr uword D_File = D_Blocked | T_File;
-constexpr uword D_Proc = D_Blocked | T_Proc;
-constexpr uword D_Record = D_Blocked | T_Record;
-constexpr uword D_List = D_Blocked | T_List;
-constexpr uword D_Lelem = D_Blocked | T_Lelem;
-constexpr uword D_Set = D_Blocked | T_Set;
-constexpr uword D_Selem = D_Blocked | T_Selem;
-constexpr uword D_Table = D_Blocked | T_Table;
-constexpr uword D_Telem = D_Blocked | T_Telem;
-constexpr uword D_Slots = D_Blocked | T_Slots;
-constexpr uword D_Refresh = D_Blocked | T_Refresh;
-constexpr uword D_Coexpr = D_Blocked | T_Coexpr;
-constexpr uword D_External = D_Blocked | T_External;
-constexpr uword D_Pattern = D_Blocked | T_Pattern;
-constexpr uword D_Pelem = D_Blocked | T_Pelem;
-constexpr uword D_Intarray = D_Blocked | T_Intarray;
-constexpr uword D_Realarray = D_Blocked | T_Realarray;
-constexpr uword D_Cons = D_Blocked | T_Cons;
 /* A plain variable: add the word offset (0: vword points at the descriptor). */
 constexpr uword D_Var = F_Nqual | F_Variable | F_Pointer;  /* 0xD000... */
 /* A trapped variable of type t: D_Tvar | t. */
 constexpr uword D_Tvar = F_Nqual | F_Variable | F_HasType | F_Pointer; /* 0xF000... */
-constexpr uword D_Tvtbl = D_Tvar | T_Tvtbl;
-constexpr uword D_Tvsubs = D_Tvar | T_Tvsubs;
-constexpr uword D_Tvmonitored = D_Tvar | T_Tvmonitored;
-constexpr uword D_Kywdint = D_Tvar | T_Kywdint;
-constexpr uword D_Kywdpos = D_Tvar | T_Kywdpos;
-constexpr uword D_Kywdsubj = D_Tvar | T_Kywdsubj;
-constexpr uword D_Kywdwin = D_Tvar | T_Kywdwin;
-constexpr uword D_Kywdstr = D_Tvar | T_Kywdstr;
-constexpr uword D_Kywdevent = D_Tvar | T_Kywdevent;
+/* D_<name> of every type: its form's flags and its code. */
+#define TYPE(name, code, form, blkname, size) constexpr uword D_##name = D_##form | T_##name;
+#include "runtime/types.def"
 /* An empty tended slot: pointer flag, no type code, vword 0. */
 constexpr uword D_Placeholder = F_Nqual | F_Pointer;     /* 0x9000... */
 
 /* Tests on descriptors. */
 inline bool Qual(const descrip &d) { return !(d.dword & F_Nqual); }
 inline bool Var(const descrip &d) { return (d.dword & (F_Nqual | F_Variable | F_Pointer)) == D_Var; }
+/* Any variable: a plain or trapped one (every variable carries F_Pointer). */
+inline bool is_variable(const descrip &d) { return !Qual(d) && (d.dword & F_Variable); }
 inline bool Tvar(const descrip &d) { return (d.dword & D_Tvar) == D_Tvar; }
 inline bool Pointer(const descrip &d) { return (d.dword & F_Pointer) != 0; }
 inline int Type(const descrip &d) { return int(d.dword & TypeMask); }

@@ -18,7 +18,7 @@
 #include "runtime/alloc.h"
 #include "runtime/coexpr.h"
 #include "runtime/exit.h"
-#include "runtime/image.h"
+#include "runtime/valimage.h"
 #include "runtime/interp.h"
 #include "runtime/pstate.h"
 #include "runtime/traceback.h"

@@ -8,7 +8,7 @@
 #include "common/logfile.h"
 #include "grammar.hpp"
 #include "translator/lexer.h"
-#include "translator/linker.h"
+#include "translator/linker/linker.h"
 #include "translator/symtab.h"
 #include "translator/tree.h"
 #include "translator/ucode.h"
@@ -138,12 +138,12 @@ const binoprow binoptab[] = {
 {
     for (const binoprow &r : binoptab)
         if (r.tok == tok) {
-            emit(r.instr);
+            uemit(r.instr);
             if (r.augmented)
-                emit(U_Asgn);
+                uemit(U_Asgn);
             return;
         }
-    emitn("?binop", tok);
+    uemitn("?binop", tok);
     tsyserr("binop: undefined binary operator");
 }
 
@@ -193,19 +193,19 @@ const unoprow *unoprow_of(int tok)
         tsyserr("unopa: undefined unary operator");
     for (const char *i : r->instrs)
         if (i)
-            emit(U_Pnull);
+            uemit(U_Pnull);
 }
 
 [[gnu::noinline]] void unopb(int tok)
 {
     const unoprow *r = unoprow_of(tok);
     if (!r) {
-        emitn("?unop", tok);
+        uemitn("?unop", tok);
         tsyserr("unopb: undefined unary operator");
     }
     for (const char *i : r->instrs)
         if (i)
-            emit(i);
+            uemit(i);
 }
 
 /* ---- Control structures ----------------------------------------------- */
@@ -237,55 +237,55 @@ const unoprow *unoprow_of(int tok)
     case WHILE:
         L = newlabels(3);
         push_loop(L + 1, L + 2, 1, BodyPhase);
-        emitlab(L);
+        uemitlab(L);
         setloc(t, "while");
-        emit(U_Mark0);
+        uemit(U_Mark0);
         traverse1(ctl);
         if (hasbody) {
-            emit(U_Unmark);
-            emitl(U_Mark, L);
+            uemit(U_Unmark);
+            uemitl(U_Mark, L);
             traverse1(body);
         } else {
             treefree(body);
         }
-        emitlab(L + 1);
-        emit(U_Unmark);
-        emitl(U_Goto, L);
-        emitlab(L + 2);
+        uemitlab(L + 1);
+        uemit(U_Unmark);
+        uemitl(U_Goto, L);
+        uemitlab(L + 2);
         setloc(t, "endwhile");
         break;
 
     case UNTIL:
         L = newlabels(4);
         push_loop(L + 2, L + 3, 1, BodyPhase);
-        emitlab(L);
+        uemitlab(L);
         setloc(t, "until");
-        emitl(U_Mark, L + 1);
+        uemitl(U_Mark, L + 1);
         traverse1(ctl);
-        emit(U_Unmark);
-        emit(U_Efail);
-        emitlab(L + 1);
-        emitl(U_Mark, L);
+        uemit(U_Unmark);
+        uemit(U_Efail);
+        uemitlab(L + 1);
+        uemitl(U_Mark, L);
         traverse1(body);        // an empty body writes its pnull
-        emitlab(L + 2);
-        emit(U_Unmark);
-        emitl(U_Goto, L);
-        emitlab(L + 3);
+        uemitlab(L + 2);
+        uemit(U_Unmark);
+        uemitl(U_Goto, L);
+        uemitlab(L + 3);
         setloc(t, "enduntil");
         break;
 
     case REPEAT:
         L = newlabels(3);
         push_loop(L + 1, L + 2, 1, BodyPhase);
-        emitlab(L);
+        uemitlab(L);
         setloc(t, "repeat");
-        emitl(U_Mark, L);
+        uemitl(U_Mark, L);
         traverse1(ctl);
         treefree(body);
-        emitlab(L + 1);
-        emit(U_Unmark);
-        emitl(U_Goto, L);
-        emitlab(L + 2);
+        uemitlab(L + 1);
+        uemit(U_Unmark);
+        uemitl(U_Goto, L);
+        uemitlab(L + 2);
         setloc(t, "endrepeat");
         break;
 
@@ -297,32 +297,32 @@ const unoprow *unoprow_of(int tok)
         L = newlabels(2);
         push_loop(L, L + 1, 1, ControlPhase);
         setloc(t, susp ? "suspend" : "every");
-        emit(U_Mark0);
+        uemit(U_Mark0);
         traverse1(ctl);
         if (susp) {
             setloc(t, nullptr);
-            emit(U_Psusp);
+            uemit(U_Psusp);
         }
-        emit(U_Pop);
+        uemit(U_Pop);
         if (hasbody) {
-            emit(U_Mark0);
+            uemit(U_Mark0);
             loopstk.back().markcount++;
             loopstk.back().phase = BodyPhase;
             traverse1(body);
             loopstk.back().markcount--;
-            emit(U_Unmark);
+            uemit(U_Unmark);
         } else {
             treefree(body);
         }
-        emitlab(L);
-        emit(U_Efail);
-        emitlab(L + 1);
+        uemitlab(L);
+        uemit(U_Efail);
+        uemitlab(L + 1);
         setloc(t, susp ? "endsuspend" : "endevery");
         break;
     }
 
     default:
-        emitn("?????", t->kind);
+        uemitn("?????", t->kind);
         tsyserr("traverse: undefined node type");
     }
     loopstk.pop_back();
@@ -334,11 +334,11 @@ const unoprow *unoprow_of(int tok)
     int L = newlabels(1);
     push_case(L);
     setloc(t, "case");
-    emit(U_Mark0);
+    uemit(U_Mark0);
     mark_adjust(1);
     traverse1(Tree0(t));
     mark_adjust(-1);
-    emit(U_Eret);
+    uemit(U_Eret);
 
     // The clause list is left-nested: find the first clause, then walk back
     // out, so that the clauses are tried in source order.
@@ -356,12 +356,12 @@ const unoprow *unoprow_of(int tok)
 
     struct tnode *deflt = casestk.back().deflt;
     if (!deflt) {
-        emit(U_Efail);
+        uemit(U_Efail);
     } else {
-        emit(U_Pop);
+        uemit(U_Pop);
         traverse1(deflt);
     }
-    emitlab(L);
+    uemitlab(L);
     setloc(t, "endcase");
     casestk.pop_back();
 }
@@ -380,18 +380,18 @@ const unoprow *unoprow_of(int tok)
         return;
     }
     int L = newlabels(1);
-    emitl(U_Mark, L);
+    uemitl(U_Mark, L);
     mark_adjust(1);
-    emit(U_Ccase);
+    uemit(U_Ccase);
     traverse1(sel);
     setloc(t, nullptr);
-    emit(U_Eqv);
+    uemit(U_Eqv);
     mark_adjust(-1);
-    emit(U_Unmark);
-    emit(U_Pop);
+    uemit(U_Unmark);
+    uemit(U_Pop);
     traverse1(Tree1(t));
-    emitl(U_Goto, casestk.back().endlab);
-    emitlab(L);
+    uemitl(U_Goto, casestk.back().endlab);
+    uemitlab(L);
 }
 
 [[gnu::noinline]] void gen_create(struct tnode *t)
@@ -401,21 +401,21 @@ const unoprow *unoprow_of(int tok)
     top.nextlab = 0;
     top.breaklab = 0;
     int L = newlabels(3);
-    emitl(U_Goto, L + 2);
-    emitlab(L);
-    emit(U_Pop);
-    emitl(U_Mark, L + 1);
+    uemitl(U_Goto, L + 2);
+    uemitlab(L);
+    uemit(U_Pop);
+    uemitl(U_Mark, L + 1);
     mark_adjust(1);
     traverse1(Tree0(t));
     mark_adjust(-1);
     setloc(t, nullptr);
-    emit(U_Coret);
-    emit(U_Efail);
-    emitlab(L + 1);
-    emit(U_Cofail);
-    emitl(U_Goto, L + 1);
-    emitlab(L + 2);
-    emitl(U_Create, L);
+    uemit(U_Coret);
+    uemit(U_Efail);
+    uemitlab(L + 1);
+    uemit(U_Cofail);
+    uemitl(U_Goto, L + 1);
+    uemitlab(L + 2);
+    uemitl(U_Create, L);
     loopstk.back().nextlab = creatstk.back().nextlab;
     loopstk.back().breaklab = creatstk.back().breaklab;
     creatstk.pop_back();
@@ -434,18 +434,18 @@ const unoprow *unoprow_of(int tok)
     writecheck(std::fprintf(codefile, "%s %s\n", U_Proc, Str0(name)));
     lout(codefile);
     constout(codefile);
-    emit(U_Declend);
+    uemit(U_Declend);
     setloc(t, nullptr);
     if (init->kind != NK_EMPTY) {
         int L = newlabels(3);
-        emitlab(L);
-        emitl(U_Init, L + 2);
-        emitl(U_Mark, L + 1);
+        uemitlab(L);
+        uemitl(U_Init, L + 2);
+        uemitl(U_Mark, L + 1);
         traverse1(init);
-        emit(U_Unmark);
-        emitlab(L + 1);
-        emitl(U_Einit, L);
-        emitlab(L + 2);
+        uemit(U_Unmark);
+        uemitlab(L + 1);
+        uemitl(U_Einit, L);
+        uemitlab(L + 2);
     } else {
         treefree(init);
     }
@@ -454,9 +454,9 @@ const unoprow *unoprow_of(int tok)
     else
         treefree(body);
     setloc(endword, nullptr);
-    emit(U_Pfail);
-    emit(U_End);
-    if (!silent)
+    uemit(U_Pfail);
+    uemit(U_End);
+    if (!lnk::silent)
         std::fprintf(stderr, "  %s\n", Str0(name));
     if (flog) {
         std::fprintf(flog, "  %s\n", Str0(name));
@@ -475,12 +475,12 @@ const unoprow *unoprow_of(int tok)
     struct tnode *s = t;
     while (s->kind == NK_SEQ) {
         int L = newlabels(1);
-        emitl(U_Mark, L);
+        uemitl(U_Mark, L);
         mark_adjust(1);
         traverse1(Tree0(s));
         mark_adjust(-1);
-        emit(U_Unmark);
-        emitlab(L);
+        uemit(U_Unmark);
+        uemitlab(L);
         struct tnode *rest = Tree1(s);
         if (s != t)
             treefree(s);
@@ -521,28 +521,28 @@ const unoprow *unoprow_of(int tok)
 [[gnu::noinline]] void gen_key(struct tnode *t)
 {
     setloc(t, nullptr);
-    emits(U_Keywd, Str0(t));
+    uemits(U_Keywd, Str0(t));
 }
 
 [[gnu::noinline]] void gen_conj(struct tnode *t)
 {
     if (Val0(Tree0(t)) == AND) {
         traverse1(Tree1(t));
-        emit(U_Pop);
+        uemit(U_Pop);
         traverse1(Tree2(t));
     } else {
-        emit(U_Pnull);
+        uemit(U_Pnull);
         traverse1(Tree1(t));
         traverse1(Tree2(t));
         setloc(t, nullptr);
-        emit(U_Asgn);
+        uemit(U_Asgn);
     }
     treefree(Tree0(t));
 }
 
 [[gnu::noinline]] void gen_binop(struct tnode *t)
 {
-    emit(U_Pnull);
+    uemit(U_Pnull);
     traverse1(Tree1(t));
     traverse1(Tree2(t));
     setloc(t, nullptr);
@@ -552,9 +552,9 @@ const unoprow *unoprow_of(int tok)
 
 [[gnu::noinline]] void gen_augop(struct tnode *t)
 {
-    emit(U_Pnull);
+    uemit(U_Pnull);
     traverse1(Tree1(t));
-    emit(U_Dup);
+    uemit(U_Dup);
     traverse1(Tree2(t));
     setloc(t, nullptr);
     binop(static_cast<int>(Val0(Tree0(t))));
@@ -574,58 +574,58 @@ const unoprow *unoprow_of(int tok)
 {
     int L;
     L = newlabels(2);
-    emitl(U_Mark, L);
+    uemitl(U_Mark, L);
     mark_adjust(1);
     traverse1(Tree0(t));
     mark_adjust(-1);
     setloc(t, nullptr);
-    emit(U_Esusp);
-    emitl(U_Goto, L + 1);
-    emitlab(L);
+    uemit(U_Esusp);
+    uemitl(U_Goto, L + 1);
+    uemitlab(L);
     traverse1(Tree1(t));
-    emitlab(L + 1);
+    uemitlab(L + 1);
 }
 
 [[gnu::noinline]] void gen_repalt(struct tnode *t)
 {
     int L;
     L = newlabels(1);
-    emitlab(L);
-    emit(U_Mark0);
+    uemitlab(L);
+    uemit(U_Mark0);
     mark_adjust(1);
     traverse1(Tree0(t));
     mark_adjust(-1);
-    emitl(U_Chfail, L);
-    emit(U_Esusp);
+    uemitl(U_Chfail, L);
+    uemit(U_Esusp);
 }
 
 [[gnu::noinline]] void gen_not(struct tnode *t)
 {
     int L;
     L = newlabels(1);
-    emitl(U_Mark, L);
+    uemitl(U_Mark, L);
     mark_adjust(1);
     traverse1(Tree0(t));
     mark_adjust(-1);
-    emit(U_Unmark);
-    emit(U_Efail);
-    emitlab(L);
-    emit(U_Pnull);
+    uemit(U_Unmark);
+    uemit(U_Efail);
+    uemitlab(L);
+    uemit(U_Pnull);
 }
 
 [[gnu::noinline]] void gen_activate(struct tnode *t)
 {
     bool aug = Val0(Tree0(t)) == AUGAT;
     if (aug)
-        emit(U_Pnull);
+        uemit(U_Pnull);
     traverse1(Tree2(t));
     if (aug)
-        emit(U_Sdup);
+        uemit(U_Sdup);
     traverse1(Tree1(t));
     setloc(t, nullptr);
-    emit(U_Coact);
+    uemit(U_Coact);
     if (aug)
-        emit(U_Asgn);
+        uemit(U_Asgn);
     treefree(Tree0(t));
 }
 
@@ -633,17 +633,17 @@ const unoprow *unoprow_of(int tok)
 {
     bool aug = Val0(Tree0(t)) == AUGQMARK;
     if (aug)
-        emit(U_Pnull);
+        uemit(U_Pnull);
     traverse1(Tree1(t));
     if (aug)
-        emit(U_Sdup);
+        uemit(U_Sdup);
     setloc(t, nullptr);
-    emit(U_Bscan);
+    uemit(U_Bscan);
     traverse1(Tree2(t));
     setloc(t, nullptr);
-    emit(U_Escan);
+    uemit(U_Escan);
     if (aug)
-        emit(U_Asgn);
+        uemit(U_Asgn);
     treefree(Tree0(t));
 }
 
@@ -651,77 +651,77 @@ const unoprow *unoprow_of(int tok)
 {
     traverse1(Tree1(t));
     setloc(t, nullptr);
-    emit(U_Limit);
+    uemit(U_Limit);
     mark_adjust(1);
     traverse1(Tree0(t));
     mark_adjust(-1);
-    emit(U_Lsusp);
+    uemit(U_Lsusp);
 }
 
 [[gnu::noinline]] void gen_to(struct tnode *t)
 {
-    emit(U_Pnull);
+    uemit(U_Pnull);
     traverse1(Tree0(t));
     traverse1(Tree1(t));
-    emit(U_Push1);
+    uemit(U_Push1);
     setloc(t, nullptr);
-    emit(U_Toby);
+    uemit(U_Toby);
 }
 
 [[gnu::noinline]] void gen_toby(struct tnode *t)
 {
-    emit(U_Pnull);
+    uemit(U_Pnull);
     traverse1(Tree0(t));
     traverse1(Tree1(t));
     traverse1(Tree2(t));
     setloc(t, nullptr);
-    emit(U_Toby);
+    uemit(U_Toby);
 }
 
 [[gnu::noinline]] void gen_sect(struct tnode *t)
 {
     int op = static_cast<int>(Val0(Tree0(t)));
-    emit(U_Pnull);
+    uemit(U_Pnull);
     traverse1(Tree1(t));
     traverse1(Tree2(t));
     if (op == PCOLON || op == MCOLON)
-        emit(U_Dup);
+        uemit(U_Dup);
     traverse1(Tree3(t));
     setloc(Tree0(t), nullptr);
     if (op == PCOLON)
-        emit(U_Plus);
+        uemit(U_Plus);
     else if (op == MCOLON)
-        emit(U_Minus);
+        uemit(U_Minus);
     setloc(t, nullptr);
-    emit(U_Sect);
+    uemit(U_Sect);
     treefree(Tree0(t));
 }
 
 [[gnu::noinline]] void gen_field(struct tnode *t)
 {
-    emit(U_Pnull);
+    uemit(U_Pnull);
     traverse1(Tree0(t));
     setloc(t, nullptr);
-    emits(U_Field, Str0(Tree1(t)));
+    uemits(U_Field, Str0(Tree1(t)));
     treefree(Tree1(t));
 }
 
 [[gnu::noinline]] void gen_list(struct tnode *t)
 {
-    emit(U_Pnull);
+    uemit(U_Pnull);
     int count = 0;
     if (Tree0(t)->kind == NK_EMPTY)
         treefree(Tree0(t));
     else
         count = traverse1(Tree0(t));
     setloc(t, nullptr);
-    emitn(U_Llist, count);
+    uemitn(U_Llist, count);
 }
 
 [[gnu::noinline]] void gen_invoke(struct tnode *t)
 {
     if (Tree0(t)->kind == NK_EMPTY) {
-        emit(U_Pushn1);
+        uemit(U_Pushn1);
         treefree(Tree0(t));
     } else {
         traverse1(Tree0(t));
@@ -732,14 +732,14 @@ const unoprow *unoprow_of(int tok)
     else
         count = traverse1(Tree1(t));
     setloc(t, nullptr);
-    emitn(U_Invoke, count);
+    uemitn(U_Invoke, count);
 }
 
 [[gnu::noinline]] void gen_apply(struct tnode *t)
 {
     traverse1(Tree0(t));
     traverse1(Tree1(t));
-    emitn(U_Invoke, -1);
+    uemitn(U_Invoke, -1);
 }
 
 [[gnu::noinline]] void gen_if(struct tnode *t)
@@ -747,27 +747,27 @@ const unoprow *unoprow_of(int tok)
     int L;
     if (Tree2(t)->kind == NK_EMPTY) {
         setloc(t, "if");
-        emit(U_Mark0);
+        uemit(U_Mark0);
         mark_adjust(1);
         traverse1(Tree0(t));
         mark_adjust(-1);
-        emit(U_Unmark);
+        uemit(U_Unmark);
         traverse1(Tree1(t));
         treefree(Tree2(t));
         setloc(t, "endif");
     } else {
         L = newlabels(2);
         setloc(t, "ifelse");
-        emitl(U_Mark, L);
+        uemitl(U_Mark, L);
         mark_adjust(1);
         traverse1(Tree0(t));
         mark_adjust(-1);
-        emit(U_Unmark);
+        uemit(U_Unmark);
         traverse1(Tree1(t));
-        emitl(U_Goto, L + 1);
-        emitlab(L);
+        uemitl(U_Goto, L + 1);
+        uemitlab(L);
         traverse1(Tree2(t));
-        emitlab(L + 1);
+        uemitlab(L + 1);
         setloc(t, "endifelse");
     }
 }
@@ -779,19 +779,19 @@ const unoprow *unoprow_of(int tok)
         nfatal(t, "invalid context for return or fail", nullptr);
     if (Val0(Tree0(t)) == FAIL) {
         setloc(t, nullptr);
-        emit(U_Pfail);
+        uemit(U_Pfail);
         treefree(Tree1(t));
     } else {
         L = newlabels(1);
-        emitl(U_Mark, L);
+        uemitl(U_Mark, L);
         mark_adjust(1);
         traverse1(Tree1(t));
         mark_adjust(-1);
         setloc(t, nullptr);
-        emit(U_Pret);
-        emitlab(L);
+        uemit(U_Pret);
+        uemitlab(L);
         setloc(t, nullptr);
-        emit(U_Pfail);
+        uemit(U_Pfail);
     }
     treefree(Tree0(t));
 }
@@ -803,9 +803,9 @@ const unoprow *unoprow_of(int tok)
     if (breaklab == 0)
         nfatal(t, "invalid context for break", nullptr);
     for (int i = 0; i < top.markcount; i++)
-        emit(U_Unmark);
+        uemit(U_Unmark);
     break_expr(Tree0(t));
-    emitl(U_Goto, breaklab);
+    uemitl(U_Goto, breaklab);
 }
 
 [[gnu::noinline]] void gen_next(struct tnode *t)
@@ -815,8 +815,8 @@ const unoprow *unoprow_of(int tok)
         nfatal(t, "invalid context for next", nullptr);
     if (top.phase != ControlPhase)
         for (int i = 1; i < top.markcount; i++)
-            emit(U_Unmark);
-    emitl(U_Goto, top.nextlab);
+            uemit(U_Unmark);
+    uemitl(U_Goto, top.nextlab);
 }
 
 
@@ -840,27 +840,27 @@ int traverse1(struct tnode *t)
         break;
 
     case NK_EMPTY:
-        emit(U_Pnull);
+        uemit(U_Pnull);
         break;
 
     case NK_ID:
-        emitn(U_Var, Val0(t));
+        uemitn(U_Var, Val0(t));
         break;
 
     case NK_INT:
-        emitn(U_Int, Val0(t));
+        uemitn(U_Int, Val0(t));
         break;
 
     case NK_REAL:
-        emitn(U_Real, Val0(t));
+        uemitn(U_Real, Val0(t));
         break;
 
     case NK_STR:
-        emitn(U_Str, Val0(t));
+        uemitn(U_Str, Val0(t));
         break;
 
     case NK_CSET:
-        emitn(U_Cset, Val0(t));
+        uemitn(U_Cset, Val0(t));
         break;
 
     case NK_KEY:
@@ -975,7 +975,7 @@ int traverse1(struct tnode *t)
         gen_loop(t);
         break;
     default:
-        emitn("?????", t->kind);
+        uemitn("?????", t->kind);
         tsyserr("traverse: undefined node type");
     }
     treefree(t);

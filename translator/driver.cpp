@@ -19,12 +19,13 @@
 #include <stdio_ext.h>
 #include <sys/stat.h>
 #include <vector>
+#include <unistd.h>
 
 #include "common/alloc.h"
 #include "common/filenames.h"
 #include "common/logfile.h"
 #include "translator/lexer.h"
-#include "translator/linker.h"
+#include "translator/linker/linker.h"
 #include "translator/preproc.h"
 #include "translator/symtab.h"
 #include "translator/tree.h"
@@ -50,6 +51,8 @@ constexpr std::size_t PatchMarker = 18;
 constexpr off_t CompressAbove = 1000000;
 
 /* ---- Options ----------------------------------------------------------- */
+
+namespace drv {
 
 int optind = 1;
 char *optarg;
@@ -100,6 +103,8 @@ int getopt(int argc, char *const argv[], const char *optstring) noexcept
     return c;
 }
 
+}  // namespace drv
+
 void usage()
 {
     fprintf(stderr, "usage: %s %s file ... [-x args]\n", progname,
@@ -116,7 +121,7 @@ void usage()
 void report(const char *s)
 {
     const char *sfx = strchr(s, '\n') != nullptr ? "" : ":\n";
-    if (!silent)
+    if (!lnk::silent)
         fprintf(stderr, "%s%s", s, sfx);
     if (flog != nullptr) {
         fprintf(flog, "%s%s", s, sfx);
@@ -621,27 +626,27 @@ void qentt(int argc, char **argv)
     int nolink = 0, keep = 0;
     const char *efile = nullptr, *oname = nullptr;
     int c;
-    while ((c = getopt(argc, argv, "cBe:f:l:o:O:stuGv:ELKZ")) != -1) {
+    while ((c = drv::getopt(argc, argv, "cBe:f:l:o:O:stuGv:ELKZ")) != -1) {
         switch (c) {
         case 'c': nolink = 1; break;
         case 'B': bundleqentx = 1; break;
-        case 'e': efile = optarg; break;
+        case 'e': efile = drv::optarg; break;
         case 'f':
-            if (strchr(optarg, 's') != nullptr || strchr(optarg, 'a') != nullptr)
-                strinv = 1;
+            if (strchr(drv::optarg, 's') != nullptr || strchr(drv::optarg, 'a') != nullptr)
+                lnk::strinv = 1;
             break;
-        case 'l': openlog(optarg); break;
-        case 'o': oname = optarg; break;
-        case 'O': pofile = optarg; break;
-        case 's': silent = 1; verbose = 0; break;
-        case 't': trace = -1; break;
+        case 'l': openlog(drv::optarg); break;
+        case 'o': oname = drv::optarg; break;
+        case 'O': pofile = drv::optarg; break;
+        case 's': lnk::silent = 1; lnk::verbose = 0; break;
+        case 't': lnk::trace = -1; break;
         case 'u': uwarn = 1; break;
         case 'G': Gflag = 1; break;
         case 'v':
-            if (!readint(optarg, &verbose))
-                quitf("bad operand to -v option: %s", optarg);
-            if (verbose == 0)
-                silent = 1;
+            if (!readint(drv::optarg, &lnk::verbose))
+                quitf("bad operand to -v option: %s", drv::optarg);
+            if (lnk::verbose == 0)
+                lnk::silent = 1;
             break;
         case 'E': pponly = 1; nolink = 1; break;
         case 'L': break;
@@ -653,7 +658,7 @@ void qentt(int argc, char **argv)
 
     filelists fl;
     fl.pofile_pending = pofile != nullptr;
-    int i = optind;
+    int i = drv::optind;
     for (; i < argc && strcmp(argv[i], "-x") != 0; i++)
         addarg(fl, argv[i]);
     char **xargs = i < argc ? argv + i + 1 : nullptr;

@@ -13,11 +13,6 @@
 #define VEQENT_TRANSLATOR_DRIVER_H
 
 #include <cstddef>
-// getopt, optind and optarg below are the translator's own, with the
-// declarations of <unistd.h>, which they replace in this program: the C
-// library's version reorders the arguments (so that file names before an
-// option would be taken as options) and words its messages differently.
-#include <unistd.h>
 
 /* The name printed in the usage line and in fatal messages; never changed. */
 extern const char *progname;
@@ -47,10 +42,20 @@ extern char *qentxloc;    /* the virtual-machine executable to bind */
 constexpr std::size_t PatchSize = 1056;
 extern char patchpath[PatchSize];
 
-/* Option reading: the next option letter, '?' after reporting an unknown
-   letter or a missing option word, -1 at the first word that is not an
-   option ("-" alone stays; a word beginning with "--" is consumed). */
+/*
+ * Option reading: the next option letter, '?' after reporting an unknown
+ * letter or a missing option word, -1 at the first word that is not an
+ * option ("-" alone stays; a word beginning with "--" is consumed).  optind
+ * is the next word to read, optarg an option's word.  They are the
+ * translator's own, in a namespace apart from the C library's routine of
+ * the same name, which reorders the arguments (so that file names before
+ * an option would be taken as options) and words its messages differently.
+ */
+namespace drv {
+extern int optind;
+extern char *optarg;
 int getopt(int argc, char *const argv[], const char *optstring) noexcept;
+}  // namespace drv
 
 /* A progress message: to standard error, or only to the log file with -s.
    ":\n" is added unless the text holds a newline. */

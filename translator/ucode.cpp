@@ -8,7 +8,7 @@
 #include <string>
 
 #include "translator/lexer.h"
-#include "translator/linker.h"
+#include "translator/linker/linker.h"
 #include "translator/symtab.h"
 #include "translator/tree.h"
 #include "translator/uwords.h"
@@ -79,7 +79,7 @@ void addlfile(const char *name)
 void gout(FILE *fd)
 {
     writecheck(std::fprintf(fd, "%s\t%s\n", U_Impl, uwarn ? U_Error : U_Local));
-    if (trace)
+    if (lnk::trace)
         writecheck(std::fprintf(fd, "%s\n", U_Trace));
 
     while (lfiles) {
@@ -138,27 +138,27 @@ void constout(FILE *fd)
 
 /* ---- Instruction lines ------------------------------------------------ */
 
-void emit(const char *op)
+void uemit(const char *op)
 {
     writecheck(std::fprintf(codefile, "\t%s\n", op));
 }
 
-void emitl(const char *op, int lab)
+void uemitl(const char *op, int lab)
 {
     writecheck(std::fprintf(codefile, "\t%s\tL%d\n", op, lab));
 }
 
-void emitn(const char *op, long n)
+void uemitn(const char *op, long n)
 {
     writecheck(std::fprintf(codefile, "\t%s\t%ld\n", op, n));
 }
 
-void emits(const char *op, const char *s)
+void uemits(const char *op, const char *s)
 {
     writecheck(std::fprintf(codefile, "\t%s\t%s\n", op, s));
 }
 
-void emitlab(int lab)
+void uemitlab(int lab)
 {
     writecheck(std::fprintf(codefile, "%s L%d\n", U_Lab, lab));
 }
@@ -209,18 +209,18 @@ void setloc_reset()
 void setloc(struct tnode *n, const char *synt)
 {
     if (n->kind != NK_EMPTY && n->file && (!have_filen || last_filen != n->file)) {
-        emits(U_Filen, n->file);
+        uemits(U_Filen, n->file);
         last_filen = n->file;
         have_filen = true;
     }
     int code = SyntCode(synt);
     if (!have_lastloc || n->line != last_line || n->col != last_col || code != last_code) {
-        emitn(U_Line, n->line);
-        emitn(U_Colm, n->col);
+        uemitn(U_Line, n->line);
+        uemitn(U_Colm, n->col);
         last_line = n->line;
         last_col = n->col;
         last_code = code;
         have_lastloc = true;
     }
-    emits(U_Synt, synt ? synt : Syntax[0]);
+    uemits(U_Synt, synt ? synt : Syntax[0]);
 }

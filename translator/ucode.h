@@ -55,11 +55,11 @@ int SyntCode(const char *name);
 void setloc_reset();                        /* forget the last records: a new file begins */
 
 /* Instruction lines of the code section. */
-void emit(const char *op);                  /* \t op */
-void emitl(const char *op, int lab);        /* \t op \t L lab */
-void emitn(const char *op, long n);         /* \t op \t n */
-void emits(const char *op, const char *s);  /* \t op \t s */
-void emitlab(int lab);                      /* lab L lab */
+void uemit(const char *op);                 /* \t op */
+void uemitl(const char *op, int lab);       /* \t op \t L lab */
+void uemitn(const char *op, long n);        /* \t op \t n */
+void uemits(const char *op, const char *s); /* \t op \t s */
+void uemitlab(int lab);                     /* lab L lab */
 
 /* A negative result of a write is fatal: "cannot write to ucode file". */
 void writecheck(int rc);

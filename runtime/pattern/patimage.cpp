@@ -24,7 +24,7 @@
 
 #include "runtime/builtin.h"
 #include "runtime/exit.h"
-#include "runtime/image.h"
+#include "runtime/valimage.h"
 #include "runtime/threads.h"
 #include "runtime/traceback.h"
 #include "runtime/pattern/pattern.h"

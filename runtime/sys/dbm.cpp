@@ -23,7 +23,7 @@ extern "C" {
 #include "runtime/sys/fileio.h"
 #include "runtime/sys/filehooks.h"
 #include "runtime/exit.h"
-#include "runtime/interp_iface.h"
+#include "runtime/hooks.h"
 
 /* What a dbm file's handle points at. */
 struct dbm_handle {
@@ -307,3 +307,7 @@ int Zfetch(dptr argv)
     }
     return dbm_fetch_string(&BlkLoc(*d)->file, &argv[2], &argv[0]) ? A_Continue : A_Resume;
 }
+
+/* The table and element operations of the core fetch dbm records through
+   the hook table. */
+static const vq_hook_filler fill_dbm([] { vq_hooks.dbm_fetch_string = dbm_fetch_string; });

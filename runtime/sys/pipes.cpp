@@ -20,6 +20,7 @@
 #include "runtime/sys/fileio.h"
 #include "runtime/sys/pipes.h"
 #include "runtime/sys/process.h"
+#include "runtime/hooks.h"
 
 /* The record behind a process pipe: its first word is the parent's read
    end, which is what readiness tests look at. */
@@ -380,3 +381,6 @@ dptr pipe_read_available(struct b_file *f, dptr result)
     MakeStr(s, word(got.size()), result);
     return result;
 }
+
+/* `<@` on a command pipe reads what waits through the hook table. */
+static const vq_hook_filler fill_pipes([] { vq_hooks.pipe_read_available = pipe_read_available; });

@@ -26,6 +26,7 @@
 #include "runtime/monitor.h"
 #include "runtime/sys/signals.h"
 #include "runtime/threads.h"
+#include "runtime/hooks.h"
 
 /* Kept sorted by name: lookups halve, and si_i2s answers the first row of
    a number (SIGABRT before SIGIOT, SIGCHLD before SIGCLD). */
@@ -260,3 +261,6 @@ int Ztrap(dptr argv)
     argv[0] = set_signal_handler(s, &argv[2]);
     return A_Continue;
 }
+
+/* The interpreter's safe point runs the handlers through the hook table. */
+static const vq_hook_filler fill_signals([] { vq_hooks.run_pending_signals = run_pending_signals; });

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "runtime/exit.h"
-#include "runtime/interp_iface.h"
+#include "runtime/hooks.h"
 #include "runtime/sys/fileio.h"
 
 static std::mutex temp_mutex;
@@ -85,3 +85,7 @@ int finish_std_files(int status)
     ok = finish_stream(stderr, "&errout") && ok;
     return ok || status != 0 ? status : 1;
 }
+
+/* Every end of the program removes the temporary files through the hook
+   table. */
+static const vq_hook_filler fill_tempfiles([] { vq_hooks.remove_temp_files = remove_temp_files; });

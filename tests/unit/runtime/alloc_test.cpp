@@ -7,7 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 #include "runtime/lists.h"
 #include "store_support.h"
 

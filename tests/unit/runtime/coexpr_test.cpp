@@ -9,7 +9,7 @@
 #include "runtime/coexpr.h"
 #include "runtime/gc.h"
 #include "runtime/interp.h"
-#include "runtime/standins.h"
+#include "runtime/trace.h"
 #include "store_support.h"
 
 class CoexprTest : public StoreTest {

@@ -11,7 +11,7 @@
 #include "runtime/alloc.h"
 #include "runtime/bigint.h"
 #include "runtime/convert.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "tests/unit/runtime/conv_support.h"
 
 namespace {

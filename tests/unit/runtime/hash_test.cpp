@@ -13,9 +13,9 @@
 
 #include "runtime/alloc.h"
 #include "runtime/convert.h"
-#include "runtime/fsort.h"
+#include "runtime/builtins/fsort.h"
 #include "runtime/hash.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "tests/unit/runtime/conv_support.h"
 
 namespace {

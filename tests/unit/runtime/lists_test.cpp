@@ -12,7 +12,7 @@
 #include "runtime/alloc.h"
 #include "runtime/builtin_decls.h"
 #include "runtime/convert.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/lists.h"
 #include "tests/unit/runtime/conv_support.h"
 

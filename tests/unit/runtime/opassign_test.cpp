@@ -11,9 +11,9 @@
 
 #include "runtime/alloc.h"
 #include "runtime/convert.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/lists.h"
-#include "runtime/opassign.h"
+#include "runtime/ops/opassign.h"
 #include "tests/unit/runtime/conv_support.h"
 
 namespace {

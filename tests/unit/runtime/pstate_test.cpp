@@ -6,7 +6,9 @@
 #include <string>
 
 #include "runtime/convert.h"
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 #include "store_support.h"
 
 using ProgramState = StoreTest;

@@ -8,7 +8,7 @@
 #include "runtime/coexpr.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
-#include "runtime/interp.h"
+#include "runtime/builtin.h"
 #include "runtime/lookup.h"
 #include "tests/unit/runtime/conv_support.h"
 

@@ -4,7 +4,9 @@
  */
 #include <string>
 
-#include "runtime/interim.h"
+#include "runtime/threads.h"
+#include "runtime/gc.h"
+#include "runtime/monitor.h"
 #include "store_support.h"
 
 using Regions = StoreTest;

@@ -19,8 +19,8 @@
 #include "common/opcodes.h"
 #include "tests/unit/translator/capture.h"
 #include "translator/driver.h"
-#include "translator/linker.h"
-#include "translator/linksym.h"
+#include "translator/linker/linker.h"
+#include "translator/linker/linksym.h"
 
 namespace {
 
@@ -221,11 +221,11 @@ class LinkedFile : public ::testing::Test {
          "version\tU12.1.00\nuid\tp.u1-1-0\nimpl\tlocal\nglobal\t1\n\t0,000005,main,0\n\f\n"
          "proc main\n\tcon\t0,004000,2.5\n\tdeclend\n\tfilen\tp.qnt\n\tline\t1\n\tcolm\t1\n\tsynt\tany\n"
          "\treal\t0\n\tpop\n\tpnull\n\tpfail\n\tend\n");
-    int saved = silent;
-    silent = 1;
+    int saved = lnk::silent;
+    lnk::silent = 1;
     const char *files[] = {"p.u", nullptr};
     ASSERT_EQ(ilink(files, "p.icx"), 0);
-    silent = saved;
+    lnk::silent = saved;
     free(ofile);
     ofile = nullptr;
   }

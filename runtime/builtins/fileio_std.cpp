@@ -1,0 +1,208 @@
+/*
+ * write, writes and stop: the output builtins every program uses first.
+ *
+ * Arguments are written in order to the current file; a file argument
+ * switches to that file, so write(f, s, g, t) puts s on f and t on g.
+ * Every call flushes what it wrote, so that the output of a program that
+ * ends with a run-time error is complete up to the error.  In the console
+ * build the standard files are the process's own streams.
+ */
+#include <cstdio>
+#include <stdio_ext.h>
+#include <zlib.h>
+
+#include "runtime/alloc.h"
+#include "runtime/builtin_decls.h"
+#include "runtime/convert.h"
+#include "runtime/errors.h"
+#include "runtime/exit.h"
+#include "runtime/filestat.h"
+#include "runtime/builtin.h"
+#include "runtime/sys/pipes.h"
+#include "runtime/threads.h"
+
+/* Kinds whose output does not go through a C stream or a gzip stream are
+   opened by subsystems that do not exist yet, so no such file can reach
+   these builtins; they write what they can and report the rest. */
+constexpr word Fs_NotStream = Fs_Window | Fs_Socket | Fs_Messaging | Fs_ProcPipe | Fs_Dbm | Fs_ODBC | Fs_Directory;
+
+/* Write one string to the current file; -1 on an output error. */
+static int put_text(struct b_file *f, const char *s, word n)
+{
+    if (f->status & Fs_ProcPipe)
+        return proc_pipe_write(f, s, n);
+    if (f->status & Fs_Compress) {
+        while (n > 0) {
+            unsigned chunk = unsigned(n > (1 << 30) ? (1 << 30) : n);
+            if (gzwrite(static_cast<gzFile>(f->fd.fp), s, chunk) <= 0)
+                return -1;
+            s += chunk;
+            n -= chunk;
+        }
+        return 0;
+    }
+    FILE *fp = static_cast<FILE *>(f->fd.fp);
+    if (f->status & Fs_Pipe)
+        return cmd_pipe_put(fp, s, n, false);
+    if (n > 0 && std::fwrite(s, 1, size_t(n), fp) != size_t(n))
+        return -1;
+    return 0;
+}
+
+/*
+ * The flush every call ends with; its own result counts, so a full disk is
+ * error 214 at the call that lost the text.  What could not be written is
+ * dropped with the error, so the same loss is not reported again by the
+ * next call or at the end of the program.
+ */
+static int flush_stream(FILE *fp)
+{
+    if (std::fflush(fp) == 0 && !std::ferror(fp))
+        return 0;
+    __fpurge(fp);
+    std::clearerr(fp);
+    return -1;
+}
+
+/* The line end of write and stop, then the flush every call does. */
+static int put_line_end(struct b_file *f)
+{
+    struct threadstate *ts = get_curtstate();
+    ts->pollctr = (ts->pollctr >> 1) + 1;
+    if (f->status & Fs_ProcPipe)
+        return proc_pipe_write(f, "\n", 1);
+    if (f->status & Fs_Compress) {
+        if (gzputc(static_cast<gzFile>(f->fd.fp), '\n') == -1)
+            return -1;
+        return 0;
+    }
+    FILE *fp = static_cast<FILE *>(f->fd.fp);
+    if (f->status & Fs_Pipe)
+        return cmd_pipe_put(fp, "\n", 1, true);
+    std::fputc('\n', fp);
+    return flush_stream(fp);
+}
+
+/* Leaving a file after writes: check and flush a plain stream. */
+static int finish_plain(struct b_file *f)
+{
+    if (f->status & (Fs_Compress | Fs_NotStream))
+        return 0;
+    if (f->status & Fs_Pipe)
+        return cmd_pipe_put(static_cast<FILE *>(f->fd.fp), nullptr, 0, true);
+    return flush_stream(static_cast<FILE *>(f->fd.fp));
+}
+
+/*
+ * The mutex of a standard output file, held from the first piece a call
+ * writes to it to the flush, so that the pieces of one call from two
+ * threads never interleave.  Taken only once the program is concurrent,
+ * and released as taken whatever the flag says by then.
+ */
+struct StdFileLock {
+    pthread_mutex_t *held = nullptr;
+
+    void take(struct b_file *f)
+    {
+        release();
+        struct progstate *p = curpstate;
+        if (!is_concurrent || (f != &p->K_output && f != &p->K_errout))
+            return;
+        held = pool_mutex(int(f->mutexid));
+        lock_controlled(held);
+    }
+    void release()
+    {
+        if (held)
+            pthread_mutex_unlock(held);
+        held = nullptr;
+    }
+    StdFileLock() = default;
+    StdFileLock(const StdFileLock &) = delete;
+    StdFileLock &operator=(const StdFileLock &) = delete;
+    ~StdFileLock() { release(); }
+};
+
+/*
+ * The common body.  `lines`: write and stop end each file's output with a
+ * line end; `deflt`: the file used until a file argument comes.
+ */
+static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt)
+{
+    struct b_file *f = deflt;
+    if (!(f->status & Fs_Write)) {
+        err_msg(213, nullptr);
+        return A_Resume;
+    }
+    /* A file argument's block lives in the heap, and converting a later
+       argument may collect and move it: the file is found again through
+       this tended descriptor after each conversion. */
+    Tended<1> cur;
+    StdFileLock lock;
+    lock.take(f);
+    for (int i = 1; i <= nargs; i++) {
+        dptr a = &argv[i];
+        if (a->dword == D_File) {
+            struct b_file *nf = &BlkLoc(*a)->file;
+            if (!(nf->status & Fs_Write)) {
+                err_msg(213, a);
+                return A_Resume;
+            }
+            if (nf->status & (Fs_Dbm | Fs_ODBC)) {
+                err_msg(174, a);
+                return A_Resume;
+            }
+            if (i > 1) {
+                if (lines ? put_line_end(f) : finish_plain(f)) {
+                    err_msg(214, nullptr);
+                    return A_Resume;
+                }
+            }
+            cur[0] = *a;
+            f = nf;
+            lock.take(f);
+            continue;
+        }
+        char sbuf[MaxCvtLen];
+        descrip t;
+        if (a->dword == D_Null)
+            t = emptystr;
+        else if (!cnv_tstr(sbuf, a, &t)) {
+            err_msg(109, a);
+            return A_Resume;
+        }
+        if (cur[0].dword == D_File)
+            f = &BlkLoc(cur[0])->file;
+        if (f->status & (Fs_NotStream & ~(Fs_Window | Fs_ProcPipe))) {
+            /* A kind whose writer is not here yet. */
+            err_msg(174, nullptr);
+            return A_Resume;
+        }
+        if (put_text(f, StrLoc(t), StrLen(t)) < 0) {
+            err_msg(214, a);
+            return A_Resume;
+        }
+    }
+    if (lines ? put_line_end(f) : finish_plain(f)) {
+        err_msg(214, nullptr);
+        return A_Resume;
+    }
+    argv[0] = nargs > 0 ? argv[nargs] : nulldesc;
+    return A_Continue;
+}
+
+int Zwrite(int nargs, dptr argv)
+{
+    return general_write(nargs, argv, true, &curpstate->K_output);
+}
+
+int Zwrites(int nargs, dptr argv)
+{
+    return general_write(nargs, argv, false, &curpstate->K_output);
+}
+
+int Zstop(int nargs, dptr argv)
+{
+    general_write(nargs, argv, true, &curpstate->K_errout);
+    c_exit(1);
+}
