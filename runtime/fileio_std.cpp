@@ -7,6 +7,7 @@
  * ends with a run-time error is complete up to the error.  In the console
  * build the standard files are the process's own streams.
  */
+#include <cerrno>
 #include <cstdio>
 #include <stdio_ext.h>
 #include <zlib.h>
@@ -18,6 +19,8 @@
 #include "runtime/filestat.h"
 #include "runtime/interp.h"
 #include "runtime/pstate.h"
+#include "runtime/sys/socket.h"
+#include "runtime/threads.h"
 
 /* Kinds whose output does not go through a C stream or a gzip stream are
    opened by subsystems that do not exist yet, so no such file can reach
@@ -58,11 +61,26 @@ static int flush_stream(FILE *fp)
     return -1;
 }
 
+/* A socket's text, under the file's mutex so that lines of threads
+   writing at once do not interleave within a send. */
+static int put_socket(struct b_file *f, const char *s, word n)
+{
+    int mtx = int(f->mutexid);
+    mutex_lock(mtx);
+    int rc = socket_put(f, s, n);
+    int e = errno;
+    mutex_unlock(mtx);
+    errno = e;
+    return rc;
+}
+
 /* The line end of write and stop, then the flush every call does. */
 static int put_line_end(struct b_file *f)
 {
     struct threadstate *ts = get_curtstate();
     ts->pollctr = (ts->pollctr >> 1) + 1;
+    if (f->status & Fs_Socket)
+        return put_socket(f, "\n", 1) < 0 ? -2 : 0;
     if (f->status & Fs_Compress) {
         if (gzputc(static_cast<gzFile>(f->fd.fp), '\n') == -1)
             return -1;
@@ -81,11 +99,21 @@ static int finish_plain(struct b_file *f)
     return flush_stream(static_cast<FILE *>(f->fd.fp));
 }
 
+/* A send to a socket failed: the call fails with &errno, except that stop
+   cannot go on without its line end. */
+static int socket_failed(struct b_file *, bool stopping)
+{
+    if (stopping)
+        syserr("sock_write failed in stop()");
+    set_syserrortext(errno);
+    return A_Resume;
+}
+
 /*
  * The common body.  `lines`: write and stop end each file's output with a
  * line end; `deflt`: the file used until a file argument comes.
  */
-static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt)
+static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt, bool stopping = false)
 {
     struct b_file *f = deflt;
     if (!(f->status & Fs_Write)) {
@@ -105,7 +133,10 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt)
                 return A_Resume;
             }
             if (i > 1) {
-                if (lines ? put_line_end(f) : finish_plain(f)) {
+                int rc = lines ? put_line_end(f) : finish_plain(f);
+                if (rc == -2)
+                    return socket_failed(f, stopping);
+                if (rc) {
                     err_msg(214, nullptr);
                     return A_Resume;
                 }
@@ -121,6 +152,13 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt)
             err_msg(109, a);
             return A_Resume;
         }
+        if (f->status & Fs_Socket) {
+            /* The text may live in the string region: no allocation comes
+               between the conversion and the send. */
+            if (put_socket(f, StrLoc(t), StrLen(t)) < 0)
+                return socket_failed(f, false);
+            continue;
+        }
         if (f->status & (Fs_NotStream & ~Fs_Window)) {
             /* A kind whose writer is not here yet. */
             err_msg(174, nullptr);
@@ -131,7 +169,10 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt)
             return A_Resume;
         }
     }
-    if (lines ? put_line_end(f) : finish_plain(f)) {
+    int rc = lines ? put_line_end(f) : finish_plain(f);
+    if (rc == -2)
+        return socket_failed(f, stopping);
+    if (rc) {
         err_msg(214, nullptr);
         return A_Resume;
     }
@@ -151,6 +192,6 @@ int Zwrites(int nargs, dptr argv)
 
 int Zstop(int nargs, dptr argv)
 {
-    general_write(nargs, argv, true, &curpstate->K_errout);
+    general_write(nargs, argv, true, &curpstate->K_errout, true);
     c_exit(1);
 }

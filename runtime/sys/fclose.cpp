@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "runtime/sys/fileio.h"
+#include "runtime/sys/socket.h"
 
 static struct b_file *file_arg(dptr a)
 {
@@ -28,7 +29,9 @@ int Zclose(dptr argv)
     word st = f->status;
     if (!(st & (Fs_Read | Fs_Write)))
         return A_Continue;
-    if (st & (Fs_Messaging | Fs_Socket | Fs_ODBC | Fs_ProcPipe | Fs_Window | Fs_Pipe)) {
+    if (st & Fs_Socket)
+        return socket_close(argv);
+    if (st & (Fs_Messaging | Fs_ODBC | Fs_ProcPipe | Fs_Window | Fs_Pipe)) {
         err_msg(121, &argv[1]);
         return A_Resume;
     }

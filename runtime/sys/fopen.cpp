@@ -18,6 +18,7 @@
 #include <zlib.h>
 
 #include "runtime/sys/fileio.h"
+#include "runtime/sys/socket.h"
 
 /* The letters' effect on the status; false after error 209 or the failure
    1045. */
@@ -262,7 +263,7 @@ int Zopen(int nargs, dptr argv)
         err_msg(209, &argv[2]);
         return A_Resume;
     }
-    if ((st & (Fs_Window | Fs_Messaging | Fs_ODBC | Fs_Pipe)) || (st & Fs_Socket && !(st & Fs_Dbm))) {
+    if (st & (Fs_Window | Fs_Messaging | Fs_ODBC | Fs_Pipe)) {
         /* Kinds whose subsystems are not part of this virtual machine. */
         err_msg(121, &argv[1]);
         return A_Resume;
@@ -271,6 +272,8 @@ int Zopen(int nargs, dptr argv)
         fb = open_dbm(&argv[1], st, nargs, argv);
     else if (st & Fs_Compress)
         fb = open_gz(cname.c_str(), st, &argv[1]);
+    else if (st & Fs_Socket)
+        fb = open_socket(&argv[1], &argv[2], st, nargs, argv);
     else
         fb = open_disk(cname.c_str(), st, &argv[1], &argv[1]);
     if (fb == nullptr)
