@@ -63,11 +63,11 @@ static int flush_stream(FILE *fp)
 
 /* A socket's text, under the file's mutex so that lines of threads
    writing at once do not interleave within a send. */
-static int put_socket(struct b_file *f, const char *s, word n)
+static int put_socket(struct b_file *f, const char *s, word n, bool end = false)
 {
     int mtx = int(f->mutexid);
     mutex_lock(mtx);
-    int rc = socket_put(f, s, n);
+    int rc = end ? socket_end(f, n != 0) : socket_put(f, s, n);
     int e = errno;
     mutex_unlock(mtx);
     errno = e;
@@ -80,7 +80,7 @@ static int put_line_end(struct b_file *f)
     struct threadstate *ts = get_curtstate();
     ts->pollctr = (ts->pollctr >> 1) + 1;
     if (f->status & Fs_Socket)
-        return put_socket(f, "\n", 1) < 0 ? -2 : 0;
+        return put_socket(f, nullptr, 1, true) < 0 ? -2 : 0;
     if (f->status & Fs_Compress) {
         if (gzputc(static_cast<gzFile>(f->fd.fp), '\n') == -1)
             return -1;
@@ -94,6 +94,8 @@ static int put_line_end(struct b_file *f)
 /* Leaving a file after writes: check and flush a plain stream. */
 static int finish_plain(struct b_file *f)
 {
+    if (f->status & Fs_Socket)
+        return put_socket(f, nullptr, 0, true) < 0 ? -2 : 0;
     if (f->status & (Fs_Compress | Fs_NotStream))
         return 0;
     return flush_stream(static_cast<FILE *>(f->fd.fp));

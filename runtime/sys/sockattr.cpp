@@ -44,6 +44,14 @@ constexpr const char *row_names[] = {"proto", "ttl", "hdrincl", "pktinfo", "ifac
                                      "mcastloop", "reuseaddr", "reuseport", "broadcast", "rcvbuf", "sndbuf"};
 constexpr int NumRows = 12;
 
+/* A stream socket has no multicast: its ttl is the unicast one alone. */
+bool is_stream_socket(int s)
+{
+    int type = 0;
+    socklen_t len = sizeof type;
+    return getsockopt(s, SOL_SOCKET, SO_TYPE, &type, &len) == 0 && type == SOCK_STREAM;
+}
+
 bool is_ipv6_socket(int s)
 {
     struct sockaddr_storage ss;
@@ -171,13 +179,14 @@ int apply_one(int s, Attr a, const std::string &text, const std::string &v, cons
     case A_sndbuf: return set_int(s, SOL_SOCKET, SO_SNDBUF, int(std::atol(v.c_str())));
     case A_ttl: {
         int n = int(std::atol(v.c_str()));
+        bool stream = is_stream_socket(s);
         if (is_ipv6_socket(s)) {
             if (set_int(s, IPPROTO_IPV6, IPV6_UNICAST_HOPS, n) != 0)
                 return -1;
-            return set_int(s, IPPROTO_IPV6, IPV6_MULTICAST_HOPS, n);
+            return stream ? 0 : set_int(s, IPPROTO_IPV6, IPV6_MULTICAST_HOPS, n);
         }
-        if (set_int(s, IPPROTO_IP, IP_TTL, n) != 0)
-            return -1;
+        if (set_int(s, IPPROTO_IP, IP_TTL, n) != 0 || stream)
+            return stream ? 0 : -1;
         unsigned char b = (unsigned char)n;
         return setsockopt(s, IPPROTO_IP, IP_MULTICAST_TTL, &b, sizeof b);
     }
@@ -359,9 +368,11 @@ int sock_getattr(int s, const char *name, size_t len, dptr result, char *buf)
         return yesno(v6 ? get_int(s, IPPROTO_IPV6, IPV6_MULTICAST_LOOP, &v)
                         : get_int(s, IPPROTO_IP, IP_MULTICAST_LOOP, &v, true));
     case A_rcvbuf: case A_sndbuf: case A_ttl: {
+        bool stream = a == A_ttl && is_stream_socket(s);
         bool ok = a == A_rcvbuf ? get_int(s, SOL_SOCKET, SO_RCVBUF, &v)
                 : a == A_sndbuf ? get_int(s, SOL_SOCKET, SO_SNDBUF, &v)
-                : v6            ? get_int(s, IPPROTO_IPV6, IPV6_MULTICAST_HOPS, &v)
+                : v6            ? get_int(s, IPPROTO_IPV6, stream ? IPV6_UNICAST_HOPS : IPV6_MULTICAST_HOPS, &v)
+                : stream        ? get_int(s, IPPROTO_IP, IP_TTL, &v)
                                 : get_int(s, IPPROTO_IP, IP_MULTICAST_TTL, &v, true);
         if (!ok)
             return -5;

@@ -156,6 +156,9 @@ struct b_file *open_socket(dptr name, dptr mode, word status, int nargs, dptr ar
 int socket_read(dptr argv, struct b_file *f);
 int socket_reads(dptr argv, dptr fv, word n);
 int socket_put(struct b_file *f, const char *s, word n);
+/* The end of one file's part of a write (line: with its line end): what a
+   datagram socket collected goes out as one datagram. */
+int socket_end(struct b_file *f, bool line);
 int socket_close(dptr argv);
 /* Attrib, the subscript, key and ! of a socket file. */
 int attrib_socket(int nargs, dptr argv);

@@ -178,11 +178,49 @@ int socket_reads(dptr argv, dptr fv, word n)
     return string_result(got, &argv[0]);
 }
 
+/* What one write gives a datagram socket, sent as one datagram when the
+   write leaves the file. */
+static thread_local std::string dgram_text;
+static thread_local int dgram_sock = -1;
+
+static bool is_datagram(int s)
+{
+    int type = 0;
+    socklen_t len = sizeof type;
+    return getsockopt(s, SOL_SOCKET, SO_TYPE, &type, &len) == 0 && (type == SOCK_DGRAM || type == SOCK_RAW);
+}
+
 int socket_put(struct b_file *f, const char *s, word n)
 {
+    int fd = sock_of(f);
+    if (is_datagram(fd)) {
+        if (dgram_sock != fd)
+            dgram_text.clear();
+        dgram_sock = fd;
+        dgram_text.append(s, size_t(n));
+        return 0;
+    }
     if (n == 0)
         return 0;
-    return sock_send(sock_of(f), s, n) < 0 ? -1 : 0;
+    return sock_send(fd, s, n) < 0 ? -1 : 0;
+}
+
+int socket_end(struct b_file *f, bool line)
+{
+    int fd = sock_of(f);
+    if (is_datagram(fd)) {
+        if (dgram_sock != fd)
+            dgram_text.clear();
+        if (line)
+            dgram_text.push_back('\n');
+        dgram_sock = -1;
+        std::string text;
+        text.swap(dgram_text);
+        if (text.empty())
+            return 0;
+        return sock_send(fd, text.data(), word(text.size())) < 0 ? -1 : 0;
+    }
+    return line && sock_send(fd, "\n", 1) < 0 ? -1 : 0;
 }
 
 int socket_close(dptr argv)

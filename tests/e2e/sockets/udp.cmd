@@ -1,0 +1,3 @@
+. ./peers.sh
+start_peer udp UDP
+"$QENTT" -s "$SRC" && "./$NAME" "$UDP"
