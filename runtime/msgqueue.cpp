@@ -415,9 +415,12 @@ static int socket_send(dptr argv, bool line)
     int mtx = int(fp->mutexid), fd = int(fp->fd.fd);
     mutex_lock(mtx);
     bool ok = sock_send(fd, StrLoc(s[0]), StrLen(s[0])) >= 0 && (!line || sock_send(fd, "\n", 1) >= 0);
+    int e = errno;
     mutex_unlock(mtx);
-    if (!ok)
+    if (!ok) {
+        set_syserrortext(e);
         return A_Resume;
+    }
     MakeInt(1, &argv[0]);
     return A_Continue;
 }
@@ -469,6 +472,7 @@ static int socket_receive_line(dptr argv)
         }
         if (n < 0) {
             sock_pushback(fd, line.data(), word(line.size()));
+            set_errortext(1040);
             return A_Resume;
         }
         if (n == 1 && buf[0] == '\n')

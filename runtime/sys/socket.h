@@ -165,5 +165,7 @@ int attrib_socket(int nargs, dptr argv);
 int socket_subscript(dptr argv, dptr X);
 int socket_keys(dptr argv);
 int bang_socket(dptr argv, dptr X);
+/* send of a datagram to an address (the builtin checked its arguments). */
+int datagram_send(dptr argv);
 
 #endif

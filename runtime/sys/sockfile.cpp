@@ -450,3 +450,27 @@ int socket_keys(dptr argv)
             return sig;
     }
 }
+
+/*
+ * send(addr, v, i, family) to an address: v as one datagram.  The family
+ * word "ipv6" asks for IPv6, exactly "ip" for either, anything else IPv4.
+ */
+int datagram_send(dptr argv)
+{
+    int family = AF_INET;
+    if (argv[4].dword != D_Null) {
+        std::string w(StrLoc(argv[4]), size_t(StrLen(argv[4])));
+        family = w == "ipv6" ? AF_INET6 : w == "ip" ? AF_UNSPEC : AF_INET;
+    }
+    get_curtstate()->k_errno = zerodesc;
+    std::string addr(StrLoc(argv[1]), size_t(StrLen(argv[1])));
+    std::string bytes(StrLoc(argv[2]), size_t(StrLen(argv[2])));
+    errno = 0;
+    if (!udp_send(addr, bytes, family)) {
+        if (errno != 0)
+            set_syserrortext(errno);
+        return A_Resume;
+    }
+    argv[0] = nulldesc;
+    return A_Continue;
+}

@@ -1,3 +1,4 @@
 . ./peers.sh
 start_peer udp UDP
-"$QENTT" -s "$SRC" && "./$NAME" "$UDP"
+start_peer closed FREE
+"$QENTT" -s "$SRC" && "./$NAME" "$UDP" "$FREE"

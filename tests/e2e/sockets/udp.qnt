@@ -1,5 +1,6 @@
 # A UDP client: each write is one datagram to the address given at open,
-# and the peer's answers come back to the same socket.
+# and the peer's answers come back to the same socket; a datagram server
+# receives what send sends.
 procedure main(args)
    f := open("127.0.0.1:" || args[1], "nu") | stop("open: errno ", &errno)
    write(f, "ping")
@@ -10,4 +11,15 @@ procedure main(args)
    delay(200)
    write(image(<@ f))
    write(close(f))
+
+   # A datagram server gets what send gives an address; an empty host is
+   # this machine.  The server has no destination of its own to write to.
+   s := open("127.0.0.1:" || args[2], "nua") | stop("server: errno ", &errno)
+   send("127.0.0.1:" || args[2], "by send") | stop("send: errno ", &errno)
+   send(":" || args[2], "to localhost") | stop("send: errno ", &errno)
+   delay(200)
+   write(image(<@ s))
+   write(image(<@ s))
+   write(s, "back") | write("server write: fails, errno ", &errno)
+   close(s)
 end
