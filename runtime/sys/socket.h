@@ -167,5 +167,7 @@ int socket_keys(dptr argv);
 int bang_socket(dptr argv, dptr X);
 /* send of a datagram to an address (the builtin checked its arguments). */
 int datagram_send(dptr argv);
+/* receive of a datagram from a socket file. */
+int datagram_receive(dptr argv);
 
 #endif
