@@ -9,6 +9,7 @@
  */
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <stdio_ext.h>
 #include <zlib.h>
 
@@ -66,7 +67,18 @@ static int flush_stream(FILE *fp)
 static int put_socket(struct b_file *f, const char *s, word n, bool end = false)
 {
     int mtx = int(f->mutexid);
+    /* Waiting for the mutex lets a collection move the text: send a copy. */
+    std::string copy;
+    if (is_concurrent && !end) {
+        copy.assign(s, size_t(n));
+        s = copy.data();
+    }
+    descrip file;
+    MakeDesc(D_File, reinterpret_cast<union block *>(f), &file);
+    Tended<1> t;
+    t[0] = file;
     mutex_lock(mtx);
+    f = &BlkLoc(t[0])->file;
     int rc = end ? socket_end(f, n != 0) : socket_put(f, s, n);
     int e = errno;
     mutex_unlock(mtx);
@@ -118,6 +130,7 @@ static int socket_failed(struct b_file *, bool stopping)
 static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt, bool stopping = false)
 {
     struct b_file *f = deflt;
+    int cur = 0;    /* the argument f came from; 0 for the default */
     if (!(f->status & Fs_Write)) {
         err_msg(213, nullptr);
         return A_Resume;
@@ -143,7 +156,9 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt,
                     return A_Resume;
                 }
             }
-            f = nf;
+            /* A wait for a socket's mutex may have moved the blocks. */
+            f = &BlkLoc(*a)->file;
+            cur = i;
             continue;
         }
         char sbuf[MaxCvtLen];
@@ -159,6 +174,7 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt,
                between the conversion and the send. */
             if (put_socket(f, StrLoc(t), StrLen(t)) < 0)
                 return socket_failed(f, false);
+            f = cur ? &BlkLoc(argv[cur])->file : deflt;
             continue;
         }
         if (f->status & (Fs_NotStream & ~Fs_Window)) {

@@ -45,6 +45,17 @@ procedure main(args)
    write(image(reads(f, 10)) | "reads fails at the end")
    close(f)
 
+   # reads(f, -1) takes everything up to the end; !f generates lines.
+   f := conn(port, "TWO")
+   write(image(reads(f, -1)))
+   close(f)
+   f := conn(port, "SEND first line")
+   every write("!f: ", !f) \ 1
+   close(f)
+   f := conn(port, "TWO")
+   every write("!f: ", !f)
+   close(f)
+
    # Writing to a peer that has closed fails with EPIPE; the program goes on.
    f := conn(port, "CLOSE")
    delay(200)
