@@ -1,7 +1,8 @@
 # Multicast on loopback: a datagram server joins its group (any-source, or
 # from one source with "source@group"), a client sends to the group and the
 # server reads it; the server's groups attribute lists what it joined and
-# "leave=" ends a membership.
+# "leave=" ends a membership.  Also a raw socket, which needs the rights
+# the namespace gives.
 procedure groups(f)
    local s
    s := ""
@@ -36,4 +37,11 @@ procedure main(args)
    write("server got: ", read(s))
    close(c)
    close(s)
+
+   # A raw socket (allowed here: the namespace is the test's own) keeps
+   # the protocol it was opened with; a whole address is its host.
+   r := open("127.0.0.1", "nr", "proto=ICMP") | stop("raw: errno ", &errno)
+   write("raw proto: ", r["proto"])
+   every writes(key(r), " "); write()
+   close(r)
 end
