@@ -27,6 +27,14 @@ procedure main(args)
    delay(200)
    write(image(<@ s))
    write(s, "back") | write("server write: fails, errno ", &errno)
+   # A thread blocked in receive lets the main thread collect meanwhile.
+   t := spawn(create write("thread received: ", receive(s).msg))
+   delay(300)
+   n := &collections
+   every 1 to 3 do collect()
+   if &collections - n >= 3 then write("collected while a thread waits in receive")
+   send("127.0.0.1:" || args[2], "wake up") | stop("send: errno ", &errno)
+   wait(t)
    close(s)
    # A stream socket has no datagrams.
    l := open("127.0.0.1:" || args[2], "nl") | stop("listener: errno ", &errno)
