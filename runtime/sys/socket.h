@@ -165,6 +165,8 @@ int attrib_socket(int nargs, dptr argv);
 int socket_subscript(dptr argv, dptr X);
 int socket_keys(dptr argv);
 int bang_socket(dptr argv, dptr X);
+/* ------------------------------------------------------ sockdgram.cpp */
+
 /* send of a datagram to an address (the builtin checked its arguments). */
 int datagram_send(dptr argv);
 /* receive of a datagram from a socket file. */
