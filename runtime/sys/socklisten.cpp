@@ -273,8 +273,9 @@ static int share_socket(int r)
 }
 
 /*
- * A new bound socket for the address: the descriptor, or 0 with errno (or
- * &errornumber) set.  *group gets the multicast group it was bound for.
+ * A new bound socket for the address (listening, for a stream), with its
+ * attributes applied and, for a multicast address, the group joined: the
+ * descriptor, or 0 with errno (or &errornumber) set.
  */
 static int make_server_socket(const std::string &text, int kind, int family, bool registered, dptr args,
                               int nargs)
