@@ -122,7 +122,7 @@ static int socket_line(int s, std::string *line)
         if (n == 1 && buf[0] == '\n')
             return 1;
         line->append(buf, size_t(n));
-        if (line->back() == '\n') {
+        if (!line->empty() && line->back() == '\n') {
             line->pop_back();
             return 1;
         }

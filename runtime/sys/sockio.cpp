@@ -20,6 +20,51 @@
 
 constexpr size_t ReadChunk = 1536;
 
+/*
+ * A datagram is taken whole, since what a receive leaves of one is lost:
+ * the part after the line (or beyond the buffer) is kept as given-back
+ * bytes for the next read.
+ */
+static word datagram_line(char *buf, word size, int fd, int n)
+{
+    ssize_t len;
+    do
+        len = recv(fd, nullptr, 0, MSG_PEEK | MSG_TRUNC);
+    while (len < 0 && errno == EINTR);
+    std::string d(len > 0 ? size_t(len) : 0, '\0');
+    ssize_t got = len < 0 ? -1 : 0;
+    if (len >= 0) {
+        do
+            got = recv(fd, d.data(), d.size(), 0);
+        while (got < 0 && errno == EINTR);
+    }
+    if (got < 0) {
+        int e = errno;
+        sock_unread_put(fd, buf, n);
+        errno = e;
+        return -3;
+    }
+    d.resize(size_t(got));
+    size_t room = size_t(size - n);
+    size_t take = d.size() < room ? d.size() : room;
+    const void *nl = std::memchr(d.data(), '\n', take);
+    if (nl != nullptr)
+        take = size_t(static_cast<const char *>(nl) - d.data()) + 1;
+    std::memcpy(buf + n, d.data(), take);
+    if (take < d.size() && !sock_unread_put(fd, d.data() + take, int(d.size() - take))) {
+        errno = ENOMEM;
+        return -3;
+    }
+    return n + word(take);
+}
+
+static bool is_datagram_socket(int fd)
+{
+    int type = 0;
+    socklen_t tl = sizeof type;
+    return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &tl) == 0 && (type == SOCK_DGRAM || type == SOCK_RAW);
+}
+
 /* Called outside the running count: touches no string or block. */
 word sock_read_line(char *buf, word size, int fd)
 {
@@ -28,6 +73,8 @@ word sock_read_line(char *buf, word size, int fd)
     int n = sock_unread_take(fd, buf, int(size), true);
     if (n > 0 && (buf[n - 1] == '\n' || n == size))
         return n;
+    if (is_datagram_socket(fd))
+        return datagram_line(buf, size, fd, n);
     ssize_t k;
     do
         k = recv(fd, buf + n, size_t(size - n), MSG_PEEK);

@@ -7,6 +7,12 @@ procedure main(args)
    write(read(f))
    write(f, "two ", "parts")
    write(read(f))
+   # A datagram longer than a read's buffer, of several lines, is read
+   # whole, line by line.
+   writes(f, "line 1\nline 2\n" || repl("x", 1200) || "\n")
+   write(read(f))
+   write(read(f))
+   write(*read(f), " bytes of x")
    writes(f, "no line end")
    delay(200)
    write(image(<@ f))
