@@ -22,7 +22,12 @@ procedure main(args)
    "and a line by @>>" @>> f
    write(<<@ f)
    write(<<@ f)
+   # A socket has no position; flush leaves it alone.
+   seek(f, 1) | write("seek fails, ", &errornumber)
+   where(f) | write("where fails, ", &errornumber)
+   write(if flush(f) === f then "flush gives the file" else "flush?")
    write(close(f))
+   write(image(close(f)))
 
    f := conn(port, "SPLIT")
    write(read(f))
