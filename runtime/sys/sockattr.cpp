@@ -317,7 +317,7 @@ int sock_setattr(int s, int pass, dptr args, int nargs, const char *group, const
     return 1;
 }
 
-/* An option read as an int (c: a byte): true with *v. */
+/* An option read as an int (byte: as one byte): true with *v. */
 static bool get_int(int s, int level, int opt, int *v, bool byte = false)
 {
     if (byte) {
@@ -325,7 +325,7 @@ static bool get_int(int s, int level, int opt, int *v, bool byte = false)
         socklen_t len = sizeof b;
         if (getsockopt(s, level, opt, &b, &len) != 0)
             return false;
-        *v = len == 1 ? b : int(b);
+        *v = b;
         return true;
     }
     socklen_t len = sizeof *v;

@@ -109,13 +109,11 @@ static int socket_line(int s, std::string *line)
     for (;;) {
         leave_running();
         word n = sock_read_line(buf, sizeof buf, s);
-        int e = errno;
         enter_running();
         if (n == -1)
             return line->empty() ? 0 : 1;
         if (n < 0) {
             sock_unread_put(s, line->data(), int(line->size()));
-            errno = e;
             set_errortext(1040);
             return -1;
         }
