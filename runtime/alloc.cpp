@@ -137,7 +137,7 @@ struct b_file *alcfile_0(void *handle, word status, dptr name) {
     fp->fd.fp = handle;
     fp->status = status;
     fp->mutexid = get_mutex(&rmtx_attr);
-    fp->zero = 0;
+    fp->serial = 0;
     fp->fname = t[0];
     return fp;
 }

@@ -344,9 +344,12 @@ static int socket_send(dptr argv, bool line)
     int mtx = int(fp->mutexid), fd = int(fp->fd.fd);
     mutex_lock(mtx);
     bool ok = vq_hooks.sock_send(fd, StrLoc(s[0]), StrLen(s[0])) >= 0 && (!line || vq_hooks.sock_send(fd, "\n", 1) >= 0);
+    int e = errno;
     mutex_unlock(mtx);
-    if (!ok)
+    if (!ok) {
+        set_syserrortext(e);
         return A_Resume;
+    }
     MakeInt(1, &argv[0]);
     return A_Continue;
 }
@@ -398,6 +401,7 @@ static int socket_receive_line(dptr argv)
         }
         if (n < 0) {
             vq_hooks.sock_pushback(fd, line.data(), word(line.size()));
+            set_errortext(1040);
             return A_Resume;
         }
         if (n == 1 && buf[0] == '\n')

@@ -131,7 +131,7 @@ static void init_std_file(struct b_file *f, FILE *stream, word status, const cha
     f->title = T_File;
     f->fd.fp = stream;
     f->status = status;
-    f->zero = 0;
+    f->serial = 0;
     MakeStr(const_cast<char *>(name), word(strlen(name)), &f->fname);
 }
 

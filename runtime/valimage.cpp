@@ -19,6 +19,7 @@
  */
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "runtime/alloc.h"
 #include "runtime/bigint.h"
@@ -35,6 +36,7 @@
 #include "runtime/pattern/pattern.h"
 #include "runtime/pstate.h"
 #include "runtime/hooks.h"
+#include "runtime/sys/filehooks.h"
 
 static constexpr int ImageLimit = 16;
 
@@ -644,10 +646,18 @@ static bool compose_image(ImageText &t, dptr v)
             t.puts(")");
             return true;
         }
-        /* Sockets show their file name: no peer address can be asked for
-           in this build. */
+        /* A connected socket shows its peer after its name. */
         t.puts("file(");
-        t.escaped(StrLoc(fb->fname), file_name_length(fb), 0);
+        char peer[100];
+        int plen = 0;
+        if (fb->status & Fs_Socket) {
+            std::string name(StrLoc(fb->fname), size_t(file_name_length(fb)));
+            plen = peer_address(int(fb->fd.fd), name.c_str(), peer, sizeof peer);
+        }
+        if (plen > 0)
+            t.escaped(peer, plen, 0);
+        else
+            t.escaped(StrLoc(fb->fname), file_name_length(fb), 0);
         t.puts(")");
         return true;
     }

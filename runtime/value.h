@@ -130,7 +130,7 @@ struct b_file {
     union { void *fp; word fd; } fd; /* the C stream or other handle of the file kind */
     word status;         /* status bits of the file kind */
     word mutexid;
-    word zero;           /* always 0 */
+    word serial;         /* a socket's serial number; 0 for other kinds */
     descrip fname;
 };
 static_assert(sizeof(b_file) == 56 && offsetof(b_file, fname) == 40);

@@ -12,7 +12,7 @@
 #
 # Expected results: name.out (standard output), name.err (standard error; an
 # absent file means empty) and name.status (exit status; absent means 0),
-# compared byte for byte.  Set VEQENT_UPDATE=1 to rewrite them from what the
+# compared byte for byte; a command exiting 77 marks the test skipped.  Set VEQENT_UPDATE=1 to rewrite them from what the
 # run did, after a deliberate change; nobody edits them by hand.
 set -u
 bindir=$(cd "$1" && pwd)
@@ -38,6 +38,14 @@ else
   { "$QENTT" -s "$name.qnt" && "./$name"; } >"$scratch/.stdout" 2>"$scratch/.stderr" </dev/null
 fi
 status=$?
+
+# A command that exits 77 could not run here (it says why on standard
+# error): the test is reported as skipped, never as passed.
+expect_status=0; [ -f "$dir/$name.status" ] && expect_status=$(cat "$dir/$name.status")
+if [ "$status" = 77 ] && [ "$expect_status" != 77 ]; then
+  cat "$scratch/.stderr"
+  exit 77
+fi
 
 if [ "${VEQENT_UPDATE:-}" = 1 ]; then
   cp "$scratch/.stdout" "$dir/$name.out"

@@ -7,7 +7,9 @@
  * ends with a run-time error is complete up to the error.  In the console
  * build the standard files are the process's own streams.
  */
+#include <cerrno>
 #include <cstdio>
+#include <string>
 #include <stdio_ext.h>
 #include <zlib.h>
 
@@ -19,6 +21,7 @@
 #include "runtime/filestat.h"
 #include "runtime/builtin.h"
 #include "runtime/sys/pipes.h"
+#include "runtime/sys/socket.h"
 #include "runtime/threads.h"
 
 /* Kinds whose output does not go through a C stream or a gzip stream are
@@ -64,6 +67,30 @@ static int flush_stream(FILE *fp)
     return -1;
 }
 
+/* A socket's text, under the file's mutex so that lines of threads
+   writing at once do not interleave within a send. */
+static int put_socket(struct b_file *f, const char *s, word n, bool end = false)
+{
+    int mtx = int(f->mutexid);
+    /* Waiting for the mutex lets a collection move the text: send a copy. */
+    std::string copy;
+    if (is_concurrent && !end) {
+        copy.assign(s, size_t(n));
+        s = copy.data();
+    }
+    descrip file;
+    MakeDesc(D_File, reinterpret_cast<union block *>(f), &file);
+    Tended<1> t;
+    t[0] = file;
+    mutex_lock(mtx);
+    f = &BlkLoc(t[0])->file;
+    int rc = end ? socket_end(f, n != 0) : socket_put(f, s, n);
+    int e = errno;
+    mutex_unlock(mtx);
+    errno = e;
+    return rc;
+}
+
 /* The line end of write and stop, then the flush every call does. */
 static int put_line_end(struct b_file *f)
 {
@@ -71,6 +98,8 @@ static int put_line_end(struct b_file *f)
     ts->pollctr = (ts->pollctr >> 1) + 1;
     if (f->status & Fs_ProcPipe)
         return proc_pipe_write(f, "\n", 1);
+    if (f->status & Fs_Socket)
+        return put_socket(f, nullptr, 1, true) < 0 ? -2 : 0;
     if (f->status & Fs_Compress) {
         if (gzputc(static_cast<gzFile>(f->fd.fp), '\n') == -1)
             return -1;
@@ -86,6 +115,8 @@ static int put_line_end(struct b_file *f)
 /* Leaving a file after writes: check and flush a plain stream. */
 static int finish_plain(struct b_file *f)
 {
+    if (f->status & Fs_Socket)
+        return put_socket(f, nullptr, 0, true) < 0 ? -2 : 0;
     if (f->status & (Fs_Compress | Fs_NotStream))
         return 0;
     if (f->status & Fs_Pipe)
@@ -93,20 +124,29 @@ static int finish_plain(struct b_file *f)
     return flush_stream(static_cast<FILE *>(f->fd.fp));
 }
 
+/* A send to a socket failed: the call fails with &errno, except that stop
+   cannot go on without its line end. */
+static int socket_failed(struct b_file *, bool stopping)
+{
+    if (stopping)
+        syserr("sock_write failed in stop()");
+    set_syserrortext(errno);
+    return A_Resume;
+}
+
 /*
- * The mutex of a standard output file, held from the first piece a call
- * writes to it to the flush, so that the pieces of one call from two
+ * The mutex of the file a call writes to, held from the first piece it
+ * writes there to the flush, so that the pieces of one call from two
  * threads never interleave.  Taken only once the program is concurrent,
  * and released as taken whatever the flag says by then.
  */
-struct StdFileLock {
+struct FileCallLock {
     pthread_mutex_t *held = nullptr;
 
     void take(struct b_file *f)
     {
         release();
-        struct progstate *p = curpstate;
-        if (!is_concurrent || (f != &p->K_output && f != &p->K_errout))
+        if (!is_concurrent)
             return;
         held = pool_mutex(int(f->mutexid));
         lock_controlled(held);
@@ -117,17 +157,17 @@ struct StdFileLock {
             pthread_mutex_unlock(held);
         held = nullptr;
     }
-    StdFileLock() = default;
-    StdFileLock(const StdFileLock &) = delete;
-    StdFileLock &operator=(const StdFileLock &) = delete;
-    ~StdFileLock() { release(); }
+    FileCallLock() = default;
+    FileCallLock(const FileCallLock &) = delete;
+    FileCallLock &operator=(const FileCallLock &) = delete;
+    ~FileCallLock() { release(); }
 };
 
 /*
  * The common body.  `lines`: write and stop end each file's output with a
  * line end; `deflt`: the file used until a file argument comes.
  */
-static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt)
+static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt, bool stopping = false)
 {
     struct b_file *f = deflt;
     if (!(f->status & Fs_Write)) {
@@ -138,7 +178,7 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt)
        argument may collect and move it: the file is found again through
        this tended descriptor after each conversion. */
     Tended<1> cur;
-    StdFileLock lock;
+    FileCallLock lock;
     lock.take(f);
     for (int i = 1; i <= nargs; i++) {
         dptr a = &argv[i];
@@ -153,14 +193,20 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt)
                 return A_Resume;
             }
             if (i > 1) {
-                if (lines ? put_line_end(f) : finish_plain(f)) {
+                if (cur[0].dword == D_File)
+                    f = &BlkLoc(cur[0])->file;
+                int rc = lines ? put_line_end(f) : finish_plain(f);
+                if (rc == -2)
+                    return socket_failed(f, stopping);
+                if (rc) {
                     err_msg(214, nullptr);
                     return A_Resume;
                 }
             }
             cur[0] = *a;
-            f = nf;
-            lock.take(f);
+            lock.take(&BlkLoc(cur[0])->file);
+            /* A wait for the file's mutex may have moved the blocks. */
+            f = &BlkLoc(cur[0])->file;
             continue;
         }
         char sbuf[MaxCvtLen];
@@ -173,6 +219,13 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt)
         }
         if (cur[0].dword == D_File)
             f = &BlkLoc(cur[0])->file;
+        if (f->status & Fs_Socket) {
+            /* The text may live in the string region: no allocation comes
+               between the conversion and the send. */
+            if (put_socket(f, StrLoc(t), StrLen(t)) < 0)
+                return socket_failed(f, false);
+            continue;
+        }
         if (f->status & (Fs_NotStream & ~(Fs_Window | Fs_ProcPipe))) {
             /* A kind whose writer is not here yet. */
             err_msg(174, nullptr);
@@ -183,7 +236,12 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt)
             return A_Resume;
         }
     }
-    if (lines ? put_line_end(f) : finish_plain(f)) {
+    if (cur[0].dword == D_File)
+        f = &BlkLoc(cur[0])->file;
+    int rc = lines ? put_line_end(f) : finish_plain(f);
+    if (rc == -2)
+        return socket_failed(f, stopping);
+    if (rc) {
         err_msg(214, nullptr);
         return A_Resume;
     }
@@ -203,6 +261,6 @@ int Zwrites(int nargs, dptr argv)
 
 int Zstop(int nargs, dptr argv)
 {
-    general_write(nargs, argv, true, &curpstate->K_errout);
+    general_write(nargs, argv, true, &curpstate->K_errout, true);
     c_exit(1);
 }

@@ -614,7 +614,9 @@ int Zkey(dptr argv)
         word status = BlkLoc(*x)->file.status;
         if (status & Fs_Dbm)
             return dbm_keys(argv);
-        if (status & (Fs_Messaging | Fs_Socket)) {
+        if (status & Fs_Socket)
+            return socket_keys(argv);
+        if (status & Fs_Messaging) {
             err_msg(121, x);
             return A_Resume;
         }

@@ -30,6 +30,7 @@
 #include "runtime/ipcpos.h"
 #include "runtime/traceback.h"
 #include "runtime/lists.h"
+#include "runtime/sys/filehooks.h"
 
 static inline void subscript_event(int code, dptr v)
 {
@@ -156,10 +157,9 @@ static int table_subscript(dptr argv, dptr X, uword hn)
 }
 
 /*
- * A dbm file is subscripted like a table; the other kinds of file that
- * answer a subscript (the header fields of a messaging file, the
- * attributes of a socket) come with their subsystems, and until then such
- * a subscript is "function not supported".
+ * A dbm file is subscripted like a table and a socket by the name of an
+ * attribute; the header fields of a messaging file come with their
+ * subsystem, and until then such a subscript is "function not supported".
  */
 static int file_subscript(dptr argv, dptr X)
 {
@@ -178,6 +178,8 @@ static int file_subscript(dptr argv, dptr X)
         err_msg(114, X);
         return A_Resume;
     }
+    if (status & Fs_Socket)
+        return socket_subscript(argv, X);
     err_msg(121, X);
     return A_Resume;
 }

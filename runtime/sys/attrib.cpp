@@ -14,6 +14,7 @@
 
 #include "runtime/msgqueue.h"
 #include "runtime/sys/fileio.h"
+#include "runtime/sys/socket.h"
 
 /* Process-wide and not locked, like the terminal it describes. */
 static struct {
@@ -246,10 +247,8 @@ int ZAttrib(int nargs, dptr argv)
         }
         return attrib_list(nargs, argv);
     case D_File: {
-        if (BlkLoc(argv[1])->file.status & Fs_Socket) {
-            err_msg(121, &argv[1]);
-            return A_Resume;
-        }
+        if (BlkLoc(argv[1])->file.status & Fs_Socket)
+            return attrib_socket(nargs, argv);
         word eq;
         descrip s;
         if (nargs < 2 || argv[2].dword == D_Null || !cnv_str(&argv[2], &s) || stream_attr(s, &eq) == 0) {

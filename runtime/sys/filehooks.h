@@ -7,6 +7,8 @@
 #ifndef VEQENT_RUNTIME_SYS_FILEHOOKS_H
 #define VEQENT_RUNTIME_SYS_FILEHOOKS_H
 
+#include <cstddef>
+
 #include "runtime/value.h"
 
 /* !f of a readable file: its lines; of a dbm file: its contents.  A
@@ -26,5 +28,12 @@ void dbm_delete_key(struct b_file *f, dptr key);
 bool dbm_has_key(struct b_file *f, dptr key);
 /* key(d): the keys, a generator. */
 int dbm_keys(dptr argv);
+
+/* A socket file: f[name] (its attribute, argv[2] a C string), key(f) (the
+   names of its attributes that have a value), and the text image shows of
+   it ("prefix:address:port" of the peer; 0 when there is none). */
+int socket_subscript(dptr argv, dptr X);
+int socket_keys(dptr argv);
+int peer_address(int s, const char *prefix, char *buf, size_t size);
 
 #endif

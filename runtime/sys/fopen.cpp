@@ -19,6 +19,7 @@
 
 #include "runtime/sys/fileio.h"
 #include "runtime/sys/pipes.h"
+#include "runtime/sys/socket.h"
 
 /* The letters' effect on the status; false after error 209 or the failure
    1045. */
@@ -270,7 +271,7 @@ int Zopen(int nargs, dptr argv)
         MakeDesc(D_File, reinterpret_cast<union block *>(fb), &argv[0]);
         return A_Continue;
     }
-    if ((st & (Fs_Window | Fs_Messaging | Fs_ODBC)) || (st & Fs_Socket && !(st & Fs_Dbm))) {
+    if (st & (Fs_Window | Fs_Messaging | Fs_ODBC)) {
         /* Kinds whose subsystems are not part of this virtual machine. */
         err_msg(121, &argv[1]);
         return A_Resume;
@@ -279,6 +280,8 @@ int Zopen(int nargs, dptr argv)
         fb = open_dbm(&argv[1], st, nargs, argv);
     else if (st & Fs_Compress)
         fb = open_gz(cname.c_str(), st, &argv[1]);
+    else if (st & Fs_Socket)
+        fb = open_socket(&argv[1], &argv[2], st, nargs, argv);
     else
         fb = open_disk(cname.c_str(), st, &argv[1], &argv[1]);
     if (fb == nullptr)

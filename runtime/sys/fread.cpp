@@ -19,6 +19,7 @@
 #include "runtime/sys/fileio.h"
 #include "runtime/sys/filehooks.h"
 #include "runtime/sys/pipes.h"
+#include "runtime/sys/socket.h"
 
 /* Bytes already in a stream's buffer: reading them cannot wait.  These are
    the C library's own fields of the stream. */
@@ -207,7 +208,7 @@ static int check_readable(dptr a, struct b_file *f)
         err_msg(174, a);
         return A_Resume;
     }
-    if (f->status & (Fs_Window | Fs_Socket | Fs_Messaging)) {
+    if (f->status & (Fs_Window | Fs_Messaging)) {
         /* These kinds read through their own subsystems. */
         err_msg(121, a);
         return A_Resume;
@@ -229,6 +230,8 @@ int Zread(dptr argv)
     ts->k_errno = zerodesc;
     if (check_readable(&argv[1], f) != A_Continue)
         return A_Resume;
+    if (f->status & Fs_Socket)
+        return socket_read(argv, f);
     if (f->status & Fs_Unbuf)
         f->status = (f->status & ~Fs_Unbuf) | Fs_Buff;
     int r = file_read_line(f, &line_buf);
@@ -318,6 +321,8 @@ int Zreads(dptr argv)
         }
         return proc_pipe_reads(f, n, &argv[0]);
     }
+    if (f->status & Fs_Socket)
+        return socket_reads(argv, &argv[1], n);
     if (!(f->status & Fs_Unbuf) && !(StrLen(f->fname) == 4 && std::memcmp(StrLoc(f->fname), "pipe", 4) == 0))
         f->status |= Fs_Buff;
     get_curtstate()->pollctr = (get_curtstate()->pollctr >> 1) + 1;
@@ -404,6 +409,8 @@ int bang_file(dptr argv, dptr X)
     struct b_file *f = &BlkLoc(t[0])->file;
     if (check_readable(&t[0], f) != A_Continue)
         return A_Resume;
+    if (f->status & Fs_Socket)
+        return bang_socket(argv, &t[0]);
     std::string line;
     for (;;) {
         f = &BlkLoc(t[0])->file;

@@ -1,0 +1,3 @@
+. ./peers.sh
+start_peer tcp TCP
+"$QENTT" -s "$SRC" && "./$NAME" "$TCP"

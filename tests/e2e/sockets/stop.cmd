@@ -1,0 +1,3 @@
+. ./peers.sh
+start_peer closed FREE
+"$QENTT" -s "$SRC" && "./$NAME" "$FREE"
