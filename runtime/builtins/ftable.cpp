@@ -120,8 +120,8 @@ int table_insert_pairs(dptr tbl, word count, dptr first)
             if (hash_wants_growth(tp))
                 hash_grow(tp);
         }
-        event(216, &t[0]);
-        event(220, &t[1]);
+        event(E_TableInsert, &t[0]);
+        event(E_TableRef, &t[1]);
     }
     return 0;
 }
@@ -144,7 +144,7 @@ int Ztable(int nargs, dptr argv)
         return A_Resume;
     }
     BlkLoc(t[0])->table.defvalue = (nargs & 1) ? argv[nargs] : nulldesc;
-    event(214, &t[0]);
+    event(E_TableCopy, &t[0]);
     argv[0] = t[0];
     return A_Continue;
 }
@@ -210,7 +210,7 @@ int Zset(int nargs, dptr argv)
             return A_Resume;
         }
     }
-    event(208, &t[0]);
+    event(E_SetCopy, &t[0]);
     argv[0] = t[0];
     return A_Continue;
 }
@@ -300,8 +300,8 @@ static int delete_list(int nargs, dptr argv)
             if (k != d)
                 c_put(&t[0], &t[1]);
         }
-        event(239, &t[0]);
-        event_int(201, d);
+        event(E_ListDelete, &t[0]);
+        event_int(E_ListIndex, d);
     }
     argv[0] = argv[1];
     return A_Continue;
@@ -334,8 +334,8 @@ int Zinsert(int nargs, dptr argv)
                 err_msg(0, nullptr);
                 return A_Resume;
             }
-            event(210, &t[0]);
-            event(212, &argv[a]);
+            event(E_SetInsert, &t[0]);
+            event(E_SetValue, &argv[a]);
         }
         argv[0] = t[0];
         return A_Continue;
@@ -554,13 +554,13 @@ static int key_table(dptr argv)
 {
     Tended<2> t;    /* the table, the element produced last */
     t[0] = argv[1];
-    event(217, &t[0]);
+    event(E_TableKey, &t[0]);
     struct hash_iter it;
     for (union block *e = hash_first(BlkLoc(t[0]), &it); e != nullptr;
          e = hash_next(BlkLoc(t[0]), &it, BlkLoc(t[1]))) {
         MakeDesc(D_Telem, e, &t[1]);
         argv[0] = e->telem.tref;
-        event(220, &argv[0]);
+        event(E_TableRef, &argv[0]);
         int sig = interp_slot(G_Func, argv);
         if (sig != A_Resume)
             return sig;
@@ -640,7 +640,7 @@ int bang_hashed(dptr argv, dptr x)
          e = hash_next(BlkLoc(t[0]), &it, BlkLoc(t[1]))) {
         if (table) {
             MakeDesc(D_Telem, e, &t[1]);
-            event(221, &e->telem.tval);
+            event(E_TableValue, &e->telem.tval);
             struct b_tvtbl *tv = alctabletv(&t[0], &BlkLoc(t[1])->telem.tref, BlkLoc(t[1])->telem.hashnum);
             if (tv == nullptr) {
                 err_msg(0, nullptr);
@@ -649,7 +649,7 @@ int bang_hashed(dptr argv, dptr x)
             MakeDesc(D_Tvtbl, reinterpret_cast<union block *>(tv), &argv[0]);
         } else {
             MakeDesc(D_Selem, e, &t[1]);
-            event(212, &e->selem.setmem);
+            event(E_SetValue, &e->selem.setmem);
             argv[0] = e->selem.setmem;
         }
         int sig = interp_slot(G_Oper, argv);

@@ -89,7 +89,7 @@ static int copy_record(dptr argv)
         rp->fields[i] = old->fields[i];
     MakeDesc(D_Record, reinterpret_cast<union block *>(rp), &argv[0]);
     if (curpstate->eventmask.dword != D_Null)
-        report_event(203, &argv[0]);
+        report_event(E_RecNew, &argv[0]);
     return A_Continue;
 }
 

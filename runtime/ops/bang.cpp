@@ -68,10 +68,10 @@ static int bang_string_var(dptr argv, dptr X)
 
 static int bang_record(dptr argv, dptr X)
 {
-    bang_event(202, X);
+    bang_event(E_RecBang, X);
     word nf = BlkLoc(*X)->record.recdesc->proc.nparam;
     for (word k = 0; k < nf; k++) {
-        bang_event_int(206, k + 1);
+        bang_event_int(E_RecIndex, k + 1);
         argv[0].dword = D_Var + uword(offsetof(b_record, fields) / 8 + 2 * k);
         argv[0].vword.bptr = BlkLoc(*X);
         int sig = interp_slot(G_Oper, argv);
@@ -90,14 +90,14 @@ static int bang_record(dptr argv, dptr X)
  */
 static int bang_list(dptr argv, dptr X, dptr cursor)
 {
-    bang_event(193, X);
+    bang_event(E_ListBang, X);
     struct b_list *lp = &BlkLoc(*X)->list;
     if (lp->listtail == nullptr) {
         word n = lp->size;
         union block *arr = lp->listhead;
         MakeDesc(arr->title == T_Intarray ? D_Intarray : D_Realarray, arr, cursor);
         for (word k = 0; k < n; k++) {
-            bang_event_int(201, k + 1);
+            bang_event_int(E_ListIndex, k + 1);
             argv[0].dword = D_Var + uword(ArrayElemWord(k));
             argv[0].vword.bptr = BlkLoc(*cursor);
             int sig = interp_slot(G_Oper, argv);
@@ -114,7 +114,7 @@ static int bang_list(dptr argv, dptr X, dptr cursor)
             word s = bp->first + j;
             if (s >= bp->nslots)
                 s -= bp->nslots;
-            bang_event_int(201, ++count);
+            bang_event_int(E_ListIndex, ++count);
             argv[0].dword = D_Var + uword(LelemSlotWord(s));
             argv[0].vword.bptr = BlkLoc(*cursor);
             int sig = interp_slot(G_Oper, argv);

@@ -162,7 +162,7 @@ static int select_elements(dptr argv, dptr walked, dptr other, bool keep_present
     union block *r = BlkLoc(t[2]);
     if (r->set.hdir[1] != nullptr && r->set.size <= r->set.mask)
         hash_shrink(r);
-    event(tcode == T_Table ? 214 : 208, &t[2]);
+    event(tcode == T_Table ? E_TableCopy : E_SetCopy, &t[2]);
     argv[0] = t[2];
     return A_Continue;
 }

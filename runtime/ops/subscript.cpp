@@ -86,8 +86,8 @@ static int list_subscript(dptr argv, dptr X)
     word i;
     if (index_of(&argv[2], &i) <= 0)
         return A_Resume;
-    subscript_event(200, X);
-    subscript_event(201, &argv[2]);
+    subscript_event(E_ListSubsc, X);
+    subscript_event(E_ListIndex, &argv[2]);
     struct b_list *lp = &BlkLoc(*X)->list;
     ListLock lock(lp);
     word p = cnv_position(i, lp->size);
@@ -135,9 +135,9 @@ static int record_subscript(dptr argv, dptr X)
         if (f >= bp->nparam)
             return A_Resume;
     }
-    subscript_event(205, X);
+    subscript_event(E_RecSubsc, X);
     if (curpstate->eventmask.dword != D_Null)
-        report_event_int(206, f + 1);
+        report_event_int(E_RecIndex, f + 1);
     argv[0].dword = D_Var + uword(offsetof(b_record, fields) / 8 + 2 * f);
     argv[0].vword.bptr = BlkLoc(*X);
     return A_Continue;
@@ -165,8 +165,8 @@ static int file_subscript(dptr argv, dptr X)
 {
     word status = BlkLoc(*X)->file.status;
     if (status & Fs_Dbm) {
-        subscript_event(219, X);
-        subscript_event(220, &argv[2]);
+        subscript_event(E_TableSubsc, X);
+        subscript_event(E_TableRef, &argv[2]);
         return table_subscript(argv, X, 0);
     }
     descrip key;
@@ -198,11 +198,11 @@ int operator_subsc(dptr argv)
     case D_Record:
         return record_subscript(argv, X);
     case D_Table: {
-        subscript_event(219, X);
-        subscript_event(220, &argv[2]);
+        subscript_event(E_TableSubsc, X);
+        subscript_event(E_TableRef, &argv[2]);
         uword hn = hash_value(&argv[2]);
         if (curpstate->eventmask.dword != D_Null)
-            report_event_int(123, word(hn));
+            report_event_int(E_HashNumber, word(hn));
         return table_subscript(argv, X, hn);
     }
     case D_File:

@@ -53,7 +53,7 @@ static int one_element(dptr argv, word stck, word pcode, dptr param)
     if (pp == nullptr)
         return fail_pending();
     make_pattern_desc(pp, &argv[0]);
-    report_event_int(50, pcode);
+    report_event_int(E_PatBuild, pcode);
     return A_Continue;
 }
 
@@ -149,7 +149,7 @@ int ZBreakx(dptr argv)
     if (b == nullptr)
         return fail_pending();
     elem_desc(b, t[0]);
-    report_event_int(50, code);
+    report_event_int(E_PatBuild, code);
     return pattern_result(make_breakx(desc_elem(t[0])), argv);
 }
 
@@ -166,12 +166,12 @@ int ZArb(dptr argv)
     if (y == nullptr)
         return fail_pending();
     elem_desc(y, t[0]);
-    report_event_int(50, PC_Arb_Extend);
+    report_event_int(E_PatBuild, PC_Arb_Extend);
     struct b_pelem *x = new_pattern_element(&end_of_pattern, PC_Arb, 2, &t[0]);
     if (x == nullptr)
         return fail_pending();
     elem_desc(x, t[1]);
-    report_event_int(50, PC_Arb);
+    report_event_int(E_PatBuild, PC_Arb);
     return pattern_result(pattern_from_elements(1, desc_elem(t[1])), argv);
 }
 
@@ -239,7 +239,7 @@ static int wrapped(dptr argv, int i, word close, dptr param, word extra, word ev
         elem_desc(c, t[2]);
     }
     if (event != 0)
-        report_event_int(50, event);
+        report_event_int(E_PatBuild, event);
     region_wrap(desc_elem(t[0]), desc_elem(t[1]), desc_elem(t[2]));
     return pattern_result(pattern_from_elements(stack_need(argv[i]) + extra, desc_elem(t[1])), argv);
 }
@@ -364,7 +364,7 @@ int ZArbno(dptr argv)
         if (s == nullptr)
             return fail_pending();
         elem_desc(s, t[1]);
-        report_event_int(50, PC_Arbno_Simple);
+        report_event_int(E_PatBuild, PC_Arbno_Simple);
         return pattern_result(pattern_from_elements(literal ? 0 : 1, desc_elem(t[1])), argv);
     }
     word k = stack_need(*x);
@@ -376,14 +376,14 @@ int ZArbno(dptr argv)
     if (xe == nullptr)
         return fail_pending();
     elem_desc(xe, t[2]);
-    report_event_int(50, PC_Arbno_X);
+    report_event_int(E_PatBuild, PC_Arbno_X);
     descrip again;
     MakeInt(k + 3, &again);
     struct b_pelem *y = new_pattern_element(desc_elem(t[2]), PC_Arbno_Again, 0, &again);
     if (y == nullptr)
         return fail_pending();
     elem_desc(y, t[3]);
-    report_event_int(50, PC_Arbno_Again);
+    report_event_int(E_PatBuild, PC_Arbno_Again);
     e = desc_elem(t[1]);
     region_wrap(desc_elem(t[0]), e, desc_elem(t[3]));
     xe = desc_elem(t[2]);

@@ -97,7 +97,7 @@ struct b_pelem *copy_pattern(dptr pat)
     word n = head->index;
     if (curpstate->rt.alcpatternelem != alcpatternelem_0)
         for (word k = 0; k < n; k++)
-            report_event_int(49, word(sizeof(struct b_pelem)));
+            report_event_int(E_Pelem, word(sizeof(struct b_pelem)));
     struct b_pelem *room = alcpatternelems(n);
     if (room == nullptr)
         return nullptr;
@@ -150,12 +150,12 @@ void set_successor(struct b_pelem *head, struct b_pelem *s)
    tended across the report. */
 static void report_combine(word value, struct b_pelem *&l, struct b_pelem *&r)
 {
-    if (!event_wanted(50))
+    if (!event_wanted(E_PatBuild))
         return;
     Tended<2> t;
     elem_desc(l, t[0]);
     elem_desc(r, t[1]);
-    report_event_int(50, value);
+    report_event_int(E_PatBuild, value);
     l = desc_elem(t[0]);
     r = desc_elem(t[1]);
 }
@@ -228,7 +228,7 @@ struct b_pelem *make_arbno(struct b_pelem *p)
     if (s == nullptr)
         return nullptr;
     elem_desc(s, t[1]);
-    report_event_int(50, PC_Arbno_Simple);
+    report_event_int(E_PatBuild, PC_Arbno_Simple);
     s = desc_elem(t[1]);
     set_successor(pat_alt(s), s);
     return s;

@@ -44,27 +44,27 @@ int cnv_pattern_0(dptr s, dptr d)
 
 int cnv_pattern_1(dptr s, dptr d)
 {
-    report_event(73, s);
+    report_event(E_CnvSource, s);
     descrip target;
     make_pattern_desc(&empty_pattern, &target);
-    report_event(75, &target);
+    report_event(E_CnvTarget, &target);
     if (s->dword == D_Pattern) {
-        report_event(78, s);
+        report_event(E_CnvSame, s);
         *d = *s;
         return 1;
     }
     word pcode = PC_Any_Cset;
     if (s->dword != D_Cset) {
         if (!cnv_str(s, s)) {
-            report_event(74, s);
+            report_event(E_CnvFail, s);
             return 0;
         }
         pcode = PC_String;
     }
     if (!one_element(s, d, pcode))
         return 0;
-    report_event_int(50, pcode);
-    report_event(81, d);
+    report_event_int(E_PatBuild, pcode);
+    report_event(E_CnvDone, d);
     return 1;
 }
 
