@@ -330,10 +330,12 @@ extern struct threadstate *global_curtstate;
 extern struct progstate *curpstate;
 
 /* The current thread's state and co-expression, in locals of that name. */
-#define CURTSTATE() struct threadstate *curtstate = vqrt_curtstate()
+/* Generated code declares them whether or not it uses them. */
+#define RT_MAYBE_UNUSED __attribute__((unused))
+#define CURTSTATE() struct threadstate *curtstate RT_MAYBE_UNUSED = vqrt_curtstate()
 #define CURTSTATE_AND_CE() \
     CURTSTATE();           \
-    struct b_coexpr *curtstate_ce = curtstate->c
+    struct b_coexpr *curtstate_ce RT_MAYBE_UNUSED = curtstate->c
 
 #define RtField(base, off, type) (*(type *)((char *)(base) + (off)))
 #define tend RtField(curtstate_ce, RT_CE_TEND, struct tend_desc *)

@@ -210,9 +210,12 @@ int rt_call_fixed(oper_fn f, int np, const rt_row *row, int nargs, dptr args, dp
     cur_susp = &s;
     op_state old = enter_op(v, np, row);
     int rc = f(v);
-    leave_op(old);
     cur_susp = prev;
-    return answer(rc, v, &s);
+    /* Answered before the offending expression is put back: a result
+       refused here is this operation's error. */
+    int r = answer(rc, v, &s);
+    leave_op(old);
+    return r;
 }
 
 int rt_call_var(oper_fn_n f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
@@ -227,9 +230,12 @@ int rt_call_var(oper_fn_n f, int np, const rt_row *row, int nargs, dptr args, dp
     cur_susp = &s;
     op_state old = enter_op(v, count, row);
     int rc = f(count, v);
-    leave_op(old);
     cur_susp = prev;
-    return answer(rc, v, &s);
+    /* Answered before the offending expression is put back: a result
+       refused here is this operation's error. */
+    int r = answer(rc, v, &s);
+    leave_op(old);
+    return r;
 }
 
 /* "i to j" is "i to j by 1". */

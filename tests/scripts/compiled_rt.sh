@@ -22,7 +22,7 @@ entry() {   # kind name
     case $kind in
     F) line=$(sed -n '/^functions$/,/^\$endsect$/p' "$db" | grep -m1 "^$name [0-9a-z][0-9a-z] ") ;;
     K) line=$(sed -n '/^keywords$/,/^\$endsect$/p' "$db" | grep -m1 "^$name [0-9a-z][0-9a-z] ") ;;
-    O) line=$(sed -n '/^operators$/,/^\$endsect$/p' "$db" | awk -v n="$name" '$2 == n { print $2, $3; exit }') ;;
+    O) line=$(sed -n '/^operators$/,/^\$endsect$/p' "$db" | awk -v n="$name" '$2 == n && $3 ~ /^[0-9a-z][0-9a-z]$/ && $4 ~ /^[0-9]+\(/ { print $2, $3; exit }') ;;
     esac
     [ -n "$line" ] || { echo "no operation $kind $name in rt.db" >&2; return 1; }
     set -- $line
@@ -39,7 +39,7 @@ for c in "$src"/tests/rt/*.c; do
         text=${text//$ref/$e}
     done
     printf '%s\n' "$text" > "$work/$name.c"
-    if ! cc -std=gnu11 -Wall -Werror -Wno-old-style-definition -I "$rt/include" -o "$work/$name" \
+    if ! cc -std=gnu11 -Wall -Werror -Wno-old-style-definition -Wno-unused-but-set-variable -I "$rt/include" -o "$work/$name" \
             "$work/$name.c" "$rt/lib/rt.a" $libs 2> "$work/$name.cc"; then
         echo "FAIL $name: does not build"; cat "$work/$name.cc"; fail=1; continue
     fi
