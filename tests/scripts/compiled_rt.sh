@@ -8,7 +8,7 @@
 # generator hands out.
 #   compiled_rt.sh BIN_DIR SOURCE_DIR
 set -uo pipefail
-bin=$1 src=$2
+bin=$(cd "$1" && pwd) src=$(cd "$2" && pwd)
 rt=$bin/../rt
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -54,7 +54,7 @@ for c in "$src"/tests/rt/*.c; do
     done
     # The virtual machine's report for the same program, byte for byte.
     if [ -e "$base.qnt" ]; then
-        (cd "$work" && cp "$base.qnt" . && "$bin/qentt" -s "$name.qnt" -o "$name.icx" > /dev/null 2>&1 \
+        (cd "$work" && cp "$base.qnt" . && "$bin/qentt" -s -o "$name.icx" "$name.qnt" > /dev/null 2>&1 \
             && "$bin/veqentx" "$name.icx" > "$name.vm.out" 2> "$name.vm.err")
         if ! diff -u "$work/$name.vm.err" "$work/$name.err" > "$work/diff"; then
             echo "FAIL $name: report differs from the virtual machine's"; cat "$work/diff"; fail=1
