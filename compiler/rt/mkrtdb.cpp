@@ -213,7 +213,10 @@ int main(int argc, char **argv)
         o.nparams = np < 0 ? int(-np) : int(np);
         o.underef = r[2] == "1";
         o.opcode = "Op_Invoke";
-        if (o.variable)
+        /* Record types made at run time are numbered after the program's. */
+        if (r[0] == "constructor")
+            o.call = "rt_call_var(rt_constructor, " + std::to_string(np);
+        else if (o.variable)
             o.call = "rt_call_var(Z" + r[0] + ", " + std::to_string(np);
         else
             o.call = "rt_call_fixed(Z" + r[0] + ", " + std::to_string(np);

@@ -39,6 +39,10 @@ int rt_call_var(oper_fn_n f, int np, const rt_row *row, int nargs, dptr args, dp
 int rt_to(dptr argv);
 int rt_conj(dptr argv);
 
+/* constructor(), numbering the record types it makes after DYNREC_START. */
+int rt_constructor(int nargs, dptr argv);
+void rt_set_dynrec_start(word n);
+
 /* Start-up pieces of rt_call.cpp. */
 void rt_install_suspension(struct progstate *p);
 /* Whether a procedure block is one of the compiled program's (its entry in

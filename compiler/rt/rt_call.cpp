@@ -19,6 +19,7 @@
  * blocks (from proc(), or made by constructor()), strings naming any of
  * them, and integers selecting an argument.
  */
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_set>
@@ -247,6 +248,29 @@ int rt_to(dptr argv)
     w[3] = onedesc;
     int rc = operator_toby(&w[0]);
     argv[0] = w[0];
+    return rc;
+}
+
+namespace {
+std::atomic<word> next_dynrec{1};
+}
+
+void rt_set_dynrec_start(word n)
+{
+    next_dynrec = n;
+}
+
+/* The virtual machine marks a record type made at run time with number -1
+   (its field references then go by name); the program's own types use the
+   numbers below DYNREC_START, so a new type takes the next one above. */
+int rt_constructor(int nargs, dptr argv)
+{
+    int rc = Zconstructor(nargs, argv);
+    if (rc == A_Continue && argv[0].dword == D_Proc) {
+        struct b_proc *bp = &BlkLoc(argv[0])->proc;
+        word expected = -1;
+        std::atomic_ref<word>(bp->nstatic).compare_exchange_strong(expected, next_dynrec++);
+    }
     return rc;
 }
 

@@ -65,8 +65,6 @@ extern struct b_proc *vqrt_builtins[] __attribute__((weak));
 
 namespace {
 
-word dynrec_start;
-
 /* Room kept below the native stack's limit for the error report itself. */
 constexpr size_t StackReserve = 256 * 1024;
 
@@ -196,7 +194,7 @@ extern "C" void vqrt_init_threads(void)
 
 extern "C" void vqrt_dynrec_start_set(word n)
 {
-    dynrec_start = n;
+    rt_set_dynrec_start(n);
 }
 
 extern "C" void vqrt_init(char *name, int *, char **, int trace)

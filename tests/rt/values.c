@@ -7,7 +7,10 @@
  *      L := [1, 2]; put(L, 3); write(*L)
  *      T := table(0); T["a"] := 5; write(T["a"], " ", T["b"])
  *      "write"("by name"); proc("write")("by proc")
+ *      c := constructor("pt", "x"); write(record number of c, twice)
  *   end
+ * The record type made at run time is numbered after DYNREC_START, and the
+ * same call again gives the same type.
  */
 #define COMPILER 1
 #include "rt.h"
@@ -32,6 +35,7 @@ int @F:proc@ (int r_nargs, dptr r_args, dptr r_rslt, continuation r_s_cont);
 int @O:llist@ (int r_nargs, dptr r_args, dptr r_rslt, continuation r_s_cont);
 int @O:size@ (int r_nargs, dptr r_args, dptr r_rslt, continuation r_s_cont);
 int @O:subsc@ (int r_nargs, dptr r_args, dptr r_rslt, continuation r_s_cont);
+int @F:constructor@ (int r_nargs, dptr r_args, dptr r_rslt, continuation r_s_cont);
 int @O:asgn@ (int r_nargs, dptr r_args, dptr r_rslt, continuation r_s_cont);
 
 #define NGlobals 2
@@ -197,6 +201,16 @@ continuation r_s_cont;
    r_signal = @F:proc@(1, &r_f.t.d[6], &r_f.t.d[4], (continuation)NULL);
    r_f.t.d[5].vword.sptr = "by proc";
    r_signal = invoke(2, &r_f.t.d[4], &r_f.t.d[6], (continuation)NULL);
+
+   for (i = 0; i < 2; ++i) {
+      r_f.t.d[4].vword.sptr = "pt";
+      r_f.t.d[4].dword = 2;
+      r_f.t.d[5].vword.sptr = "x";
+      r_f.t.d[5].dword = 1;
+      r_signal = @F:constructor@(2, &r_f.t.d[4], &r_f.t.d[3], (continuation)NULL);
+      MakeInt(BlkLoc(r_f.t.d[3])->Proc.recnum, &r_f.t.d[4]);
+      r_signal = @F:write@(1, &r_f.t.d[4], &r_f.t.d[5], (continuation)NULL);
+      }
 
    tend = r_f.t.previous;
    pfp = r_f.old_pfp;

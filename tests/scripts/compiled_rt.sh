@@ -43,14 +43,18 @@ for c in "$src"/tests/rt/*.c; do
             "$work/$name.c" "$rt/lib/rt.a" $libs 2> "$work/$name.cc"; then
         echo "FAIL $name: does not build"; cat "$work/$name.cc"; fail=1; continue
     fi
-    (cd "$work" && ./"$name" > "$name.out" 2> "$name.err"; echo $? > "$name.status")
-    for kind in out err status; do
-        want=$base.$kind
-        [ -e "$want" ] || want=/dev/null
-        [ "$kind" = status ] && [ ! -e "$base.status" ] && { echo 0 > "$work/want.status"; want=$work/want.status; }
-        if ! diff -u "$want" "$work/$name.$kind" > "$work/diff"; then
-            echo "FAIL $name: $kind differs"; cat "$work/diff"; fail=1
-        fi
+    # Once as it is, once collecting at every allocation and moving every
+    # block, so that a pointer the library fails to tend shows at once.
+    for torture in "" 1; do
+        (cd "$work" && VEQENT_GCTORTURE=$torture ./"$name" > "$name.out" 2> "$name.err"; echo $? > "$name.status")
+        for kind in out err status; do
+            want=$base.$kind
+            [ -e "$want" ] || want=/dev/null
+            [ "$kind" = status ] && [ ! -e "$base.status" ] && { echo 0 > "$work/want.status"; want=$work/want.status; }
+            if ! diff -u "$want" "$work/$name.$kind" > "$work/diff"; then
+                echo "FAIL $name${torture:+ (collector torture)}: $kind differs"; cat "$work/diff"; fail=1
+            fi
+        done
     done
     # The virtual machine's report for the same program, byte for byte.
     if [ -e "$base.qnt" ]; then
