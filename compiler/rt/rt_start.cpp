@@ -147,25 +147,38 @@ void call_line(FILE *f, struct p_frame *fr, const char *at_file, int at_line)
     putc('\n', f);
 }
 
-/* Oldest call first; the caller's position of each call is the line the
-   next-newer frame saved on entry. */
+/*
+ * Oldest call first, although frames link only from newer to older: as in
+ * the virtual machine's traceback, the links are reversed in place and put
+ * back while the lines are written, so a recursion of any depth needs no
+ * memory to report.  The position of each call but the first is the one
+ * its frame saved on entry.
+ */
 void compiled_traceback(FILE *log)
 {
-    struct p_frame *chain[4096];
-    int n = 0;
-    for (struct p_frame *f = vqrt_pfp; f != nullptr && n < 4096; f = f->old_pfp)
-        chain[n++] = f;
-    for (int i = n - 1; i >= 0; i--) {
+    struct p_frame *older = nullptr;
+    for (struct p_frame *f = vqrt_pfp; f != nullptr;) {
+        struct p_frame *next = f->old_pfp;
+        f->old_pfp = older;
+        older = f;
+        f = next;
+    }
+    struct p_frame *newer = older, *back = nullptr;
+    while (newer != nullptr) {
+        struct p_frame *f = newer;
+        newer = f->old_pfp;
+        f->old_pfp = back;
         const char *file = "";
         int line = 0;
-        if (vqrt_line_info && i < n - 1) {
-            rt_debug *d = frame_debug(chain[i]);
+        if (vqrt_line_info && back != nullptr) {
+            rt_debug *d = frame_debug(f);
             file = d->old_fname;
             line = d->old_line;
         }
-        call_line(stderr, chain[i], file, line);
+        back = f;
+        call_line(stderr, f, file, line);
         if (log != nullptr)
-            call_line(log, chain[i], file, line);
+            call_line(log, f, file, line);
     }
     if (log != nullptr) {
         trace_offending_expr(log);

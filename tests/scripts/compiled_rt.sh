@@ -49,9 +49,16 @@ for c in "$src"/tests/rt/*.c; do
         (cd "$work" && VEQENT_GCTORTURE=$torture ./"$name" > "$name.out" 2> "$name.err"; echo $? > "$name.status")
         for kind in out err status; do
             want=$base.$kind
+            got=$work/$name.$kind
             [ -e "$want" ] || want=/dev/null
+            # A report whose length depends on the machine: only its head.
+            if [ "$kind" = err ] && [ -e "$base.errhead" ]; then
+                want=$base.errhead
+                head -n "$(wc -l < "$want")" "$work/$name.err" > "$work/$name.errhead"
+                got=$work/$name.errhead
+            fi
             [ "$kind" = status ] && [ ! -e "$base.status" ] && { echo 0 > "$work/want.status"; want=$work/want.status; }
-            if ! diff -u "$want" "$work/$name.$kind" > "$work/diff"; then
+            if ! diff -u "$want" "$got" > "$work/diff"; then
                 echo "FAIL $name${torture:+ (collector torture)}: $kind differs"; cat "$work/diff"; fail=1
             fi
         done
