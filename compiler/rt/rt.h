@@ -223,7 +223,12 @@ struct b_list {
 };
 
 struct b_table;
-struct b_coexpr;
+
+/* A co-expression block: generated code reads only its result count. */
+struct b_coexpr {
+    word title;
+    word size;
+};
 
 union block {
     word title;
@@ -231,6 +236,7 @@ union block {
     struct b_cset Cset;
     struct b_record Record;
     struct b_list List;
+    struct b_coexpr Coexpr;
 };
 
 /* Descriptors that native code keeps across allocations; the collector
@@ -253,6 +259,7 @@ struct progstate;
 #define RT_TS_K_POS 1704
 #define RT_TS_K_SUBJECT 1720
 #define RT_TS_K_LEVEL 1788
+#define RT_TS_K_CURRENT 1768
 #define RT_PS_K_TRACE 1160
 
 /* ------------------------------------------------------------------ frames */
@@ -288,6 +295,12 @@ struct init_clause {
 #define A_Resume   (-1)
 #define A_Continue (-2)
 #define A_FallThru (-3)
+
+/* How a co-expression is entered (co_chng's switch type): the run time's
+   own codes, never returned as signals. */
+#define A_Coact 8
+#define A_Coret 9
+#define A_Cofail 10
 
 /* ------------------------------------------------------- library variables */
 
@@ -343,6 +356,7 @@ extern struct progstate *curpstate;
 #define k_pos RtField(curtstate, RT_TS_K_POS, struct descrip)
 #define k_subject RtField(curtstate, RT_TS_K_SUBJECT, struct descrip)
 #define k_level RtField(curtstate, RT_TS_K_LEVEL, int32_t)
+#define k_current RtField(curtstate, RT_TS_K_CURRENT, struct descrip)
 #define k_trace IntVal(RtField(curpstate, RT_PS_K_TRACE, struct descrip))
 
 /* ------------------------------------------------------- library routines */
@@ -414,6 +428,10 @@ int invoke(int nargs, dptr args, dptr rslt, continuation succ_cont);
 int apply(dptr proc, dptr list, dptr rslt, continuation succ_cont);
 int apply_self(dptr proc, dptr list, dptr rslt, dptr self, continuation succ_cont);
 int sig_rsm(void);
+union block *create(continuation body, struct b_proc *proc, int ntemps, int wrk_size);
+int activate(dptr val, struct b_coexpr *ce, dptr result);
+struct b_coexpr *popact(struct b_coexpr *ce);
+void co_chng(struct b_coexpr *ncp, dptr valloc, dptr rsltloc, int swtch_typ, int first);
 int cnv_cset(dptr s, dptr d);
 int cnv_int(dptr s, dptr d);
 int cnv_real(dptr s, dptr d);

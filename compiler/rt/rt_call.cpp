@@ -420,3 +420,28 @@ extern "C" int vqrt_sig_rsm(void)
 {
     return RtResume;
 }
+
+/* ---------------------------------------------------------- co-expressions */
+
+/* Co-expressions of compiled programs need bodies run on stacks of their
+   own; until they exist, a program that makes one ends with a clear word
+   rather than misbehave. */
+extern "C" union block *vqrt_create(rt_continuation, struct b_proc *, int, int)
+{
+    syserr("co-expressions are not yet supported in compiled programs");
+}
+
+extern "C" int vqrt_activate(dptr, struct b_coexpr *, dptr)
+{
+    syserr("co-expressions are not yet supported in compiled programs");
+}
+
+extern "C" struct b_coexpr *vqrt_popact(struct b_coexpr *)
+{
+    syserr("co-expressions are not yet supported in compiled programs");
+}
+
+extern "C" void vqrt_co_chng(struct b_coexpr *, dptr, dptr, int, int)
+{
+    syserr("co-expressions are not yet supported in compiled programs");
+}

@@ -41,6 +41,9 @@ constexpr size_t ts_k_pos = offsetof(vm::threadstate, k_pos);
 constexpr size_t ts_k_subject = offsetof(vm::threadstate, k_subject);
 constexpr size_t ts_k_level = offsetof(vm::threadstate, k_level);
 constexpr size_t ps_k_trace = offsetof(vm::progstate, k_trace);
+constexpr size_t ts_k_current = offsetof(vm::threadstate, k_current);
+constexpr size_t ce_size = offsetof(vm::b_coexpr, size);
+constexpr int v_A_Coact = vm::A_Coact, v_A_Coret = vm::A_Coret, v_A_Cofail = vm::A_Cofail;
 static_assert(std::is_same_v<decltype(vm::threadstate::k_level), int32_t>);
 }
 
@@ -87,6 +90,9 @@ static_assert(RT_TS_K_POS == cap::ts_k_pos);
 static_assert(RT_TS_K_SUBJECT == cap::ts_k_subject);
 static_assert(RT_TS_K_LEVEL == cap::ts_k_level);
 static_assert(RT_PS_K_TRACE == cap::ps_k_trace);
+static_assert(RT_TS_K_CURRENT == cap::ts_k_current);
+static_assert(offsetof(::b_coexpr, size) == cap::ce_size);
+static_assert(A_Coact == cap::v_A_Coact && A_Coret == cap::v_A_Coret && A_Cofail == cap::v_A_Cofail);
 static_assert(MaxCvtLen == cap::v_MaxCvtLen);
 
 /* Descriptor words and flags. */
