@@ -404,6 +404,13 @@ extern struct progstate *curpstate;
 #define def_c_dbl vqrt_def_c_dbl
 #define def_ec_int vqrt_def_ec_int
 #define def_eint vqrt_def_eint
+#define equiv vqrt_equiv
+#define retderef vqrt_retderef
+#define SubStr vqrt_substr
+#define atrace vqrt_atrace
+#define failtrace vqrt_failtrace
+#define rtrace vqrt_rtrace
+#define strace vqrt_strace
 #define view_fldlookup vqrt_view_fldlookup
 #define fldlookup vqrt_fldlookup
 #define view_self vqrt_view_self
@@ -454,6 +461,13 @@ int def_c_int(dptr s, word df, word *d);
 int def_c_dbl(dptr s, double df, double *d);
 int def_ec_int(dptr s, word df, word *d);
 int def_eint(dptr s, word df, dptr d);
+int equiv(dptr a, dptr b);
+void retderef(dptr r, word *low, word *high);
+void SubStr(dptr result, dptr var, word len, word pos);
+void atrace(void);
+void failtrace(void);
+void rtrace(void);
+void strace(void);
 int view_fldlookup(struct b_record **rp, const char *name);
 int fldlookup(struct b_record *rp, const char *name);
 int view_self(dptr dp);
@@ -472,6 +486,16 @@ RT_NORETURN void stack_overflow(void);
 #define DerefAny(s, d)                                                         \
     (Var(*(s)) ? (void)(*(d) = *(dptr)((word *)VarLoc(*(s)) + Offset(*(s)))) \
      : Tvar(*(s)) ? deref((s), (d)) : (void)(*(d) = *(s)))
+
+/* The other dereferencing forms generated code writes: an element of a
+   structure, a named variable. */
+#define DerefElem(s, d) DerefAny(s, d)
+#define DerefPlain(s, d) DerefAny(s, d)
+
+/* An initial clause runs once: InitBegin is true the first time only. */
+#define InitBegin(ic) ((ic).done ? 0 : ((ic).done = 1))
+#define InitEnd(ic) ((void)((ic).done = 1))
+#define InitLeave(ic) ((void)0)
 
 /* The checkpoint countdown of the virtual machine (its threads' safe
    point), and the native stack's overflow check. */

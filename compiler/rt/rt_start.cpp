@@ -23,6 +23,7 @@
 
 #include "common/sysinfo.h"
 #include "compiler/rt/rt_adapt.h"
+#include "runtime/compare.h"
 #include "runtime/exit.h"
 #include "runtime/image.h"
 #include "runtime/ipcpos.h"
@@ -377,11 +378,13 @@ extern "C" [[noreturn]] void vqrt_stack_overflow(void)
     fatalerr(301, nullptr);
 }
 
-extern "C" void vqrt_ctrace(void)
-{
-    /* Call tracing of compiled procedures: the frame is not yet linked
-       when this runs, so there is nothing to show beyond the level. */
-}
+/* Tracing of compiled procedures (&trace under -fd) is not written yet:
+   calls, returns, failures and suspensions are not shown. */
+extern "C" void vqrt_ctrace(void) {}
+extern "C" void vqrt_atrace(void) {}
+extern "C" void vqrt_failtrace(void) {}
+extern "C" void vqrt_rtrace(void) {}
+extern "C" void vqrt_strace(void) {}
 
 extern "C" void vqrt_poll_event(void)
 {
@@ -456,6 +459,33 @@ extern "C" int vqrt_def_eint(dptr s, word df, dptr d)
         return 1;
     }
     return cnv_to_int_exact(s, d);
+}
+
+extern "C" int vqrt_equiv(dptr a, dptr b) { return equiv(a, b); }
+
+/* A substring trapped variable of var; the caller checks for a null block. */
+extern "C" void vqrt_substr(dptr result, dptr var, word len, word pos)
+{
+    struct b_tvsubs *t = alcsubstrtv(len, pos, var);
+    result->vword.bptr = reinterpret_cast<union block *>(t);
+    result->dword = D_Tvsubs;
+}
+
+/*
+ * A value returned from a procedure must not be a variable of the frame
+ * that goes away (its locals between low and high, or its arguments): such
+ * a variable, or a substring of one, is replaced by its value.
+ */
+extern "C" void vqrt_retderef(dptr r, word *low, word *high)
+{
+    dptr v = r;
+    if (r->dword == D_Tvsubs)
+        v = &BlkLoc(*r)->tvsubs.ssvar;
+    if (!Var(*v))
+        return;
+    word *at = reinterpret_cast<word *>(v->vword.descptr) + Offset(*v);
+    if (at >= low && at < high)
+        deref(r, r);
 }
 
 /* ------------------------------------------------------------ field names */
