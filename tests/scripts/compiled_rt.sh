@@ -46,7 +46,10 @@ for c in "$src"/tests/rt/*.c; do
     # Once as it is, once collecting at every allocation and moving every
     # block, so that a pointer the library fails to tend shows at once.
     for torture in "" 1; do
-        (cd "$work" && VEQENT_GCTORTURE=$torture ./"$name" > "$name.out" 2> "$name.err"; echo $? > "$name.status")
+        args=()
+        [ -e "$base.args" ] && read -r -a args < "$base.args"
+        (cd "$work" && VEQENT_GCTORTURE=$torture ./"$name" "${args[@]}" > "$name.out" 2> "$name.err"
+         echo $? > "$name.status")
         for kind in out err status; do
             want=$base.$kind
             got=$work/$name.$kind
