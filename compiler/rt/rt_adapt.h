@@ -54,6 +54,7 @@ void rt_register_block(struct b_proc *bp);
 bool rt_make_list(int n, const descrip *v, dptr result);
 
 extern "C" {
+int vqrt_invoke(int nargs, dptr args, dptr rslt, rt_continuation k);
 extern int vqrt_largeints;
 extern int vqrt_err_conv;
 }

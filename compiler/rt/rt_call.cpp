@@ -157,10 +157,14 @@ void leave_op(const op_state &old)
  * The routine in the interpreter slot of a compiled program: a
  * suspension.  cargp[0] holds the value.
  */
+int rt_call_from_native();
+
 int rt_suspend(int fsig, dptr cargp)
 {
+    if (fsig == 0)
+        return rt_call_from_native();
     rt_susp *s = cur_susp;
-    if (fsig == 0 || s == nullptr)
+    if (s == nullptr)
         syserr("the interpreter was entered from a compiled program");
     check_answer(s->row, 4, "suspended");
     if (large_result(&cargp[0]))
@@ -309,6 +313,42 @@ bool rt_make_list(int n, const descrip *src, dptr result)
 }
 
 /* ------------------------------------------------------------ invocation */
+
+/*
+ * Run-time code that calls a procedure of the program (a signal handler,
+ * say) writes a call sequence and runs the interpreter on it, with the
+ * procedure and its n arguments just below the stack top.  In a compiled
+ * program that procedure is called here instead, and its result put where
+ * the sequence would have left it: the top descriptor of the stack.
+ */
+namespace {
+
+int rt_call_from_native()
+{
+    struct threadstate *ts = get_curtstate();
+    struct b_coexpr *c = ts->c;
+    char *code = reinterpret_cast<char *>(ts->cfc_ipc);
+    if (code == nullptr || c->ipc != code)
+        syserr("the interpreter was entered from a compiled program");
+    word span;
+    std::memcpy(&span, code + 8, sizeof span);    /* the mark's label: 16n + 48 */
+    int n = int((span - 48) / 16);
+    dptr slots = reinterpret_cast<dptr>(c->sp + 1 - 2 * (n + 1));
+    Tended<1> result;
+    result[0] = nulldesc;
+    rt_susp *saved = cur_susp;
+    cur_susp = nullptr;
+    int sig = vqrt_invoke(n + 1, slots, &result[0], nullptr);
+    cur_susp = saved;
+    if (sig == RtResume)
+        return A_CallFail;
+    if (sig != RtContinue)
+        syserr("a procedure called from the run time left through a label");
+    *reinterpret_cast<dptr>(c->sp - 1) = result[0];
+    return A_CallResult;
+}
+
+}  // namespace
 
 namespace {
 

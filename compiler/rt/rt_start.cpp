@@ -294,6 +294,18 @@ extern "C" void vqrt_init(char *name, int *, char **, int trace)
             register_static_block(vqrt_builtins[i]);
 
     init_main_coexpr(mstksize);
+    /* The interpreter stack of &main stays empty but for one null
+       descriptor, so that run-time code that pushes a call above the top
+       (signal handlers) finds a valid top and the collector a valid stack. */
+    {
+        struct b_coexpr *c = roottstate.c;
+        *reinterpret_cast<dptr>(c->es_stackbase) = nulldesc;
+        c->sp = c->es_stackbase + 1;
+        c->pfp = nullptr;
+        c->efp = nullptr;
+        c->gfp = nullptr;
+        c->ilevel = 0;
+    }
     init_event_codes();
     if (rootpstate.dynrecs == nullptr) {
         rootpstate.dynrecs = static_cast<struct dynrec_node **>(std::calloc(16, sizeof(struct dynrec_node *)));
@@ -386,9 +398,13 @@ extern "C" void vqrt_failtrace(void) {}
 extern "C" void vqrt_rtrace(void) {}
 extern "C" void vqrt_strace(void) {}
 
+/* The checkpoint: window events, trapped signals (their handlers run
+   here, as the interpreter runs them at its own), the threads' safe point. */
 extern "C" void vqrt_poll_event(void)
 {
     vqrt_pollctr = pollevent();
+    if (curpstate->interrupt_flags & 4)
+        run_pending_signals();
     if (thread_stop_requested)
         thread_control_safepoint();
 }
