@@ -7,6 +7,7 @@
  *      L := [1, 2]; put(L, 3); write(*L)
  *      T := table(0); T["a"] := 5; write(T["a"], " ", T["b"])
  *      "write"("by name"); proc("write")("by proc"); write ! ["by", " apply"]
+ *      write("+"(1, 2))
  *      c := constructor("pt", "x"); write(record number of c, twice)
  *   end
  * The record type made at run time is numbered after DYNREC_START, and the
@@ -208,6 +209,13 @@ continuation r_s_cont;
    r_f.t.d[6].dword = 6;
    r_signal = @O:llist@(2, &r_f.t.d[5], &r_f.t.d[7], (continuation)NULL);
    r_signal = apply(&r_f.t.d[4], &r_f.t.d[7], &r_f.t.d[8], (continuation)NULL);
+
+   r_f.t.d[4].vword.sptr = "+";
+   r_f.t.d[4].dword = 1;
+   MakeInt(1, &r_f.t.d[5]);
+   MakeInt(2, &r_f.t.d[6]);
+   r_signal = invoke(3, &r_f.t.d[4], &r_f.t.d[7], (continuation)NULL);
+   r_signal = @F:write@(1, &r_f.t.d[7], &r_f.t.d[8], (continuation)NULL);
 
    for (i = 0; i < 2; ++i) {
       r_f.t.d[4].vword.sptr = "pt";
