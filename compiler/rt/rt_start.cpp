@@ -390,16 +390,82 @@ extern "C" [[noreturn]] void vqrt_stack_overflow(void)
     fatalerr(301, nullptr);
 }
 
-/* Tracing of compiled procedures (&trace under -fd) is not written yet:
-   calls, returns, failures and suspensions are not shown. */
-extern "C" void vqrt_ctrace(void) {}
-extern "C" void vqrt_atrace(void) {}
-extern "C" void vqrt_failtrace(void) {}
-extern "C" void vqrt_rtrace(void) {}
-extern "C" void vqrt_strace(void) {}
+/* ---------------------------------------------------------------- tracing */
 
-/* The checkpoint: window events, trapped signals (their handlers run
-   here, as the interpreter runs them at its own), the threads' safe point. */
+/* The run time's trace lines (trace.cpp). */
+void ctrace(dptr callee, int nargs, dptr args);
+void rtrace(dptr callee, dptr value);
+void failtrace(dptr callee);
+void strace(dptr callee, dptr value);
+void atrace(dptr callee);
+
+namespace {
+
+/*
+ * The lines &trace asks for, written by the run time's own routines for
+ * the procedure of the current compiled frame (which -fd gives its block)
+ * at the current position; each line lowers &trace by one, as in the
+ * interpreter.  False when there is nothing to trace.
+ */
+bool trace_due(descrip *callee)
+{
+    struct p_frame *f = vqrt_pfp;
+    word &k = curpstate->k_trace.vword.integr;
+    if (f == nullptr || k == 0 || !vqrt_debug_info)
+        return false;
+    rt_debug *d = frame_debug(f);
+    if (d->proc == nullptr)
+        return false;
+    k--;
+    const char *file;
+    word line;
+    compiled_where(&file, &line);
+    /* ctrace reads the position at the code address, the others just
+       before it. */
+    get_curtstate()->c->ipc = curpstate->code_base + 4;
+    MakeDesc(D_Proc, reinterpret_cast<union block *>(d->proc), callee);
+    return true;
+}
+
+}  // namespace
+
+extern "C" void vqrt_ctrace(void)
+{
+    descrip callee;
+    if (!trace_due(&callee))
+        return;
+    word np = BlkLoc(callee)->proc.nparam;
+    ctrace(&callee, int(np < 0 ? -np : np), get_curtstate()->glbl_argp);
+}
+
+extern "C" void vqrt_rtrace(void)
+{
+    descrip callee;
+    if (trace_due(&callee))
+        rtrace(&callee, vqrt_pfp->rslt != nullptr ? vqrt_pfp->rslt : &nulldesc);
+}
+
+extern "C" void vqrt_failtrace(void)
+{
+    descrip callee;
+    if (trace_due(&callee))
+        failtrace(&callee);
+}
+
+extern "C" void vqrt_strace(void)
+{
+    descrip callee;
+    if (trace_due(&callee))
+        strace(&callee, vqrt_pfp->rslt != nullptr ? vqrt_pfp->rslt : &nulldesc);
+}
+
+extern "C" void vqrt_atrace(void)
+{
+    descrip callee;
+    if (trace_due(&callee))
+        atrace(&callee);
+}
+
 extern "C" void vqrt_poll_event(void)
 {
     vqrt_pollctr = pollevent();

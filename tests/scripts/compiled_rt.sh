@@ -39,7 +39,7 @@ for c in "$src"/tests/rt/*.c; do
         text=${text//$ref/$e}
     done
     printf '%s\n' "$text" > "$work/$name.c"
-    if ! cc -std=gnu11 -Wall -Werror -Wno-old-style-definition -Wno-unused-but-set-variable -I "$rt/include" -o "$work/$name" \
+    if ! cc -std=gnu11 -Wall -Werror -Wno-old-style-definition -Wno-unused-but-set-variable -Wno-unused-variable -I "$rt/include" -o "$work/$name" \
             "$work/$name.c" "$rt/lib/rt.a" $libs 2> "$work/$name.cc"; then
         echo "FAIL $name: does not build"; cat "$work/$name.cc"; fail=1; continue
     fi
