@@ -7,7 +7,7 @@
  *      L := [1, 2]; put(L, 3); write(*L)
  *      T := table(0); T["a"] := 5; write(T["a"], " ", T["b"])
  *      "write"("by name"); proc("write")("by proc"); write ! ["by", " apply"]
- *      write("+"(1, 2))
+ *      write("+"(1, 2)); write(4611686018427387904 * 4)
  *      c := constructor("pt", "x"); write(record number of c, twice)
  *   end
  * The record type made at run time is numbered after DYNREC_START, and the
@@ -37,6 +37,7 @@ int @O:llist@ (int r_nargs, dptr r_args, dptr r_rslt, continuation r_s_cont);
 int @O:size@ (int r_nargs, dptr r_args, dptr r_rslt, continuation r_s_cont);
 int @O:subsc@ (int r_nargs, dptr r_args, dptr r_rslt, continuation r_s_cont);
 int @F:constructor@ (int r_nargs, dptr r_args, dptr r_rslt, continuation r_s_cont);
+int @O:mult@ (int r_nargs, dptr r_args, dptr r_rslt, continuation r_s_cont);
 int @O:asgn@ (int r_nargs, dptr r_args, dptr r_rslt, continuation r_s_cont);
 
 #define NGlobals 2
@@ -216,6 +217,12 @@ continuation r_s_cont;
    MakeInt(2, &r_f.t.d[6]);
    r_signal = invoke(3, &r_f.t.d[4], &r_f.t.d[7], (continuation)NULL);
    r_signal = @F:write@(1, &r_f.t.d[7], &r_f.t.d[8], (continuation)NULL);
+
+   /* with large integers (largeints 1) the product is one */
+   MakeInt(4611686018427387904, &r_f.t.d[4]);
+   MakeInt(4, &r_f.t.d[5]);
+   r_signal = @O:mult@(2, &r_f.t.d[4], &r_f.t.d[6], (continuation)NULL);
+   r_signal = @F:write@(1, &r_f.t.d[6], &r_f.t.d[7], (continuation)NULL);
 
    for (i = 0; i < 2; ++i) {
       r_f.t.d[4].vword.sptr = "pt";
