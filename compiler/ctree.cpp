@@ -368,8 +368,13 @@ tree_node *invoke_node(const tree_node *pos, tree_node *callee, tree_node *args)
                     auto *lit = static_cast<literal_sym *>(a->slots[0].p);
                     return str_intern(decode_literal(lit->text, lit->length).c_str());
                 };
-                record_sym *saved = cur_record;
                 const char *rname = text(v[0]);
+                // The same call made twice yields the same constructor at
+                // run time: the type is declared once.
+                global_sym *known = glob_lookup(rname);
+                if (known != nullptr && (known->flags & F_Record) && known->link != nullptr)
+                    return t;
+                record_sym *saved = cur_record;
                 declare_record(rname, pos);
                 for (int i = 1; i < n; i++) {
                     const char *f = text(v[static_cast<size_t>(i)]);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -522,6 +523,12 @@ int compiler_main(int argc, char **argv)
         std::string db = runtime_path + "/rt/lib/rt.db";
         load_database(db.c_str());
         link_libraries.push_back(runtime_path + "/rt/lib/rt.a");
+#ifdef VQRT_LINK_LIBS
+        // What rt.a needs after it, as the build that made it named them.
+        std::istringstream rt_libs(VQRT_LINK_LIBS);
+        for (std::string w; rt_libs >> w;)
+            link_libraries.push_back(w);
+#endif
     }
 
     for (int i = opt_index; i < argc && std::strcmp(argv[i], "-x") != 0; i++) {

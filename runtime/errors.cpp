@@ -120,6 +120,8 @@ static void offending_line(FILE *f, struct threadstate *ts)
  * to it: a program that converts thousands of errors with &error must not
  * create, or open and close, the log thousands of times.
  */
+const struct err_site_hook *err_site = nullptr;
+
 void err_msg(int n, dptr v)
 {
     int e = errno;   /* before anything below can change it */
@@ -154,20 +156,23 @@ void err_msg(int n, dptr v)
         report_event_int(E_Error, errnum);
 
     struct b_coexpr *ce = ts->c;
-    bool inproc = ce != nullptr && ce->pfp != nullptr;
     const char *file = "?";
     word line = 0;
+    int site = err_site != nullptr ? err_site->where(&file, &line) : ce != nullptr && ce->pfp != nullptr;
+    bool inproc = site != 0;
     if (inproc) {
         word k = IntVal(p->k_error);
-        if (k != 0) {
+        if (k != 0 && site == 1) {
             /* A negative count converts every error: it only moves away
                from zero (and stops at the most negative value). */
             if (k != LLONG_MIN)
                 MakeInt(k - 1, &p->k_error);
             return;
         }
-        file = ipc_file_name(ce->ipc);
-        line = ipc_line(ce->ipc);
+        if (err_site == nullptr) {
+            file = ipc_file_name(ce->ipc);
+            line = ipc_line(ce->ipc);
+        }
         fprintf(stderr, "\nRun-time error %d\n", errnum);
         fprintf(stderr, "File %s; Line %lld\n", file, (long long)line);
     } else {
@@ -189,7 +194,10 @@ void err_msg(int n, dptr v)
             offending_line(log, ts);
             fputs("Traceback:\n", log);
         }
-        traceback(log);
+        if (err_site != nullptr)
+            err_site->traceback(log);
+        else
+            traceback(log);
         if (log != nullptr)
             fprintf(stderr, "Complete error traceback written to %s\n\n", logname);
         fflush(stderr);

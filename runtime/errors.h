@@ -13,6 +13,7 @@
 #define VEQENT_RUNTIME_ERRORS_H
 
 #include <cstdint>
+#include <cstdio>
 #include "runtime/value.h"
 
 struct errtab {
@@ -36,6 +37,18 @@ const char *error_text(int n);
 void err_msg(int n, dptr v);
 void err_msg_int(int n, word i);
 void err_msg_real(int n, double r);
+
+/*
+ * Where an error happened, for code that runs without interpreter frames
+ * (programs compiled to C): when set, `where` answers 0 outside any
+ * procedure, 1 inside one, 2 inside one where no error may be converted,
+ * and gives the position; `traceback` writes the calls.
+ */
+struct err_site_hook {
+    int (*where)(const char **file, word *line);
+    void (*traceback)(FILE *log);
+};
+extern const struct err_site_hook *err_site;
 
 /* Leave error n pending in the current thread, without or with a value. */
 void set_pending_error(int n);

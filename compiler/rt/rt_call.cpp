@@ -1,0 +1,487 @@
+/*
+ * Calls between compiled code and the virtual machine's routines.
+ *
+ * A compiled operation call hands over an argument vector, a result
+ * location and a success continuation; a routine of the virtual machine
+ * takes an argument vector whose slot 0 receives the result, and suspends
+ * by calling the interpreter slot of its program.  The adapters translate:
+ * they build the vector (tended, since the routine may allocate), install
+ * the continuation as the current one, and the suspension routine that
+ * stands in the interpreter slot calls it.  When the rest of the expression
+ * fails (A_Resume) the routine goes on with its next value; any other
+ * answer of the continuation is a label the compiled code must get back to,
+ * so it travels in the suspension record while the routine unwinds with an
+ * answer of our own, and the adapter returns it.
+ *
+ * invoke and apply take every procedure value: the program's compiled
+ * procedures, record constructors and builtin blocks (entries in the
+ * compiled convention, registered at start-up), the virtual machine's own
+ * blocks (from proc(), or made by constructor()), strings naming any of
+ * them, and integers selecting an argument.
+ */
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "compiler/rt/rt_adapt.h"
+#include "runtime/exit.h"
+
+namespace {
+
+/* The answer a routine unwinds with while a label travels outward; no
+   routine of the virtual machine gives it. */
+constexpr int RtUnwind = 100;
+
+/* One call's suspension context. */
+struct rt_susp {
+    rt_continuation k;     /* null: the first value is the result */
+    dptr rslt;
+    const rt_row *row;
+    int sig;               /* the continuation's answer while unwinding */
+};
+thread_local rt_susp *cur_susp;
+
+std::unordered_set<const b_proc *> compiled_blocks;
+
+/*
+ * n descriptors linked into the current co-expression's tend chain for
+ * the lifetime of one call: the routine called and the collector see them
+ * as the interpreter's own argument block.
+ */
+class ArgBlock
+{
+public:
+    explicit ArgBlock(int n)
+    {
+        size_t bytes = offsetof(tend_desc, d) + sizeof(descrip) * size_t(n < 1 ? 1 : n);
+        rec_ = n <= Inline ? reinterpret_cast<tend_desc *>(buf_) : static_cast<tend_desc *>(std::malloc(bytes));
+        if (rec_ == nullptr)
+            fatalerr(305, nullptr);
+        rec_->num = n;
+        for (int i = 0; i < n; i++)
+            rec_->d[i] = nulldesc;
+        ce_ = get_curtstate()->c;
+        rec_->previous = ce_->tend;
+        ce_->tend = rec_;
+    }
+    ~ArgBlock()
+    {
+        ce_->tend = rec_->previous;
+        if (reinterpret_cast<char *>(rec_) != buf_)
+            std::free(rec_);
+    }
+    ArgBlock(const ArgBlock &) = delete;
+    ArgBlock &operator=(const ArgBlock &) = delete;
+    dptr v() { return rec_->d; }
+
+private:
+    static constexpr int Inline = 12;
+    alignas(16) char buf_[offsetof(tend_desc, d) + sizeof(descrip) * Inline];
+    tend_desc *rec_;
+    b_coexpr *ce_;
+};
+
+#ifdef VQRT_CHECK_ANSWERS
+/* Debug and sanitizer builds hold every answer against the row's return
+   letters: a row that understates them would mislead the compiler. */
+void check_answer(const rt_row *row, int bit, const char *what)
+{
+    if (row != nullptr && !(row->returns & bit)) {
+        std::fprintf(stderr, "operation \"%s\" %s, which its description does not allow\n", row->name, what);
+        syserr("operation answer contradicts its description");
+    }
+}
+#else
+inline void check_answer(const rt_row *, int, const char *) {}
+#endif
+
+/* Without large integers an overflow the virtual machine would turn into
+   a large integer is an error; true when it was converted to failure. */
+bool large_result(dptr v)
+{
+    if (vqrt_largeints || v->dword != D_Lrgint)
+        return false;
+    err_msg(203, nullptr);
+    return true;
+}
+
+/* The virtual machine's answer in the compiled convention. */
+int answer(int rc, dptr v, rt_susp *s)
+{
+    switch (rc) {
+    case A_Continue:
+        check_answer(s->row, 1, "returned");
+        if (large_result(&v[0]))
+            return RtResume;
+        *s->rslt = v[0];
+        return RtContinue;
+    case A_Resume:
+        check_answer(s->row, 2, "failed");
+        return RtResume;
+    case RtUnwind:
+        return s->sig;
+    default:
+        syserr("unexpected answer of an operation called from compiled code");
+    }
+}
+
+/* What the virtual machine's traceback shows as the offending
+   expression: the operation being called and its arguments, set for the
+   duration of each call. */
+struct op_state {
+    dptr args;
+    word nargs;
+    word op;
+};
+
+op_state enter_op(dptr v, int count, const rt_row *row)
+{
+    struct threadstate *ts = get_curtstate();
+    op_state old{ts->op_args, ts->op_nargs, ts->c->current_op};
+    ts->op_args = v;
+    ts->op_nargs = count;
+    ts->c->current_op = row != nullptr ? row->opcode : 0;
+    return old;
+}
+
+void leave_op(const op_state &old)
+{
+    struct threadstate *ts = get_curtstate();
+    ts->op_args = old.args;
+    ts->op_nargs = old.nargs;
+    ts->c->current_op = old.op;
+}
+
+/*
+ * The routine in the interpreter slot of a compiled program: a
+ * suspension.  cargp[0] holds the value.
+ */
+int rt_call_from_native();
+
+int rt_suspend(int fsig, dptr cargp)
+{
+    if (fsig == 0)
+        return rt_call_from_native();
+    rt_susp *s = cur_susp;
+    if (s == nullptr)
+        syserr("the interpreter was entered from a compiled program");
+    check_answer(s->row, 4, "suspended");
+    if (large_result(&cargp[0]))
+        return A_Resume;
+    *s->rslt = cargp[0];
+    if (s->k == nullptr) {
+        s->sig = RtContinue;
+        return RtUnwind;
+    }
+    cur_susp = nullptr;
+    /* The continuation's own calls set the offending expression afresh;
+       until then there is none (the suspended call's vector is no
+       operation of the code that runs now). */
+    op_state old = enter_op(nullptr, 0, nullptr);
+    int sig = s->k();
+    leave_op(old);
+    cur_susp = s;
+    if (sig == RtResume)
+        return A_Resume;
+    s->sig = sig;
+    return RtUnwind;
+}
+
+descrip trash_local;
+
+/* Copies (or dereferences) the compiled arguments into the vector. */
+void fill(dptr v, int count, const rt_row *row, int nargs, dptr args)
+{
+    if (row != nullptr && row->block != nullptr)
+        MakeDesc(D_Proc, reinterpret_cast<union block *>(row->block), &v[0]);
+    for (int i = 1; i <= count && i <= nargs; i++) {
+        if (row != nullptr && row->underef)
+            v[i] = args[i - 1];
+        else
+            deref(&args[i - 1], &v[i]);
+    }
+}
+
+}  // namespace
+
+int rt_call_fixed(oper_fn f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
+{
+    ArgBlock a(np + 1);
+    dptr v = a.v();
+    fill(v, np, row, nargs, args);
+    rt_susp s{k, rslt != nullptr ? rslt : &trash_local, row, 0};
+    rt_susp *prev = cur_susp;
+    cur_susp = &s;
+    op_state old = enter_op(v, np, row);
+    int rc = f(v);
+    cur_susp = prev;
+    /* Answered before the offending expression is put back: a result
+       refused here is this operation's error. */
+    int r = answer(rc, v, &s);
+    leave_op(old);
+    return r;
+}
+
+int rt_call_var(oper_fn_n f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
+{
+    int leading = -np - 1;
+    int count = nargs > leading ? nargs : leading;
+    ArgBlock a(count + 1);
+    dptr v = a.v();
+    fill(v, count, row, nargs, args);
+    rt_susp s{k, rslt != nullptr ? rslt : &trash_local, row, 0};
+    rt_susp *prev = cur_susp;
+    cur_susp = &s;
+    op_state old = enter_op(v, count, row);
+    int rc = f(count, v);
+    cur_susp = prev;
+    /* Answered before the offending expression is put back: a result
+       refused here is this operation's error. */
+    int r = answer(rc, v, &s);
+    leave_op(old);
+    return r;
+}
+
+/* "i to j" is "i to j by 1". */
+int rt_to(dptr argv)
+{
+    Tended<4> w;
+    for (int i = 0; i < 3; i++)
+        w[i] = argv[i];
+    w[3] = onedesc;
+    int rc = operator_toby(&w[0]);
+    argv[0] = w[0];
+    return rc;
+}
+
+namespace {
+std::atomic<word> next_dynrec{1};
+}
+
+void rt_set_dynrec_start(word n)
+{
+    next_dynrec = n;
+}
+
+/* The virtual machine marks a record type made at run time with number -1
+   (its field references then go by name); the program's own types use the
+   numbers below DYNREC_START, so a new type takes the next one above. */
+int rt_constructor(int nargs, dptr argv)
+{
+    int rc = Zconstructor(nargs, argv);
+    if (rc == A_Continue && argv[0].dword == D_Proc) {
+        struct b_proc *bp = &BlkLoc(argv[0])->proc;
+        word expected = -1;
+        std::atomic_ref<word>(bp->nstatic).compare_exchange_strong(expected, next_dynrec++);
+    }
+    return rc;
+}
+
+/* x & y: y. */
+int rt_conj(dptr argv)
+{
+    argv[0] = argv[2];
+    return A_Continue;
+}
+
+void rt_install_suspension(struct progstate *p)
+{
+    p->rt.interp = rt_suspend;
+}
+
+bool rt_is_compiled_block(const struct b_proc *bp)
+{
+    return compiled_blocks.count(bp) != 0;
+}
+
+void rt_register_block(struct b_proc *bp)
+{
+    compiled_blocks.insert(bp);
+}
+
+bool rt_make_list(int n, const descrip *src, dptr result)
+{
+    ArgBlock a(n + 1);
+    dptr v = a.v();
+    for (int i = 0; i < n; i++)
+        v[i + 1] = src[i];
+    if (operator_llist(n, v) != A_Continue)
+        return false;
+    *result = v[0];
+    return true;
+}
+
+/* ------------------------------------------------------------ invocation */
+
+/*
+ * Run-time code that calls a procedure of the program (a signal handler,
+ * say) writes a call sequence and runs the interpreter on it, with the
+ * procedure and its n arguments just below the stack top.  In a compiled
+ * program that procedure is called here instead, and its result put where
+ * the sequence would have left it: the top descriptor of the stack.
+ */
+namespace {
+
+int rt_call_from_native()
+{
+    struct threadstate *ts = get_curtstate();
+    struct b_coexpr *c = ts->c;
+    char *code = reinterpret_cast<char *>(ts->cfc_ipc);
+    if (code == nullptr || c->ipc != code)
+        syserr("the interpreter was entered from a compiled program");
+    word span;
+    std::memcpy(&span, code + 8, sizeof span);    /* the mark's label: 16n + 48 */
+    int n = int((span - 48) / 16);
+    dptr slots = reinterpret_cast<dptr>(c->sp + 1 - 2 * (n + 1));
+    Tended<1> result;
+    result[0] = nulldesc;
+    rt_susp *saved = cur_susp;
+    cur_susp = nullptr;
+    int sig = vqrt_invoke(n + 1, slots, &result[0], nullptr);
+    cur_susp = saved;
+    if (sig == RtResume)
+        return A_CallFail;
+    if (sig != RtContinue)
+        syserr("a procedure called from the run time left through a label");
+    *reinterpret_cast<dptr>(c->sp - 1) = result[0];
+    return A_CallResult;
+}
+
+}  // namespace
+
+namespace {
+
+typedef int (*compiled_fn)(int, dptr, dptr, rt_continuation);
+
+/* A virtual machine block called in its own convention. */
+const rt_row vm_block_row = {"procedure", 0, 31, nullptr, Op_Invoke};
+const rt_row vm_block_row_u = {"procedure", 1, 31, nullptr, Op_Invoke};
+
+int call_block(struct b_proc *bp, int nargs, dptr args, dptr rslt, rt_continuation k)
+{
+    if (rt_is_compiled_block(bp))
+        return reinterpret_cast<compiled_fn>(reinterpret_cast<any_fn>(bp->entryp.ccode))(nargs, args, rslt, k);
+    if (bp->ndynam == -1) {
+        const rt_row *row = bp->nstatic == -1 ? &vm_block_row_u : &vm_block_row;
+        rt_row own = *row;
+        own.block = bp;
+        if (bp->nparam < 0)
+            return rt_call_var(entry_fn_n(bp), int(bp->nparam), &own, nargs, args, rslt, k);
+        return rt_call_fixed(entry_fn(bp), int(bp->nparam), &own, nargs, args, rslt, k);
+    }
+    if (bp->ndynam == -2) {
+        rt_row own = vm_block_row;
+        own.block = bp;
+        return rt_call_var(entry_fn_n(bp), -1, &own, nargs < bp->nparam ? int(bp->nparam) : nargs, args, rslt, k);
+    }
+    syserr("a procedure of interpreted code was called from a compiled program");
+}
+
+}  // namespace
+
+extern "C" int vqrt_invoke(int nargs, dptr args, dptr rslt, rt_continuation k)
+{
+    Tended<2> t;
+    dptr callee = &t[0], name = &t[1];
+    deref(&args[0], callee);
+    int n = nargs - 1;
+    if (callee->dword == D_Proc)
+        return call_block(&BlkLoc(*callee)->proc, n, args + 1, rslt, k);
+    descrip iv;
+    if (callee->dword == D_Integer || (!Qual(*callee) && cnv_int(callee, &iv))) {
+        word i = callee->dword == D_Integer ? IntVal(*callee) : IntVal(iv);
+        if (i <= 0)
+            i += n + 1;
+        if (i < 1 || i > n)
+            return RtResume;
+        *rslt = args[i];
+        return RtContinue;
+    }
+    if (cnv_str(callee, name)) {
+        if (struct b_proc *bp = find_proc(name, n))
+            return call_block(bp, n, args + 1, rslt, k);
+        if (cnv_int(name, &iv)) {
+            args[0] = iv;
+            return vqrt_invoke(nargs, args, rslt, k);
+        }
+    }
+    err_msg(106, callee);
+    return RtResume;
+}
+
+namespace {
+
+int apply_list(dptr proc, dptr list, dptr rslt, dptr self, rt_continuation k)
+{
+    Tended<1> tl;
+    descrip &l = tl[0];
+    deref(list, &l);
+    word n;
+    if (l.dword == D_List)
+        n = BlkLoc(l)->list.size;
+    else if (l.dword == D_Record)
+        n = BlkLoc(l)->record.recdesc->proc.nparam;
+    else {
+        err_msg(126, &l);
+        return RtResume;
+    }
+    int lead = self != nullptr ? 1 : 0;
+    ArgBlock a(int(n) + 1 + lead);
+    dptr v = a.v();
+    deref(proc, &v[0]);
+    if (self != nullptr)
+        v[1] = *self;
+    if (l.dword == D_List) {
+        word i = 1 + lead;
+        for (union block *b = BlkLoc(l)->list.listhead; b != nullptr && b->title == T_Lelem; b = b->lelem.listnext)
+            for (word j = 0; j < b->lelem.nused; j++)
+                v[i++] = b->lelem.lslots[(b->lelem.first + j) % b->lelem.nslots];
+    } else {
+        for (word i = 0; i < n; i++)
+            v[1 + lead + i] = BlkLoc(l)->record.fields[i];
+    }
+    return vqrt_invoke(int(n) + 1 + lead, v, rslt, k);
+}
+
+}  // namespace
+
+extern "C" int vqrt_apply(dptr proc, dptr list, dptr rslt, rt_continuation k)
+{
+    return apply_list(proc, list, rslt, nullptr, k);
+}
+
+extern "C" int vqrt_apply_self(dptr proc, dptr list, dptr rslt, dptr self, rt_continuation k)
+{
+    return apply_list(proc, list, rslt, self, k);
+}
+
+extern "C" int vqrt_sig_rsm(void)
+{
+    return RtResume;
+}
+
+/* ---------------------------------------------------------- co-expressions */
+
+/* Co-expressions of compiled programs need bodies run on stacks of their
+   own; until they exist, a program that makes one ends with a clear word
+   rather than misbehave. */
+extern "C" union block *vqrt_create(rt_continuation, struct b_proc *, int, int)
+{
+    syserr("co-expressions are not yet supported in compiled programs");
+}
+
+extern "C" int vqrt_activate(dptr, struct b_coexpr *, dptr)
+{
+    syserr("co-expressions are not yet supported in compiled programs");
+}
+
+extern "C" struct b_coexpr *vqrt_popact(struct b_coexpr *)
+{
+    syserr("co-expressions are not yet supported in compiled programs");
+}
+
+extern "C" void vqrt_co_chng(struct b_coexpr *, dptr, dptr, int, int)
+{
+    syserr("co-expressions are not yet supported in compiled programs");
+}
