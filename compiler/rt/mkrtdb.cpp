@@ -223,7 +223,7 @@ int main(int argc, char **argv)
         ops.push_back(o);
     }
     for (auto &r : read_rows(argv[2], "OPERATOR")) {
-        if (r.size() != 6)
+        if (r.size() != 5)
             fail("operator row with " + std::to_string(r.size()) + " fields");
         op o{};
         o.kind = 'O';

@@ -25,7 +25,9 @@
 #include "compiler/rt/rt_adapt.h"
 #include "runtime/compare.h"
 #include "runtime/exit.h"
-#include "runtime/image.h"
+#include "runtime/valimage.h"
+#include "runtime/hooks.h"
+#include "runtime/interp.h"
 #include "runtime/ipcpos.h"
 #include "runtime/traceback.h"
 #include "runtime/lookup.h"
@@ -468,9 +470,9 @@ extern "C" void vqrt_atrace(void)
 
 extern "C" void vqrt_poll_event(void)
 {
-    vqrt_pollctr = pollevent();
+    vqrt_pollctr = vq_hooks.pollevent();
     if (curpstate->interrupt_flags & 4)
-        run_pending_signals();
+        vq_hooks.run_pending_signals();
     if (thread_stop_requested)
         thread_control_safepoint();
 }

@@ -24,7 +24,7 @@ done < <(find "$src/tests/e2e" -name '*.qnt' -not -path '*/lib/*' -not -path '*/
 [ $n -gt 50 ] || { echo "FAIL: only $n programs checked"; fail=1; }
 
 # mkrtdb LISTS...: status and the message it gives.
-lists=("$src/common/builtins.def" "$src/runtime/operators.def" "$src/common/keywords.def" "$src/compiler/rt/rtdesc.def")
+lists=("$src/common/builtins.def" "$src/runtime/ops/operators.def" "$src/common/keywords.def" "$src/compiler/rt/rtdesc.def")
 expect_refusal() {   # what, message, lists...
     local what=$1 msg=$2; shift 2
     if "$bin/mkrtdb" "$@" "$work/rt.db" "$work/e.cpp" 2> "$work/msg"; then
@@ -41,7 +41,7 @@ cp "$src/compiler/rt/rtdesc.def" "$work/rtdesc.def"
 echo 'DESC(K, nosuchkeyword, "", "{1,1}", "_r___", f, "&nosuchkeyword")' >> "$work/rtdesc.def"
 expect_refusal "a description without a row" 'description without a row: keyword "nosuchkeyword"' \
     "${lists[@]:0:3}" "$work/rtdesc.def"
-grep -v '^OPERATOR(Swap,' "$src/runtime/operators.def" > "$work/operators.def"
+grep -v '^OPERATOR(Swap,' "$src/runtime/ops/operators.def" > "$work/operators.def"
 grep -v '^DESC(O, swap,' "$src/compiler/rt/rtdesc.def" > "$work/rtdesc2.def"
 expect_refusal "a grammar operator without a row" 'operator ":=:" of 2 operand(s) has no row' \
     "${lists[0]}" "$work/operators.def" "${lists[2]}" "$work/rtdesc2.def"
