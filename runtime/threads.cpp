@@ -698,16 +698,25 @@ void exit_native_thread()
     coexpr_switch_last(thread_base);
 }
 
+/*
+ * The waiters on the thread's queues are woken while its state is still on
+ * the list.  Taking their locks may step out of the count and back in,
+ * which waits for a collection to end; as long as the state is listed the
+ * collection reaches the block and leaves it be, but once it is off, the
+ * sweep may release the block and join this thread while holding the stop
+ * entry this thread would wait for.  So nothing after the state leaves the
+ * list may wait.
+ */
 void end_native_thread(struct b_coexpr *ce, bool counted)
 {
     struct threadstate *ts = get_curtstate();
     if (!counted)
         enter_running();
     std::atomic_ref<int32_t> alive(ce->alive);
-    release_thread_state(ts, ce->program ? ce->program : curpstate);
     alive.store(-8);
     if (ce->cequeue.dword == D_List)
         wake_queue_waiters(ce);
+    release_thread_state(ts, ce->program ? ce->program : curpstate);
     ce->tend = nullptr;
     alive.store(-1);
     running().fetch_sub(1);
