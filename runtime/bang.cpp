@@ -16,6 +16,7 @@
 #include "runtime/convert.h"
 #include "runtime/errors.h"
 #include "runtime/filestat.h"
+#include "runtime/sys/filehooks.h"
 #include "runtime/hash.h"
 #include "runtime/interim.h"
 #include "runtime/interp.h"
@@ -153,9 +154,13 @@ int operator_bang(dptr argv)
     case D_Table:
         return bang_hashed(argv, X);
     case D_File:
-        /* Reading lines comes with the system interface. */
-        err_msg((BlkLoc(*X)->file.status & Fs_Read) ? 121 : 212, X);
-        return A_Resume;
+        if (BlkLoc(*X)->file.status & Fs_Dbm)
+            return bang_dbm(argv, X);
+        if (!(BlkLoc(*X)->file.status & Fs_Read)) {
+            err_msg(212, X);
+            return A_Resume;
+        }
+        return bang_file(argv, X);
     default:
         break;
     }

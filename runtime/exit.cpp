@@ -56,7 +56,7 @@ void c_exit(int status)
     /* No window can be open in the console build, so there is no quit
        message to post and wait for. */
     remove_temp_files();
-    exit(status);
+    exit(finish_std_files(status));
 }
 
 void startup_error(const char *file, const char *message)

@@ -17,6 +17,9 @@ extern int abort_flag;          /* QENTCORE set: abort instead of exiting */
 extern descrip k_dump;          /* &dump, integer, initially 0 */
 
 [[noreturn]] void c_exit(int status);
+/* The standard streams' last flush at the end of the run (the system
+   interface): the status to exit with, not 0 when a flush failed. */
+int finish_std_files(int status);
 [[noreturn]] void startup_error(const char *file, const char *message);
 [[noreturn]] void syserr(const char *message);
 [[noreturn]] void fatalerr(int n, dptr v);

@@ -8,6 +8,7 @@
  * build the standard files are the process's own streams.
  */
 #include <cstdio>
+#include <stdio_ext.h>
 #include <zlib.h>
 
 #include "runtime/builtin_decls.h"
@@ -42,6 +43,21 @@ static int put_text(struct b_file *f, const char *s, word n)
     return 0;
 }
 
+/*
+ * The flush every call ends with; its own result counts, so a full disk is
+ * error 214 at the call that lost the text.  What could not be written is
+ * dropped with the error, so the same loss is not reported again by the
+ * next call or at the end of the program.
+ */
+static int flush_stream(FILE *fp)
+{
+    if (std::fflush(fp) == 0 && !std::ferror(fp))
+        return 0;
+    __fpurge(fp);
+    std::clearerr(fp);
+    return -1;
+}
+
 /* The line end of write and stop, then the flush every call does. */
 static int put_line_end(struct b_file *f)
 {
@@ -54,10 +70,7 @@ static int put_line_end(struct b_file *f)
     }
     FILE *fp = static_cast<FILE *>(f->fd.fp);
     std::fputc('\n', fp);
-    if (std::ferror(fp))
-        return -1;
-    std::fflush(fp);
-    return 0;
+    return flush_stream(fp);
 }
 
 /* Leaving a file after writes: check and flush a plain stream. */
@@ -65,11 +78,7 @@ static int finish_plain(struct b_file *f)
 {
     if (f->status & (Fs_Compress | Fs_NotStream))
         return 0;
-    FILE *fp = static_cast<FILE *>(f->fd.fp);
-    if (std::ferror(fp))
-        return -1;
-    std::fflush(fp);
-    return 0;
+    return flush_stream(static_cast<FILE *>(f->fd.fp));
 }
 
 /*

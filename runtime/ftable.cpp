@@ -9,9 +9,10 @@
  * next allocation.  That is why an element is allocated before the lookup
  * that decides whether it is needed.
  *
- * dbm files, message files and sockets have no implementation in this
- * virtual machine yet; their cases raise error 121 naming the file, after
- * the argument checks that do not need the file's contents.
+ * dbm files are handed to the system interface (runtime/sys/dbm.cpp).
+ * Message files and sockets have no implementation in this virtual machine
+ * yet; their cases raise error 121 naming the file, after the argument
+ * checks that do not need the file's contents.
  */
 #include <cstring>
 
@@ -26,6 +27,7 @@
 #include "runtime/interim.h"
 #include "runtime/interp.h"
 #include "runtime/lists.h"
+#include "runtime/sys/filehooks.h"
 
 static inline void event(int code, dptr v)
 {
@@ -304,9 +306,8 @@ static int delete_list(int nargs, dptr argv)
 
 /* ------------------------------------------------------- insert, delete */
 
-/* The file cases of insert and delete: the checks of the arguments, then
-   error 121, since no file of this virtual machine is a dbm file or a
-   message file yet. */
+/* The message-file case of delete: the checks of the arguments, then
+   error 121, since no file of this virtual machine is a message file yet. */
 static int file_update_unsupported(dptr f)
 {
     err_msg(121, f);
@@ -368,7 +369,11 @@ int Zinsert(int nargs, dptr argv)
             err_msg(122, x);
             return A_Resume;
         }
-        return file_update_unsupported(x);
+        for (int a = 2; a < nargs; a += 2)
+            if (!dbm_store_pair(&BlkLoc(*x)->file, &argv[a], &argv[a + 1]))
+                return A_Resume;
+        argv[0] = *x;
+        return A_Continue;
     }
     default:
         err_msg(122, x);
@@ -418,7 +423,10 @@ int Zdelete(int nargs, dptr argv)
                     err_msg(103, &argv[a]);
                     return A_Resume;
                 }
-            return file_update_unsupported(x);
+            for (int a = 2; a <= nargs; a++)
+                dbm_delete_key(&BlkLoc(*x)->file, &argv[a]);
+            argv[0] = *x;
+            return A_Continue;
         }
         if (!(status & Fs_Messaging)) {
             err_msg(1208, x);
@@ -523,7 +531,11 @@ int Zmember(int nargs, dptr argv)
             err_msg(122, x);
             return A_Resume;
         }
-        return file_update_unsupported(x);
+        for (int a = 2; a <= nargs; a++)
+            if (!dbm_has_key(&BlkLoc(*x)->file, &argv[a]))
+                return A_Resume;
+        argv[0] = argv[nargs];
+        return A_Continue;
     }
     default:
         err_msg(122, x);
@@ -597,7 +609,9 @@ int Zkey(dptr argv)
         return key_record(argv);
     case D_File: {
         word status = BlkLoc(*x)->file.status;
-        if (status & (Fs_Dbm | Fs_Messaging | Fs_Socket)) {
+        if (status & Fs_Dbm)
+            return dbm_keys(argv);
+        if (status & (Fs_Messaging | Fs_Socket)) {
             err_msg(121, x);
             return A_Resume;
         }

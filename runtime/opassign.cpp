@@ -29,6 +29,7 @@
 #include "runtime/interp_iface.h"
 #include "runtime/lists.h"
 #include "runtime/opassign.h"
+#include "runtime/sys/filehooks.h"
 
 /* Waiting for the window system: with no window open, the position
    keywords &x, &y, &col and &row have no partner to keep in step. */
@@ -110,12 +111,21 @@ int assign_table_element(dptr tv, dptr value)
     union block *tbl = BlkLoc(t[0])->tvtbl.clink;
     if (tbl->title == T_File) {
         if (!(tbl->file.status & 0x800))
-            return Failed;
-        /* dbm files come with the system interface. */
-        descrip f;
-        MakeDesc(D_File, tbl, &f);
-        set_pending_error_value(121, &f);
-        return RunError;
+            return Succeeded;   /* not a dbm file: counts as done */
+        /* Keys and contents of a dbm file are strings; a store the
+           database refuses fails the assignment. */
+        Tended<1> k;
+        k[0] = BlkLoc(t[0])->tvtbl.tref;
+        if (!cnv_str(&k[0], &k[0])) {
+            set_pending_error_value(103, &k[0]);
+            return RunError;
+        }
+        if (!cnv_str(&t[1], &t[1])) {
+            set_pending_error_value(103, &t[1]);
+            return RunError;
+        }
+        tbl = BlkLoc(t[0])->tvtbl.clink;
+        return dbm_store_pair(&tbl->file, &k[0], &t[1]) ? Succeeded : Failed;
     }
     /* An update of a key already present is the common case (counting
        words, say) and needs no element, so the key is looked up before
@@ -256,13 +266,13 @@ int general_assign(dptr x, dptr y)
     dptr cell = x->vword.descptr;
     switch (Type(*x)) {
     case T_Tvtbl: {
-        /* Not done (a file that is not a dbm file) counts as done. */
+        /* A store the dbm file refused fails the assignment. */
         int rc = assign_table_element(x, y);
         if (rc == RunError) {
             err_msg(0, nullptr);
             return A_Resume;
         }
-        return A_Continue;
+        return rc == Failed ? A_Resume : A_Continue;
     }
     case T_Tvsubs:
         return assigned(assign_substring(x, y));

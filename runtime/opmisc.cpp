@@ -19,6 +19,7 @@
 #include "runtime/interim.h"
 #include "runtime/msgqueue.h"
 #include "runtime/interp.h"
+#include "runtime/sys/filehooks.h"
 
 /* File status bits whose kinds have a size. */
 constexpr word Fs_Dbm = 0x800, Fs_Odbc = 0x20000;
@@ -71,9 +72,12 @@ int operator_size(dptr argv)
     }
     case D_File: {
         word status = BlkLoc(*x)->file.status;
-        /* dbm files and database connections come with the system
-           interface; until then no such file can be opened. */
-        err_msg(status & (Fs_Dbm | Fs_Odbc) ? 121 : 1100, x);
+        if (status & Fs_Dbm) {
+            n = dbm_size(&BlkLoc(*x)->file);
+            break;
+        }
+        /* Database connections come with their own subsystem. */
+        err_msg(status & Fs_Odbc ? 121 : 1100, x);
         return A_Resume;
     }
     default: {

@@ -1,0 +1,2 @@
+"$QENTT" -s "$SRC" || exit 1
+for a in none three thread; do "./$NAME" $a; echo "$a: status $?"; done
