@@ -148,6 +148,7 @@ void set_event_mask(struct progstate *p, dptr mask)
         rt.cnv_tstr = cnv_tstr_0;
     }
     rt.cnv_pattern = any(73, 75) || has(78) || has(81) || has(50) ? cnv_pattern_1 : cnv_pattern_0;
+    rt.pattern_match = any(51, 57) || any(230, 232) ? internal_match_1 : internal_match_0;
     rt.deref = has(243) ? deref_1 : deref_0;
     rt.alclargeint = has(76) ? alclargeint_1 : alclargeint_0;
     rt.alccset = has(101) ? alccset_1 : alccset_0;
