@@ -20,8 +20,10 @@
  * sync_in).
  */
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "runtime/builtin.h"
 #include "runtime/exit.h"

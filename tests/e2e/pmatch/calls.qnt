@@ -19,6 +19,7 @@ procedure Point_name(self) ; return 7 ; end
 procedure Shape_area(self) ; write("area ", self.area) ; return ; end
 
 procedure never() ; end
+procedure where() ; write("&patindex in the call: ", keyword("patindex"), " at ", &pos) ; return ; end
 procedure broken() ; return 1 + [] ; end
 
 procedure inner2(a, b) ; return a || b ; end
@@ -72,4 +73,5 @@ procedure main()
    write(pattern_match("abcxxd", P), " from the global")
 
    write(pattern_match("qzyzq", pattern_stringfunccall(["inner", "\"z\""])))
+   write(pattern_match("xab", "a" || pattern_boolfunccall(["where"]) || "b"), " &patindex ", keyword("patindex"))
 end
