@@ -16,4 +16,4 @@ while true do
    total = total + (e - s)
    pos = e
 end
-print(n, total)
+print("pat_bal", n, total)

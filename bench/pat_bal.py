@@ -14,4 +14,4 @@ for m in re.finditer(r"[()]", text):
         if depth == 0:
             n += 1
             total += m.end() - start
-print(n, total)
+print("pat_bal", n, total)

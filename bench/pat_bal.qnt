@@ -11,5 +11,5 @@ procedure main()
       n +:= 1
       total +:= *g
    }
-   write(n, " ", total)
+   write("pat_bal ", n, " ", total)
 end

@@ -17,4 +17,4 @@ while true do
    keys = keys + #k
    pos = e
 end
-print(n, total, keys)
+print("pat_kv", n, total, keys)

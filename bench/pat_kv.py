@@ -7,4 +7,4 @@ for m in re.finditer(r"([a-z]+)=([0-9]+)", text):
     n += 1
     total += int(m.group(2))
     keys += len(m.group(1))
-print(n, total, keys)
+print("pat_kv", n, total, keys)

@@ -13,5 +13,5 @@ procedure main()
       total +:= v
       keys +:= *k
    }
-   write(n, " ", total, " ", keys)
+   write("pat_kv ", n, " ", total, " ", keys)
 end

@@ -13,4 +13,4 @@ while true do
    total = total + s
    pos = s + 4
 end
-print(n, total)
+print("pat_rare", n, total)

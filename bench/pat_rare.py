@@ -6,4 +6,4 @@ n = total = 0
 for m in re.finditer(r"zqxj", text):
     n += 1
     total += m.start() + 1
-print(n, total)
+print("pat_rare", n, total)

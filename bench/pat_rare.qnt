@@ -10,5 +10,5 @@ procedure main()
       n +:= 1
       total +:= &pos - 4
    }
-   write(n, " ", total)
+   write("pat_rare ", n, " ", total)
 end

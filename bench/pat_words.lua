@@ -15,4 +15,4 @@ while true do
    total = total + (e - s)
    pos = e
 end
-print(n, total)
+print("pat_words", n, total)

@@ -6,4 +6,4 @@ n = total = 0
 for m in re.finditer(r"[a-z]+", text):
     n += 1
     total += m.end() - m.start()
-print(n, total)
+print("pat_words", n, total)

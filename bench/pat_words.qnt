@@ -8,5 +8,5 @@ procedure main()
    close(f)
    n := total := 0
    every total +:= *pattern_match(text, Span(&lcase)) do n +:= 1
-   write(n, " ", total)
+   write("pat_words ", n, " ", total)
 end

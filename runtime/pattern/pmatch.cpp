@@ -53,12 +53,12 @@ int tabmat_pattern(dptr argv)
 /*
  * pattern_match(s, p).  argv[1] is s as given (a variable in substring
  * mode), argv[2] p; the slots of t: 0 the subject's value, 1 the pattern,
- * 2 work.  The pattern is resolved again (from the cache) at each step, so
- * that no raw element pointer is held across a suspension.
+ * 2 work, 3 the head of the resolved graph, held tended across the
+ * suspensions so that the collector may move it.
  */
 int Zpattern_match(dptr argv)
 {
-    Tended<3> t;
+    Tended<4> t;
     deref(&argv[1], &t[0]);
     bool substring_mode = Var(argv[1]) && Qual(t[0]);
     if (!substring_mode && !cnv_str(&t[0], &t[0])) {
@@ -73,20 +73,19 @@ int Zpattern_match(dptr argv)
         err_msg(127, &t[1]);
         return A_Resume;
     }
-    if (resolve_pattern(&t[1]) == nullptr) {
+    struct b_pelem *resolved = resolve_pattern(&t[1]);
+    if (resolved == nullptr) {
         err_msg(0, nullptr);
         return A_Resume;
     }
+    t[3].dword = D_Pelem;
+    t[3].vword.bptr = as_block(resolved);
     word len = StrLen(t[0]);
     for (;;) {
         ts = get_curtstate();
         if (ts->k_pos.dword != D_Integer || IntVal(ts->k_pos) < 0)
             return A_Resume;
-        struct b_pelem *head = resolve_pattern(&t[1]);
-        if (head == nullptr) {
-            err_msg(0, nullptr);
-            return A_Resume;
-        }
+        struct b_pelem *head = as_pelem(BlkLoc(t[3]));
         int start = 0, stop = 0;
         ts = get_curtstate();
         if (!run_matcher(&t[1], head, &ts->k_subject, IntVal(ts->k_pos), 0, &start, &stop))
