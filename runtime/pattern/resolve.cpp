@@ -254,6 +254,12 @@ static bool call_argument(dptr item, dptr out)
         Tended<2> t;
         t[0] = *item;
         t[1] = list_item(t[0], 0);
+        /* A method call names the variable that holds its object. */
+        if (Qual(t[1])) {
+            std::string n = text_of(t[1]);
+            if (find_variable(n.c_str(), &t[1]) == -5)
+                t[1] = nulldesc;
+        }
         if (Var(t[1]))
             deref(&t[1], &t[1]);
         if ((t[1].dword == D_Record || t[1].dword == D_Proc) && find_object_methods(&t[1]) >= 0)

@@ -46,6 +46,8 @@ procedure main()
    Shape__oprec := Shape__methods(Shape_area)
    write(pattern_match("xabc", pattern_stringmethodcall(["pt", "move", "3"])))
    write(pattern_match("x7", pattern_stringmethodcall(["pt", "name"])))
+   write(pattern_match("xab", pattern_stringmethodcall(["pt", "move", ["pt", "name"]])))
+   write(pattern_match("xabc", pattern_stringfunccall(["inner2", ["inner2", "\"a\"", "\"b\""], "\"c\""])))
    write(image(pattern_match("q", pattern_boolmethodcall(["sh", "area"]) || "q")))
    s := "a string"
    write(image(pattern_match("q", pattern_alternate(pattern_boolmethodcall(["s", "area"]), "q"))))
