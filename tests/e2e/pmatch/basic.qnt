@@ -11,6 +11,9 @@ procedure main()
    every (pattern_match(s, "b") := "XX") & *s = 7 do
       write("after the first: ", s, " resumes at ", &pos)
    write(s, " ", &subject, " ", &pos)
+   s := "xxabcabc"
+   every pattern_match(s[3:0], "b") := "Y"
+   write("through a section: ", s)
    write(pattern_match(12, "2"), " ", type(pattern_match(12, "2")))
    &error := -1
    pattern_match([], "2")
@@ -18,6 +21,9 @@ procedure main()
    errorclear()
    pattern_match("abc", [])
    write("list pattern: ", &errornumber, " ", type(&errorvalue))
+   errorclear()
+   "abc" ? =pattern_stringfunccall(["nosuch"])
+   write("unknown procedure in =p: ", &errornumber, " ", image(&errorvalue))
    &error := 0
    n := 0
    every pattern_match("abc", "") do if (n +:= 1) > 3 then break
