@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <pthread.h>
 
 #include "runtime/builtin.h"
 #include "runtime/exit.h"
@@ -200,6 +201,36 @@ void name_to_variable(dptr param, dptr out)
     syserr("bad descriptor in .> or some such");
 }
 
+/*
+ * Whether the native stack of this thread is nearly used up.  A pattern
+ * whose unevaluated call matches it again recurses through the
+ * interpreter natively; the interpreter checks the stacks of the
+ * co-expressions it lays out itself, but not the thread's own stack that
+ * &main runs on, so the matcher looks before each call.  A frame outside
+ * the thread's stack (a co-expression's) is left to the interpreter.
+ */
+bool native_stack_low()
+{
+    thread_local char *lo = nullptr, *hi = nullptr;
+    thread_local bool known = false;
+    if (!known) {
+        known = true;
+        pthread_attr_t a;
+        if (pthread_getattr_np(pthread_self(), &a) == 0) {
+            void *addr = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&a, &addr, &size) == 0) {
+                lo = static_cast<char *>(addr);
+                hi = lo + size;
+            }
+            pthread_attr_destroy(&a);
+        }
+    }
+    char *probe = static_cast<char *>(__builtin_frame_address(0));
+    constexpr long Cushion = 512 * 1024;
+    return lo != nullptr && probe > lo && probe < hi && probe - lo < Cushion;
+}
+
 /* End the program with the error that is pending. */
 [[noreturn]] void fatal_pending()
 {
@@ -343,6 +374,8 @@ static int internal_match(char *subject, int len, word stck_size, dptr pattern, 
     auto call_argument = [&](dptr param, bool method) {
         if (param->dword != D_List)
             fatalerr(163, nullptr);
+        if (native_stack_low())
+            fatalerr(308, nullptr);
         sync_out();
         t[5] = *param;
         t[6] = ts->k_subject;
