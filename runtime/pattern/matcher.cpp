@@ -399,9 +399,10 @@ static int internal_match(char *subject, int len, word stck_size, dptr pattern, 
 
     struct b_pelem *fhead = as_pelem(BlkLoc(t[2]));
     /* The plain matcher may skip start positions at which the head fails
-       at once, which nothing can observe: a literal or a cset test. */
+       at once, which nothing can observe while no monitor counts the
+       retries' pushes: a literal or a cset test. */
     int skip_kind = 0;
-    if (!Monitored && !anchored) {
+    if (!Monitored && !anchored && !ev59) {
         if (fhead->pcode == PC_String && StrLen(fhead->parameter) > 0)
             skip_kind = 1;
         else if ((fhead->pcode == pat_families[PF_Any].direct || fhead->pcode == pat_families[PF_Span].direct) &&
