@@ -21,6 +21,9 @@
 #include "runtime/callc.h"
 #include "runtime/exit.h"
 #include "runtime/hash.h"
+/* The cache lives in the procedure frame (proc_frame), which only the
+   interpreter's header describes. */
+#include "runtime/interp.h"
 #include "runtime/lookup.h"
 #include "runtime/pattern/pattern.h"
 #include "runtime/pattern/ptended.h"
