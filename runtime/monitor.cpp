@@ -173,6 +173,7 @@ void set_event_mask(struct progstate *p, dptr mask)
     rt.cnv_pattern = any(E_CnvSource, E_CnvTarget) || has(E_CnvSame) || has(E_CnvDone) || has(E_PatBuild)
                          ? cnv_pattern_1
                          : cnv_pattern_0;
+    rt.pattern_match = any(E_MatchStart, E_PelemArg) || any(E_Pos, E_Value) ? internal_match_1 : internal_match_0;
     rt.deref = has(E_Deref) ? deref_1 : deref_0;
     rt.alclargeint = has(E_Lrgint) ? alclargeint_1 : alclargeint_0;
     rt.alccset = has(E_Cset) ? alccset_1 : alccset_0;

@@ -21,6 +21,7 @@
 #include "runtime/monitor.h"
 #include "runtime/msgqueue.h"
 #include "runtime/builtin.h"
+#include "runtime/pattern/pattern.h"
 #include "runtime/sys/filehooks.h"
 
 /* File status bits whose kinds have a size. */
@@ -104,11 +105,8 @@ int operator_size(dptr argv)
 int operator_tabmat(dptr argv)
 {
     dptr x = &argv[1];
-    if (x->dword == D_Pattern) {
-        /* Pattern values come with the pattern subsystem. */
-        err_msg(121, x);
-        return A_Resume;
-    }
+    if (x->dword == D_Pattern)
+        return tabmat_pattern(argv);
     if (!cnv_str(x, x)) {
         err_msg(103, x);
         return A_Resume;

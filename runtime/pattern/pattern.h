@@ -102,6 +102,37 @@ int cnv_pattern(dptr s, dptr d);   /* through the routine table */
    operand that does not convert) and &error converting it. */
 int pattern_cat(dptr x, dptr y, dptr result);
 
+/* ----------------------------------------------------------- resolution */
+
+/*
+ * The head of the copy of the pattern *pat (tended by the caller) whose
+ * names are bound to the current procedure activation, from that
+ * activation's cache or made and cached now; null with an error pending.
+ */
+struct b_pelem *resolve_pattern(dptr pat);
+/* The resolved form of an unevaluated call list: -7, or -8 with an error
+   pending. */
+int build_uneval_args(dptr l, dptr result);
+/* Run an unevaluated call (resolved or not) or method call: true with the
+   result in *out; false when it failed or met an error (left pending). */
+bool eval_pattern_call(dptr l, dptr out);
+bool eval_pattern_method_call(dptr l, dptr out);
+/* The position of the "__m" field of a record's type or parameter of a
+   procedure, or -1; anything else ends the program (107). */
+int find_object_methods(dptr v);
+
+/* -------------------------------------------------------------- matcher */
+
+/* Routine-table slot pattern_match: the plain matcher and its twin that
+   reports every step to the monitor. */
+int internal_match_0(char *subject, int len, word stck_size, dptr pattern, struct b_pelem *head, int *start,
+                     int *stop, int pos, int anchored);
+int internal_match_1(char *subject, int len, word stck_size, dptr pattern, struct b_pelem *head, int *start,
+                     int *stop, int pos, int anchored);
+/* =p in scanning, for a pattern p in argv[1]: the tab-match operator's
+   answer. */
+int tabmat_pattern(dptr argv);
+
 /* -------------------------------------------------------------- images */
 
 /* "pattern_%ld(%ld) = " and the image of the graph: -7, or -8 with error

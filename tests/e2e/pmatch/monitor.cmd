@@ -1,0 +1,1 @@
+"$QENTT" -s -o mtarget.icx lib/mtarget.qnt && "$QENTT" -s "$SRC" && "./$NAME"
