@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "runtime/sys/fileio.h"
+#include "runtime/sys/odbc.h"
 
 static struct b_file *file_arg(dptr a)
 {
@@ -26,6 +27,13 @@ int Zclose(dptr argv)
         return A_Resume;
     argv[0] = argv[1];
     word st = f->status;
+    if (st & Fs_ODBC) {
+        f->status = 0;
+        if (odbc_close(static_cast<struct odbc_conn *>(f->fd.fp)) != 0)
+            return A_Resume;
+        argv[0] = zerodesc;
+        return A_Continue;
+    }
     if (!(st & (Fs_Read | Fs_Write)))
         return A_Continue;
     if (st & (Fs_Messaging | Fs_Socket | Fs_ODBC | Fs_ProcPipe | Fs_Window | Fs_Pipe)) {

@@ -27,4 +27,9 @@ bool dbm_has_key(struct b_file *f, dptr key);
 /* key(d): the keys, a generator. */
 int dbm_keys(dptr argv);
 
+/* fetch(d, k) of a database connection, and *d: the rows its last
+   statement changed. */
+int odbc_fetch_builtin(dptr argv);
+word odbc_row_count(struct b_file *f);
+
 #endif
