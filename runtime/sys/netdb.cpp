@@ -18,10 +18,11 @@
 #include "runtime/exit.h"
 #include "runtime/filestat.h"
 #include "runtime/lookup.h"
+#include "runtime/sys/netdb.h"
 
-/* The constructor of a posix_* record: dynrecord gives the same one for
-   the same name and fields, whoever asks first. */
-static struct b_proc *posix_constructor(const char *name, std::initializer_list<const char *> names)
+/* dynrecord gives the same constructor for the same name and fields,
+   whoever asks first. */
+struct b_proc *posix_constructor(const char *name, std::initializer_list<const char *> names)
 {
     std::vector<descrip> fields;
     for (const char *n : names) {
@@ -73,9 +74,7 @@ static bool make_record(struct b_proc *bp, std::initializer_list<field_value> va
     return true;
 }
 
-/* The family a word names: "ipv6", exactly "ip" for either, anything
-   else (and &null) IPv4. */
-static int family_of(dptr f)
+int family_of_word(dptr f)
 {
     if (f->dword == D_Null)
         return AF_INET;
@@ -161,7 +160,7 @@ int Zgethost(dptr argv)
         return A_Resume;
     }
     struct addrinfo hints = {};
-    hints.ai_family = family_of(&argv[2]);
+    hints.ai_family = family_of_word(&argv[2]);
     hints.ai_socktype = SOCK_DGRAM;
     std::string name;
     if (argv[1].dword == D_Null) {
