@@ -21,6 +21,6 @@ export ODBCSYSINI=$PWD ODBCINI=$PWD/odbc.ini
 "./$NAME"
 echo "status $?"
 # Each traced call is a line naming its source file, then its entry and
-# exit: two connections were made, and both were disconnected.
+# exit: every connection made was disconnected.
 ok() { grep -A1 "\[$1\.c\]" trace.log | grep -c 'Exit:\[SQL_SUCCESS\]'; }
 echo "connected $(ok SQLConnect), disconnected $(ok SQLDisconnect)"

@@ -70,4 +70,25 @@ procedure main()
    every r := !dbkeys(db2) do write("key of the default table: ", r.col)
    sql(db2, "select count(*) as n from t")
    write("rows: ", fetch(db2, "n"))
+
+   # Threads with connections of their own, while the main thread collects.
+   T := []
+   every 1 to 4 do put(T, spawn(create reader()))
+   every 1 to 20 do collect()
+   writes("threads counted:")
+   every writes(" ", <<@ !T)
+   write()
+end
+
+procedure reader()
+   local db, n
+   db := open("vqtest", "o", "", "") | return "no connection"
+   every 1 to 20 do {
+      sql(db, "select count(*) as n from t")
+      n := fetch(db, "n")
+      sql(db, "select bogus") & return "a bad statement ran"
+      &errornumber = 1108 | return "wrong error " || &errornumber
+   }
+   close(db)
+   return n
 end
