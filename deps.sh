@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need, once.
 set -euo pipefail
 packages=(g++ cmake ninja-build bison libgtest-dev zlib1g-dev libgmp-dev
-          libpng-dev libjpeg62-turbo-dev libgdbm-dev libgdbm-compat-dev python3
+          libpng-dev libjpeg62-turbo-dev libgdbm-dev libgdbm-compat-dev libcrypt-dev python3 strace
           unixodbc-dev odbcinst libsqliteodbc netbase)
 missing=()
 for p in "${packages[@]}"; do

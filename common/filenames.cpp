@@ -87,10 +87,11 @@ char *makename(char *dest, const char *dir, const char *name, const char *ext)
 }
 
 // "Can be opened for reading" as a search means it: a directory opens on
-// this platform too, but is never the file looked for.
+// this platform too, but is never the file looked for.  The open does not
+// block, or a pipe on the search path would wait for a writer.
 static bool readable(const char *path)
 {
-    int fd = open(path, O_RDONLY);
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st;

@@ -121,8 +121,15 @@ void initalloc(word codesize, struct progstate *p);
  * 0 when unknown.  The _at form reads a tree rooted elsewhere (tests).
  */
 uword physical_memory(int flag);
-uword total_physical_memory();
 uword physical_memory_at(const char *root, int flag);
+/*
+ * The total, bounded by the address-space limit too, read once and kept:
+ * callers on hot paths (every large power) must not read /proc each time.
+ * A collection or a failed region allocation calls forget_memory_figure,
+ * and the next call reads the figure again.
+ */
+uword total_physical_memory();
+void forget_memory_figure();
 
 /* Routine-table allocators: plain forms and event-reporting twins. */
 struct b_bignum *alclargeint_0(word ndigits);

@@ -11,6 +11,7 @@
 #include <stdio_ext.h>
 #include <zlib.h>
 
+#include "runtime/alloc.h"
 #include "runtime/builtin_decls.h"
 #include "runtime/convert.h"
 #include "runtime/errors.h"
@@ -18,6 +19,8 @@
 #include "runtime/filestat.h"
 #include "runtime/interp.h"
 #include "runtime/pstate.h"
+#include "runtime/sys/pipes.h"
+#include "runtime/threads.h"
 
 /* Kinds whose output does not go through a C stream or a gzip stream are
    opened by subsystems that do not exist yet, so no such file can reach
@@ -27,6 +30,8 @@ constexpr word Fs_NotStream = Fs_Window | Fs_Socket | Fs_Messaging | Fs_ProcPipe
 /* Write one string to the current file; -1 on an output error. */
 static int put_text(struct b_file *f, const char *s, word n)
 {
+    if (f->status & Fs_ProcPipe)
+        return proc_pipe_write(f, s, n);
     if (f->status & Fs_Compress) {
         while (n > 0) {
             unsigned chunk = unsigned(n > (1 << 30) ? (1 << 30) : n);
@@ -38,6 +43,8 @@ static int put_text(struct b_file *f, const char *s, word n)
         return 0;
     }
     FILE *fp = static_cast<FILE *>(f->fd.fp);
+    if (f->status & Fs_Pipe)
+        return cmd_pipe_put(fp, s, n, false);
     if (n > 0 && std::fwrite(s, 1, size_t(n), fp) != size_t(n))
         return -1;
     return 0;
@@ -63,12 +70,16 @@ static int put_line_end(struct b_file *f)
 {
     struct threadstate *ts = get_curtstate();
     ts->pollctr = (ts->pollctr >> 1) + 1;
+    if (f->status & Fs_ProcPipe)
+        return proc_pipe_write(f, "\n", 1);
     if (f->status & Fs_Compress) {
         if (gzputc(static_cast<gzFile>(f->fd.fp), '\n') == -1)
             return -1;
         return 0;
     }
     FILE *fp = static_cast<FILE *>(f->fd.fp);
+    if (f->status & Fs_Pipe)
+        return cmd_pipe_put(fp, "\n", 1, true);
     std::fputc('\n', fp);
     return flush_stream(fp);
 }
@@ -78,8 +89,40 @@ static int finish_plain(struct b_file *f)
 {
     if (f->status & (Fs_Compress | Fs_NotStream))
         return 0;
+    if (f->status & Fs_Pipe)
+        return cmd_pipe_put(static_cast<FILE *>(f->fd.fp), nullptr, 0, true);
     return flush_stream(static_cast<FILE *>(f->fd.fp));
 }
+
+/*
+ * The mutex of a standard output file, held from the first piece a call
+ * writes to it to the flush, so that the pieces of one call from two
+ * threads never interleave.  Taken only once the program is concurrent,
+ * and released as taken whatever the flag says by then.
+ */
+struct StdFileLock {
+    pthread_mutex_t *held = nullptr;
+
+    void take(struct b_file *f)
+    {
+        release();
+        struct progstate *p = curpstate;
+        if (!is_concurrent || (f != &p->K_output && f != &p->K_errout))
+            return;
+        held = pool_mutex(int(f->mutexid));
+        lock_controlled(held);
+    }
+    void release()
+    {
+        if (held)
+            pthread_mutex_unlock(held);
+        held = nullptr;
+    }
+    StdFileLock() = default;
+    StdFileLock(const StdFileLock &) = delete;
+    StdFileLock &operator=(const StdFileLock &) = delete;
+    ~StdFileLock() { release(); }
+};
 
 /*
  * The common body.  `lines`: write and stop end each file's output with a
@@ -92,6 +135,12 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt)
         err_msg(213, nullptr);
         return A_Resume;
     }
+    /* A file argument's block lives in the heap, and converting a later
+       argument may collect and move it: the file is found again through
+       this tended descriptor after each conversion. */
+    Tended<1> cur;
+    StdFileLock lock;
+    lock.take(f);
     for (int i = 1; i <= nargs; i++) {
         dptr a = &argv[i];
         if (a->dword == D_File) {
@@ -110,7 +159,9 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt)
                     return A_Resume;
                 }
             }
+            cur[0] = *a;
             f = nf;
+            lock.take(f);
             continue;
         }
         char sbuf[MaxCvtLen];
@@ -121,7 +172,9 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt)
             err_msg(109, a);
             return A_Resume;
         }
-        if (f->status & (Fs_NotStream & ~Fs_Window)) {
+        if (cur[0].dword == D_File)
+            f = &BlkLoc(cur[0])->file;
+        if (f->status & (Fs_NotStream & ~(Fs_Window | Fs_ProcPipe))) {
             /* A kind whose writer is not here yet. */
             err_msg(174, nullptr);
             return A_Resume;

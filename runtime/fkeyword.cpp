@@ -154,11 +154,6 @@ int Zkeyword(dptr argv)
         err_msg(103, &argv[1]);
         return A_Resume;
     }
-    const char *s = StrLoc(argv[1]);
-    size_t n = size_t(StrLen(argv[1]));
-    if (n > 0 && s[0] == '&')
-        s++, n--;
-
     struct threadstate *ts = get_curtstate();
     struct b_coexpr *ce;
     struct b_proc *proc = nullptr;
@@ -182,6 +177,12 @@ int Zkeyword(dptr argv)
     word level;
     if (!level_arg(&argv[3], &level))
         return A_Resume;
+    /* The name's text only now: the level may convert through a large
+       integer, which may collect and move it. */
+    const char *s = StrLoc(argv[1]);
+    size_t n = size_t(StrLen(argv[1]));
+    if (n > 0 && s[0] == '&')
+        s++, n--;
     Kw kw;
     if (!lookup_name(s, n, &kw)) {
         err_msg(205, &argv[1]);

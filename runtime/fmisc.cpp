@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/opcodes.h"
+#include "runtime/alloc.h"
 #include "runtime/builtin_decls.h"
 #include "runtime/coexpr.h"
 #include "runtime/convert.h"
@@ -185,9 +186,11 @@ int Zproc(dptr argv)
         argv[0] = argv[1];
         return A_Continue;
     }
+    /* The name stays tended: the count may convert through a large
+       integer, which may collect and move the name's text. */
     char sbuf[MaxCvtLen];
-    descrip name;
-    if (!cnv_tstr(sbuf, &argv[1], &name))
+    Tended<1> name;
+    if (!cnv_tstr(sbuf, &argv[1], &name[0]))
         return A_Resume;
     if (!def_c_int(&argv[2], 1, &i)) {
         err_msg(101, &argv[2]);
@@ -203,7 +206,7 @@ int Zproc(dptr argv)
     }
     struct progstate *saved = curpstate;
     curpstate = program_of(&argv[3]);
-    struct b_proc *bp = i == 0 ? find_builtin(&name, 0) : find_proc(&name, int(i));
+    struct b_proc *bp = i == 0 ? find_builtin(&name[0], 0) : find_proc(&name[0], int(i));
     curpstate = saved;
     if (bp == nullptr)
         return A_Resume;

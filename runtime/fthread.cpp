@@ -30,7 +30,9 @@
 #include "runtime/interp.h"
 #include "runtime/lists.h"
 #include "runtime/pstate.h"
+#include "runtime/standins.h"
 #include "runtime/threads.h"
+#include "runtime/sys/process.h"
 
 /* Records, lists, sets and tables share the words that carry a mutex. */
 struct lock_words {
@@ -400,7 +402,13 @@ int Zspawn(dptr argv)
         }
     }
     push_activator(ce, coexp_of(get_curtstate()->k_current));
-    start_native_thread(ce, k);
+    /* Regions too large for the memory there is are the program's error,
+       not the process's end: the co-expression is left as it was. */
+    if (!start_native_thread(ce, k)) {
+        popact(ce);
+        err_msg(307, nullptr);
+        return A_Resume;
+    }
     argv[0] = argv[1];
     return A_Continue;
 }
@@ -450,7 +458,7 @@ int Zwait(dptr argv)
         return A_Resume;
     }
     if (x >= -1)
-        return unsupported_builtin(argv);
+        return wait_process(argv, x, &opts);
     word i = -(x + 2);
     if (i >= cv_count()) {
         MakeInt(x, &argv[1]);

@@ -158,6 +158,7 @@ int garbage_collect(int type) {
     uword avail = coexp_memcache;
     alcnum = 0;
     coexp_memcache = 0;
+    forget_memory_figure();
 
     bool partial_wanted = gc_partial_wanted;
     gc_partial_wanted = false;

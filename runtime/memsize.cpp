@@ -8,14 +8,20 @@
  * the process's cgroup (and of every cgroup above it) bounds both the total
  * and what is still available.  Both cgroup hierarchies are read: version 2
  * (memory.max, memory.current) and version 1 (memory.limit_in_bytes,
- * memory.usage_in_bytes).  Nothing here is an error: a figure that cannot
- * be read is 0, and the callers treat 0 as "unknown, keep the defaults".
+ * memory.usage_in_bytes).  The process's own address-space limit bounds
+ * them too: the regions are mapped address space, which under a tight
+ * limit runs out long before the machine's memory.  Nothing here is an
+ * error: a figure that cannot be read is 0, and the callers treat 0 as
+ * "unknown, keep the defaults".
  */
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include "runtime/alloc.h"
 
 /* Version 1 reports "no limit" as a huge page-aligned number; anything
@@ -174,10 +180,42 @@ uword physical_memory_at(const char *root, int flag) {
     return avail < headroom ? avail : headroom;
 }
 
-uword physical_memory(int flag) {
-    return physical_memory_at("", flag);
+/* The address space the process may still map: its limit less what it has
+   mapped already (the first figure of /proc/self/statm, in pages).  No
+   limit, or a limit that cannot be read, is no bound. */
+static uword address_space_left(bool total) {
+    struct rlimit rl;
+    if (getrlimit(RLIMIT_AS, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return NoLimit;
+    uword lim = uword(rl.rlim_cur);
+    if (total) return lim;
+    char statm[256];
+    unsigned long long pages = 0;
+    if (!read_file("/proc/self/statm", statm, sizeof statm) || sscanf(statm, "%llu", &pages) != 1) return lim;
+    uword used = uword(pages) * uword(sysconf(_SC_PAGESIZE));
+    return used < lim ? lim - used : 0;
 }
 
+uword physical_memory(int flag) {
+    uword m = physical_memory_at("", flag);
+    uword as = address_space_left(flag == 0);
+    if (m == 0 || as == NoLimit) return m;
+    /* Half of what is left: the program's later regions, stacks and the C
+       heap must fit beside the first ones. */
+    uword bound = flag ? as / 2 : as;
+    return m < bound ? m : (bound ? bound : 1);
+}
+
+static std::atomic<uword> total_figure;
+static std::atomic<bool> total_known;
+
 uword total_physical_memory() {
-    return physical_memory(0);
+    if (!total_known.load(std::memory_order_acquire)) {
+        total_figure.store(physical_memory(0), std::memory_order_relaxed);
+        total_known.store(true, std::memory_order_release);
+    }
+    return total_figure.load(std::memory_order_relaxed);
+}
+
+void forget_memory_figure() {
+    total_known.store(false, std::memory_order_release);
 }

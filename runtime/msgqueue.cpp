@@ -560,7 +560,7 @@ word locked_size(dptr q)
 }
 
 /*
- * n <@ t: limits.  On a list a nonzero n is its capacity; on a
+ * n <@ t: limits.  On a list a positive n is its capacity; on a
  * co-expression (or &null, the current one) a positive n limits its
  * outbox and a negative n its inbox.  The answer is the size of the
  * queue limited, or of the inbox for n = 0.
@@ -574,6 +574,12 @@ static int set_limit(dptr argv)
     }
     dptr t = &argv[2];
     if (t->dword == D_List) {
+        /* A list has one limit: a negative one would leave every sender
+           waiting for room that never comes. */
+        if (n < 0) {
+            err_msg(205, &argv[1]);
+            return A_Resume;
+        }
         if (n != 0)
             set_queue_limit(t, n);
         MakeInt(locked_size(t), &argv[0]);

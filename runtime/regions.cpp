@@ -185,6 +185,7 @@ struct region *new_region(word n, word size) {
         if (size < floor) break;
     }
     free(rp);
+    forget_memory_figure();
     return nullptr;
 }
 

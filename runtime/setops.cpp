@@ -52,12 +52,15 @@ int operator_compl(dptr argv)
 enum CsetOp { Difference, Intersection, Union };
 
 /* The cset form of the three operators: error 120 names the first operand
-   that is not a cset and does not convert to one. */
+   that is not a cset and does not convert to one.  The right operand's
+   conversion may collect (a large integer or a radix text becomes text
+   first), so the left cset is tended across it. */
 static int cset_op(dptr argv, CsetOp op)
 {
     struct b_cset bx, by;
-    descrip cx, cy;
-    if (!cnv_tcset(&bx, &argv[1], &cx)) {
+    Tended<1> cx;
+    descrip cy;
+    if (!cnv_tcset(&bx, &argv[1], &cx[0])) {
         err_msg(120, &argv[1]);
         return A_Resume;
     }
@@ -66,7 +69,7 @@ static int cset_op(dptr argv, CsetOp op)
         return A_Resume;
     }
     uint32_t bits[8];
-    const uint32_t *a = BlkLoc(cx)->cset.bits, *b = BlkLoc(cy)->cset.bits;
+    const uint32_t *a = BlkLoc(cx[0])->cset.bits, *b = BlkLoc(cy)->cset.bits;
     for (int i = 0; i < 8; i++)
         bits[i] = op == Difference ? (a[i] & ~b[i]) : op == Intersection ? (a[i] & b[i]) : (a[i] | b[i]);
     struct b_cset *r = alccset();

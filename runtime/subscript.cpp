@@ -252,13 +252,15 @@ static int section_bounds(dptr argv, word n, word *p, word *q)
     return 1;
 }
 
-/* L[i:j] is a new list; a packed list gives a packed section. */
+/* L[i:j] is a new list; a packed list gives a packed section.  The bounds
+   may convert through a large integer, which may collect and move the
+   list: its header is found only after them. */
 static int list_section(dptr argv, dptr X)
 {
-    struct b_list *lp = &BlkLoc(*X)->list;
     word i, j;
     if (index_of(&argv[2], &i) <= 0 || index_of(&argv[3], &j) <= 0)
         return A_Resume;
+    struct b_list *lp = &BlkLoc(*X)->list;
     int rc;
     {
         ListLock lock(lp);

@@ -61,6 +61,7 @@ static pthread_cond_t count_cond;       /* with mutex 20: a thread stopped count
 static thread_local int stop_depth;     /* stop requests this thread holds */
 static thread_local bool stop_held;     /* ... and the outermost took mutexes 19 and 20 */
 static thread_local bool entry_held;    /* spawn holds mutex 19 outside a collection */
+static thread_local int machinery_held; /* mutexes of the stop machinery held (plock) */
 static thread_local struct b_coexpr *thread_block;  /* the block spawn made this thread for */
 static thread_local struct b_coexpr *thread_base;   /* the context nctramp left */
 
@@ -76,10 +77,12 @@ static void plock(int n)
     int rc = pthread_mutex_lock(pool_mutex(n));
     if (rc != 0)
         handle_thread_error(rc, 1, nullptr);
+    machinery_held++;
 }
 
 static void punlock(int n)
 {
+    machinery_held--;
     int rc = pthread_mutex_unlock(pool_mutex(n));
     if (rc != 0)
         handle_thread_error(rc, 3, nullptr);
@@ -366,6 +369,21 @@ static void kill_all()
 {
     if (!is_concurrent)
         return;
+    /* A fatal error in the middle of spawn comes here holding the stop
+       entry, which the stop below takes again. */
+    if (entry_held) {
+        entry_held = false;
+        punlock(MtxStopEntry);
+    }
+    /* A fatal error inside the stop machinery itself: stopping the world
+       would wait on a lock this thread holds.  The others park at their
+       next safe point instead, and the process ends beside them. */
+    if (machinery_held > 0 && stop_depth == 0) {
+        stop_mode.store(4);
+        thread_stop_requested.store(1);
+        stop_depth = INT_MAX / 2;
+        return;
+    }
     stop_request();
     plock(MtxStopCond);
     stop_mode.store(4);
@@ -578,25 +596,33 @@ static void link_region(struct region *after, struct region *nr, int mtx)
     mutex_unlock(mtx);
 }
 
+/* A region for a new thread, or null when the memory cannot be had. */
 static struct region *thread_region(word size, int kind, struct progstate *p)
 {
     if (struct region *r = take_public_region(size, kind))
         return r;
     struct region *r = new_region(size, size);
     if (!r)
-        syserr(kind == Blocks ? " init_threadheap: insufficient memory for block region"
-                              : " init_threadheap: insufficient memory for string region");
+        return nullptr;
     link_region(kind == Blocks ? p->blockregion : p->stringregion, r,
                 kind == Blocks ? MtxBlockRegions : MtxStringRegions);
     return r;
 }
 
-void init_threadheap(struct threadstate *ts, word blksiz, word strsiz, struct progstate *p)
+static void publish_regions(struct threadstate *ts, struct progstate *p);
+
+/* false when either region cannot be had; the one made goes public then,
+   for later threads. */
+bool init_threadheap(struct threadstate *ts, word blksiz, word strsiz, struct progstate *p)
 {
     if (!p)
         p = curpstate;
     ts->stringregion = thread_region(std::max<word>(strsiz, 5000), Strings, p);
-    ts->blockregion = thread_region(std::max<word>(blksiz, 5000), Blocks, p);
+    ts->blockregion = ts->stringregion ? thread_region(std::max<word>(blksiz, 5000), Blocks, p) : nullptr;
+    if (ts->stringregion && ts->blockregion)
+        return true;
+    publish_regions(ts, p);
+    return false;
 }
 
 /* A thread's regions go public when it ends: later threads and growing
@@ -704,6 +730,7 @@ static void take_stop_entry()
         int rc = pthread_mutex_trylock(pool_mutex(MtxStopEntry));
         if (rc == 0) {
             entry_held = true;
+            machinery_held++;   /* spawn gives it back with punlock */
             return;
         }
         if (rc != EBUSY)
@@ -726,18 +753,25 @@ static size_t thread_stack_bytes(word k)
     return (n + page - 1) / page * page;
 }
 
-void start_native_thread(struct b_coexpr *ce, word stacksize)
+bool start_native_thread(struct b_coexpr *ce, word stacksize)
 {
     take_stop_entry();
     struct threadstate *ts = alloc_tstate();
     init_threadstate(ts);
+    /* The heap first, while nothing refers to the new state: a heap that
+       cannot be made leaves nothing to undo but the state itself. */
+    if (!init_threadheap(ts, ce->ini_blksize, ce->ini_ssize, curpstate)) {
+        free(ts);
+        entry_held = false;
+        punlock(MtxStopEntry);
+        return false;
+    }
     add_tstate(ts, ce);
     ts->k_level = ce->slevel;
     ts->stackbase = ce->es_stackbase;
     ts->stacklimit = ce->es_stacklimit;
     MakeDesc(D_Coexpr, reinterpret_cast<union block *>(ce), &ts->k_current);
     ts->glbl_argp = ce->es_argp;
-    init_threadheap(ts, ce->ini_blksize, ce->ini_ssize, curpstate);
 
     pthread_attr_t attr;
     pthread_attr_init(&attr);
@@ -765,4 +799,5 @@ void start_native_thread(struct b_coexpr *ce, word stacksize)
         syserr("invalid semaphore");
     entry_held = false;
     punlock(MtxStopEntry);
+    return true;
 }

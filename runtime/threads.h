@@ -118,7 +118,7 @@ void sem_wait_retry(sem_t *s);
 struct threadstate *alloc_tstate();
 void add_tstate(struct threadstate *ts, struct b_coexpr *ce);
 void remove_tstate(struct threadstate *ts);
-void init_threadheap(struct threadstate *ts, word blksiz, word strsiz, struct progstate *p);
+bool init_threadheap(struct threadstate *ts, word blksiz, word strsiz, struct progstate *p);
 struct region *take_public_region(word size, int kind);
 void *nctramp(void *ce);
 
@@ -137,9 +137,10 @@ struct b_coexpr *native_thread_block();
  * Spawn's part: a thread state and heap for ce, a native thread that runs
  * it (with a stack of at least `stacksize` bytes when that is positive),
  * and the thread counted as running.  ce has never had a native thread;
- * its activator and queues are in place.
+ * its activator and queues are in place.  false, with nothing changed,
+ * when the thread's regions cannot be had.
  */
-void start_native_thread(struct b_coexpr *ce, word stacksize);
+bool start_native_thread(struct b_coexpr *ce, word stacksize);
 /* A thread state that no thread runs on any more: its regions go public
    and it leaves the thread-state list (when it is on it). */
 void release_thread_state(struct threadstate *ts, struct progstate *p);

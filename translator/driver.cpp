@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <glob.h>
 #include <string>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -203,9 +204,12 @@ static int trans1(const char *filename)
     tminit();
     yyparse();
 
+    // The code generator's writes are not checked one by one: a failed one
+    // leaves the stream's error flag, which is read here.
+    bool failed = ferror(codefile) || ferror(globfile);
     int rc1 = fclose(codefile), rc2 = fclose(globfile);
     codefile = globfile = nullptr;
-    if (rc1 != 0 || rc2 != 0)
+    if (rc1 != 0 || rc2 != 0 || failed)
         quit("cannot close ucode file");
     if (tfatals > 0) {
         remove(u1);
@@ -506,10 +510,52 @@ static int bindvm(const std::string &out, std::string &vmpath)
 
 /* ---- The run ----------------------------------------------------------- */
 
+/*
+ * Whether everything written to a stream reached its file, closing it.  A
+ * standard stream that was closed before the run and never written to is no
+ * failure: only lost output is.
+ */
+static bool closed_whole(FILE *f)
+{
+    bool pending = __fpending(f) != 0;
+    bool failed = ferror(f) != 0;
+    errno = 0;
+    if (fclose(f) != 0 && (pending || errno != EBADF))
+        failed = true;
+    return !failed;
+}
+
+/*
+ * The outputs of a run must be whole, or the run failed: the text of -E on
+ * standard output, the log of -l and the reports on standard error (which
+ * can say nothing about itself, but still fails the run).
+ */
+static int outputs_status(int status)
+{
+    // errno says why only when the failure was the close's own.
+    auto complain = [&](const char *what, const char *name) {
+        int e = errno;
+        fprintf(stderr, "%s: cannot write %s%s%s%s\n", progname, what, name, e ? ": " : "", e ? strerror(e) : "");
+        status = 1;
+    };
+    if (flog != nullptr) {
+        FILE *f = flog;
+        flog = nullptr;
+        if (!closed_whole(f))
+            complain("log file ", lognam ? lognam : "");
+    }
+    if (!closed_whole(stdout))
+        complain("standard output", "");
+    if (fflush(stderr) != 0 || ferror(stderr))
+        status = 1;
+    return status;
+}
+
 /* The orderly end of a run: what the driver allocated is given back first,
    so that a leak check at exit sees only what was lost on the way. */
 [[noreturn]] static void endrun(int status)
 {
+    status = outputs_status(status);
     closelog();
     openlog(nullptr);
     for (char **p : {&ofile, &qpath, &lpath, &qentxloc}) {
@@ -529,6 +575,40 @@ static bool readint(const char *s, int *v)
         return false;
     *v = static_cast<int>(n);
     return true;
+}
+
+/*
+ * A command line that would lose a file is refused before anything is
+ * written: an output that is one of the sources (by device and inode, so
+ * that no other spelling of the name slips through), and two sources whose
+ * ucode would be one file, the second written over the first.
+ */
+static bool same_file(const std::string &a, const std::string &b)
+{
+    struct stat sa, sb;
+    if (a == b)
+        return true;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+static void refuse_lost_files(const filelists &fl, const char *oname)
+{
+    // One source named twice writes the same ucode twice, which loses nothing.
+    for (size_t k = 0; k < fl.trans.size(); k++)
+        for (size_t m = k + 1; m < fl.trans.size(); m++)
+            if (fl.rem[k] == fl.rem[m] && !same_file(fl.trans[k], fl.trans[m])) {
+                fprintf(stderr, "%s: %s and %s would both be translated into %s\n", progname, fl.trans[k].c_str(),
+                        fl.trans[m].c_str(), fl.rem[k].c_str());
+                exit(1);
+            }
+    struct stat ost;
+    if (oname == nullptr || stat(oname, &ost) != 0)
+        return;
+    for (const std::string &src : fl.trans) {
+        struct stat sst;
+        if (src != "-" && stat(src.c_str(), &sst) == 0 && sst.st_dev == ost.st_dev && sst.st_ino == ost.st_ino)
+            quitf("output file %s is one of the sources", oname);
+    }
 }
 
 void qentt(int argc, char **argv)
@@ -579,6 +659,7 @@ void qentt(int argc, char **argv)
     char **xargs = i < argc ? argv + i + 1 : nullptr;
     if (fl.link.empty())
         usage();
+    refuse_lost_files(fl, nolink ? nullptr : oname);
 
     initglob();
     qpath = libpath(argv[0], "QPATH");

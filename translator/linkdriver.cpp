@@ -212,7 +212,9 @@ int ilink(const char *const *ifiles, const char *outname) {
     gentables();
     FILE *f = outfile;
     outfile = nullptr;
-    if (fclose(f) != 0) lquit("cannot write icode file");
+    // A write that failed on the way leaves only the stream's error flag.
+    bool failed = ferror(f) != 0;
+    if (fclose(f) != 0 || failed) lquit("cannot write icode file");
   } catch (const std::bad_alloc &) {
     lquit("out of memory");
   }

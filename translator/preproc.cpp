@@ -16,7 +16,9 @@
  */
 #include "translator/preproc.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -266,6 +268,26 @@ static int ppopen(const char *fname, int m4flag)
     if (curfile == &nofile && strcmp(fname, "-") == 0) {
         fp = stdin;
         name = "stdin";
+    } else if (curfile != &nofile) {
+        /* An included file must be a regular one: a device or a pipe may
+           never end (and opening a pipe waits for a writer, hence the
+           open that does not block). */
+        int fd = open(fname, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return 0;
+        struct stat fst {};
+        if (fstat(fd, &fst) != 0 || !S_ISREG(fst.st_mode)) {
+            close(fd);
+            pfatal("not a regular file", fname);
+            return 1;
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        fp = fdopen(fd, "rb");
+        if (fp == nullptr) {
+            close(fd);
+            return 0;
+        }
+        name = fname;
     } else {
         fp = fopen(fname, "rb");
         if (fp == nullptr)
@@ -693,6 +715,10 @@ int ppch()
 
         char *line = rline(curfile->fp);
         if (line == nullptr) {
+            /* An end that was an error (a closed standard input, a
+               directory given as one) must not read as an empty file. */
+            if (ferror(curfile->fp))
+                pfatal("cannot read", curfile->fname.c_str());
             if (ifdepth != curfile->ifdepth) {
                 pfatal("unterminated $if", nullptr);
                 ifdepth = curfile->ifdepth;

@@ -15,6 +15,7 @@
 #include "runtime/filestat.h"
 #include "runtime/msgqueue.h"
 #include "runtime/sys/netdb.h"
+#include "runtime/sys/posixrec.h"
 
 /*
  * The socket layer's side.  udp_send: 1 when sent, else 0 (errno set).
@@ -96,14 +97,8 @@ int datagram_receive(dptr argv)
         err_msg(171, &argv[1]);
         return A_Resume;
     }
-    struct b_proc *bp = posix_constructor("posix_message", {"addr", "msg", "saddr", "daddr", "ttl", "proto",
-                                                            "sport", "dport", "type"});
-    struct b_record *r = alcrecd(bp->nparam, reinterpret_cast<union block *>(bp));
-    if (r == nullptr) {
-        err_msg(0, nullptr);
+    if (!new_posix_record(Posix_message, &argv[0]))
         return A_Resume;
-    }
-    MakeDesc(D_Record, reinterpret_cast<union block *>(r), &argv[0]);
     ts->k_errno = zerodesc;
     if (ms < 0) {
         int rc = udp_receive(fd, &argv[0], 0, mtx);

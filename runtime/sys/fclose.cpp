@@ -10,6 +10,7 @@
 
 #include "runtime/sys/fileio.h"
 #include "runtime/sys/odbc.h"
+#include "runtime/sys/pipes.h"
 
 static struct b_file *file_arg(dptr a)
 {
@@ -36,6 +37,8 @@ int Zclose(dptr argv)
     }
     if (!(st & (Fs_Read | Fs_Write)))
         return A_Continue;
+    if ((st & (Fs_ProcPipe | Fs_Pipe)) && !(st & (Fs_Messaging | Fs_Socket | Fs_ODBC | Fs_Window)))
+        return close_pipe_file(f, argv);
     if (st & (Fs_Messaging | Fs_Socket | Fs_ODBC | Fs_ProcPipe | Fs_Window | Fs_Pipe)) {
         err_msg(121, &argv[1]);
         return A_Resume;

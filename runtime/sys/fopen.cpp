@@ -19,6 +19,7 @@
 
 #include "runtime/sys/fileio.h"
 #include "runtime/sys/odbc.h"
+#include "runtime/sys/pipes.h"
 
 /* The letters' effect on the status; false after error 209 or the failure
    1045. */
@@ -270,7 +271,14 @@ int Zopen(int nargs, dptr argv)
         MakeDesc(D_File, reinterpret_cast<union block *>(fb), &argv[0]);
         return A_Continue;
     }
-    if ((st & (Fs_Window | Fs_Messaging | Fs_ODBC | Fs_Pipe)) || (st & Fs_Socket && !(st & Fs_Dbm))) {
+    if ((st & Fs_Pipe) && !(st & (Fs_Window | Fs_Messaging | Fs_ODBC))) {
+        fb = st == 19 ? open_process_pipe(&argv[1], st) : open_command_pipe(&argv[1], st);
+        if (fb == nullptr)
+            return A_Resume;
+        MakeDesc(D_File, reinterpret_cast<union block *>(fb), &argv[0]);
+        return A_Continue;
+    }
+    if ((st & (Fs_Window | Fs_Messaging | Fs_ODBC)) || (st & Fs_Socket && !(st & Fs_Dbm))) {
         /* Kinds whose subsystems are not part of this virtual machine. */
         err_msg(121, &argv[1]);
         return A_Resume;

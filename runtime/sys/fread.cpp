@@ -18,6 +18,7 @@
 
 #include "runtime/sys/fileio.h"
 #include "runtime/sys/filehooks.h"
+#include "runtime/sys/pipes.h"
 
 /* Bytes already in a stream's buffer: reading them cannot wait.  These are
    the C library's own fields of the stream. */
@@ -160,6 +161,8 @@ int file_read_line(struct b_file *f, std::string *line)
         line->assign(e->d_name);
         return 1;
     }
+    if (f->status & Fs_ProcPipe)
+        return proc_pipe_read_line(f, line);
     if (f->status & Fs_Compress) {
         int r = gz_read_line(static_cast<gzFile>(f->fd.fp), line);
         if (r < 0) {
@@ -204,7 +207,7 @@ static int check_readable(dptr a, struct b_file *f)
         err_msg(174, a);
         return A_Resume;
     }
-    if (f->status & (Fs_Window | Fs_Socket | Fs_Messaging | Fs_ProcPipe | Fs_Pipe)) {
+    if (f->status & (Fs_Window | Fs_Socket | Fs_Messaging)) {
         /* These kinds read through their own subsystems. */
         err_msg(121, a);
         return A_Resume;
@@ -308,6 +311,13 @@ int Zreads(dptr argv)
         return A_Resume;
     if (check_readable(&argv[1], f) != A_Continue)
         return A_Resume;
+    if (f->status & Fs_ProcPipe) {
+        if (n <= 0) {
+            err_msg_int(205, n);
+            return A_Resume;
+        }
+        return proc_pipe_reads(f, n, &argv[0]);
+    }
     if (!(f->status & Fs_Unbuf) && !(StrLen(f->fname) == 4 && std::memcmp(StrLoc(f->fname), "pipe", 4) == 0))
         f->status |= Fs_Buff;
     get_curtstate()->pollctr = (get_curtstate()->pollctr >> 1) + 1;

@@ -15,64 +15,9 @@
 #include <vector>
 
 #include "runtime/builtin.h"
-#include "runtime/exit.h"
 #include "runtime/filestat.h"
-#include "runtime/lookup.h"
 #include "runtime/sys/netdb.h"
-
-/* dynrecord gives the same constructor for the same name and fields,
-   whoever asks first. */
-struct b_proc *posix_constructor(const char *name, std::initializer_list<const char *> names)
-{
-    std::vector<descrip> fields;
-    for (const char *n : names) {
-        descrip d;
-        MakeStr(const_cast<char *>(n), word(std::strlen(n)), &d);
-        fields.push_back(d);
-    }
-    descrip rn;
-    MakeStr(const_cast<char *>(name), word(std::strlen(name)), &rn);
-    struct b_proc *bp = dynrecord(&rn, fields.data(), int(fields.size()));
-    if (bp == nullptr)
-        syserr("failed to create posix record constructor");
-    return bp;
-}
-
-/* A record of these texts and values, in field order, into *result: false
-   after the allocator's error.  Texts are copied after the record is made,
-   each into its field, so the record is reached through *result only. */
-struct field_value {
-    const std::string *text;   /* or null for the integer */
-    word integer;
-};
-
-static bool make_record(struct b_proc *bp, std::initializer_list<field_value> values, dptr result)
-{
-    struct b_record *r = alcrecd(bp->nparam, reinterpret_cast<union block *>(bp));
-    if (r == nullptr) {
-        err_msg(0, nullptr);
-        return false;
-    }
-    MakeDesc(D_Record, reinterpret_cast<union block *>(r), result);
-    word i = 0;
-    for (const field_value &v : values) {
-        descrip d;
-        if (v.text == nullptr) {
-            MakeInt(v.integer, &d);
-        } else if (v.text->empty()) {
-            d = emptystr;
-        } else {
-            char *s = alcstr(v.text->data(), word(v.text->size()));
-            if (s == nullptr) {
-                err_msg(0, nullptr);
-                return false;
-            }
-            MakeStr(s, word(v.text->size()), &d);
-        }
-        BlkLoc(*result)->record.fields[i++] = d;
-    }
-    return true;
-}
+#include "runtime/sys/posixrec.h"
 
 int family_of_word(dptr f)
 {
@@ -190,8 +135,9 @@ int Zgethost(dptr argv)
     std::string canon = res->ai_canonname != nullptr ? res->ai_canonname : name;
     std::string addrs = address_list(res);
     freeaddrinfo(res);
-    struct b_proc *bp = posix_constructor("posix_hostent", {"name", "aliases", "addresses"});
-    return make_record(bp, {{&canon, 0}, {&name, 0}, {&addrs, 0}}, &argv[0]) ? A_Continue : A_Resume;
+    bool ok = new_posix_record(Posix_hostent, &argv[0]) && set_field_str(&argv[0], 0, canon) &&
+              set_field_str(&argv[0], 1, name) && set_field_str(&argv[0], 2, addrs);
+    return ok ? A_Continue : A_Resume;
 }
 
 /* The protocol argument of getserv: "" for any, else a name the protocol
@@ -260,11 +206,11 @@ int Zgetserv(dptr argv)
             aliases += ',';
         aliases += *a;
     }
-    struct b_proc *bp = posix_constructor("posix_servent", {"name", "aliases", "port", "proto"});
-    return make_record(bp, {{&sname, 0}, {&aliases, 0}, {nullptr, word(ntohs(uint16_t(se.s_port)))}, {&sproto, 0}},
-                       &argv[0])
-               ? A_Continue
-               : A_Resume;
+    if (!new_posix_record(Posix_servent, &argv[0]) || !set_field_str(&argv[0], 0, sname) ||
+        !set_field_str(&argv[0], 1, aliases) || !set_field_str(&argv[0], 3, sproto))
+        return A_Resume;
+    set_field_int(&argv[0], 2, word(ntohs(uint16_t(se.s_port))));
+    return A_Continue;
 }
 
 /* sethostent(stayopen) and setservent(stayopen): the lookups keep their

@@ -24,6 +24,7 @@
 #include "runtime/msgqueue.h"
 #include "runtime/threads.h"
 #include "runtime/sys/fileio.h"
+#include "runtime/sys/pipes.h"
 #include "runtime/sys/selectfd.h"
 
 namespace {
@@ -120,9 +121,10 @@ int findactivepty(dptr list, dptr result)
         if (list_element_var(&BlkLoc(t[0])->list, i, &t[1]) == 0)
             continue;
         deref(&t[1], &t[1]);
-        int fd = pipe_poll_fd(&BlkLoc(t[1])->file);
+        struct b_file *f = &BlkLoc(t[1])->file;
+        int fd = pipe_poll_fd(f);
         struct pollfd p = {fd, POLLIN, 0};
-        if (fd < 0 || poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP)))
+        if (fd < 0 || (proc_pipe_buffered(f) == 0 && (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP)))))
             continue;
         if (t[2].dword != D_List) {
             struct b_list *l = alclist(0, 8);
@@ -321,13 +323,23 @@ int Zready(dptr argv)
     if (f->status & Fs_Window)
         return A_Resume;
     if (f->status & Fs_ProcPipe) {
-        int fd = pipe_poll_fd(f), avail = 0;
-        if (fd < 0 || ioctl(fd, FIONREAD, &avail) != 0 || avail <= 0)
+        /* What the pipe's read-ahead holds comes first. */
+        int fd = pipe_poll_fd(f), inpipe = 0;
+        if (fd < 0 || ioctl(fd, FIONREAD, &inpipe) != 0)
             return A_Resume;
-        size_t count = n <= 0 || n > avail ? size_t(avail) : size_t(n);
+        size_t avail = proc_pipe_buffered(f) + size_t(inpipe > 0 ? inpipe : 0);
+        if (avail == 0)
+            return A_Resume;
+        size_t count = n <= 0 || size_t(n) > avail ? avail : size_t(n);
         std::vector<char> buf(count);
-        ssize_t got = read(fd, buf.data(), count);
-        if (got <= 0)
+        size_t got = proc_pipe_take(f, buf.data(), count);
+        if (got < count) {
+            ssize_t k = read(fd, buf.data() + got, count - got);
+            if (k < 0 && got == 0)
+                return A_Resume;
+            got += k > 0 ? size_t(k) : 0;
+        }
+        if (got == 0)
             return A_Resume;
         char *s = alcstr(buf.data(), word(got));
         if (s == nullptr) {

@@ -1,9 +1,8 @@
 /*
  * The descriptors behind the kinds of file select waits on, and the
  * accept of a listening socket it found ready.  Sockets keep their
- * descriptor in the handle; a pipe end is a C stream.  Message files and
- * process pipes have no descriptor here until their subsystems fill in
- * their cases.
+ * descriptor in the handle, process pipes in their record; message files
+ * have none until their subsystem fills in its case of file_descriptor.
  */
 #include <cerrno>
 #include <cstdio>
@@ -13,24 +12,18 @@
 #include "runtime/builtin.h"
 #include "runtime/filestat.h"
 #include "runtime/threads.h"
+#include "runtime/sys/pipes.h"
+#include "runtime/sys/process.h"
 #include "runtime/sys/selectfd.h"
 
 int file_poll_fd(struct b_file *f)
 {
-    if (!(f->status & (Fs_Read | Fs_Socket | Fs_Messaging)))
-        return -2;
-    if (f->status & Fs_Socket)
-        return int(f->fd.fd);
-    if (f->status & (Fs_Messaging | Fs_Directory | Fs_Dbm | Fs_ODBC | Fs_Window | Fs_Compress))
-        return -1;
-    if (f->status & Fs_PipeEnd)
-        return fileno(static_cast<FILE *>(f->fd.fp));
-    return -1;
+    return file_descriptor(f, Fs_Read | Fs_Socket | Fs_Messaging);
 }
 
-int pipe_poll_fd(struct b_file *)
+int pipe_poll_fd(struct b_file *f)
 {
-    return -1;
+    return f->fd.fp != nullptr ? proc_pipe_read_fd(f) : -1;
 }
 
 int findactivewindow(dptr, dptr result)

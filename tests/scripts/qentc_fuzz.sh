@@ -104,7 +104,8 @@ def run(job):
     except subprocess.TimeoutExpired:
         return name, "hang"
     err = p.stderr.decode("latin-1")
-    if p.returncode < 0 or p.returncode >= 128:
+    # The status is the error count (at most 255), so only a signal is a crash.
+    if p.returncode < 0:
         return name, "signal or abort, status %d\n%s" % (p.returncode, err[-2000:])
     for mark in ("Sanitizer", "runtime error:"):
         if mark in err:

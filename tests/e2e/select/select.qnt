@@ -1,5 +1,5 @@
-# select over disk files, the standard input and timeouts, its errors, and
-# ready of the standard input.  The modes run from select.cmd wait on
+# select over disk files, process pipes, the standard input and timeouts,
+# its errors, and ready of process pipes and the standard input.  The modes run from select.cmd wait on
 # an input that speaks late, or never.
 procedure main(args)
    &error := -1
@@ -17,7 +17,7 @@ procedure main(args)
          while EvGet(char(194)) do write("event 194 with a list of ", *&eventvalue)
       }
       "silent": write("silent input: ", *select(&input, 300), " ", image(ready(&input)) | "ready fails")
-      default: files()
+      default: { files(); pipes() }
    }
 end
 
@@ -54,4 +54,27 @@ procedure files()
    z := open("data.gz", "zw"); write(z, "x"); close(z)
    z := open("data.gz", "z")
    select(z) | write("a compressed file: ", &errornumber)
+end
+
+procedure pipes()
+   p := open("printf hello", "prw") | stop("no process pipe")
+   write("a pipe with output: ", *select(p, 3000))
+   delay(100)
+   write("ready(p): ", image(ready(p)))
+   q := open("printf hello", "prw")
+   until *select(q, 3000) > 0
+   delay(100)
+   write("ready(q, 3): ", image(ready(q, 3)), ", then ", image(ready(q)))
+   ready(q) | write("ready with nothing left fails")
+   idle := open("sleep 3", "prw")
+   late := open("sh -c \"sleep 0.2; echo late\"", "prw")
+   L := select(idle, late, 3000)
+   write("of an idle and a late pipe: ", *L, " ", if L[1] === late then "the late one" else "the idle one")
+   write("the late one says ", image(ready(late)))
+   write("an idle pipe alone: ", *select(idle, 300))
+   ready(idle) | write("ready of an idle pipe fails")
+   p2 := open("printf hello", "prw")
+   select(p2, 3000)
+   delay(100)
+   write("reads then select: ", image(reads(p2, 2)), " ", *select(p2, 0), " ", image(ready(p2)))
 end
