@@ -2,7 +2,10 @@
 # shorter.
 "$QENTT" -s "$SRC" || exit 1
 "./$NAME"
-"$QENTT" -s -o watched.icx lib/watched.qnt && "./$NAME" monitor
+# A loaded program's regions stay until the end by design (lsan.supp);
+# the leak check may then find them unreachable, which is no fault to print.
+"$QENTT" -s -o watched.icx lib/watched.qnt &&
+  LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0 "./$NAME" monitor
 ms() { local t0=$(date +%s%N); "$@"; echo "took $(( ($(date +%s%N) - t0) / 1000000 ))" >&3; }
 bucket() { read -r _ t; if [ "$t" -ge "$1" ] && [ "$t" -lt "$2" ]; then echo "waited as long as asked"; else echo "waited $t ms"; fi; }
 { ms "./$NAME" sleep; } 3>t1; bucket 190 1500 <t1
