@@ -17,6 +17,9 @@
 static SQLHENV odbc_environment = SQL_NULL_HENV;
 static struct odbc_conn *odbc_connections = nullptr;   /* newest first */
 static pthread_mutex_t odbc_mutex = PTHREAD_MUTEX_INITIALIZER;
+/* Set once the program ends: the other threads are stopped for good, so
+   the closes no longer leave the running count. */
+static bool exiting = false;
 
 OdbcLock::OdbcLock() : held(is_concurrent != 0)
 {
@@ -120,11 +123,13 @@ static void release_conn(struct odbc_conn *c)
 /* The connection, or null with the failure set.  The names are C strings
    already, since the connect waits outside the running count. */
 static struct odbc_conn *odbc_open(const std::string &dsn, const char *table, const std::string &user,
-                                   const std::string &password)
+                                   const std::string &password, bool *pending)
 {
+    *pending = false;
     struct odbc_conn *c = static_cast<struct odbc_conn *>(std::calloc(1, sizeof *c));
     if (c == nullptr) {
         set_pending_error(305);
+        *pending = true;
         return nullptr;
     }
     c->flag = 1;
@@ -171,6 +176,7 @@ static struct odbc_conn *odbc_open(const std::string &dsn, const char *table, co
         SQLDisconnect(c->hdbc);
         release_conn(c);
         set_pending_error(305);
+        *pending = true;
         return nullptr;
     }
     OdbcLock lock;
@@ -218,10 +224,11 @@ struct b_file *open_odbc(dptr name, word status, int nargs, dptr argv)
         }
     }
     errno = 0;
-    struct odbc_conn *c = odbc_open(dsn, given == 3 ? table.c_str() : nullptr, user, password);
+    bool pending;
+    struct odbc_conn *c = odbc_open(dsn, given == 3 ? table.c_str() : nullptr, user, password, &pending);
     if (c == nullptr) {
         struct threadstate *ts = get_curtstate();
-        if (ts->pend_errnum != 0) {
+        if (pending) {
             err_msg(0, nullptr);
             return nullptr;
         }
@@ -246,7 +253,8 @@ int odbc_close(struct odbc_conn *c)
         c->hstmt = SQL_NULL_HSTMT;
     }
     if (c->flag) {
-        if (!sql_ok(odbc_waiting([c] { return SQLDisconnect(c->hdbc); }))) {
+        SQLRETURN rc = exiting ? SQLDisconnect(c->hdbc) : odbc_waiting([c] { return SQLDisconnect(c->hdbc); });
+        if (!sql_ok(rc)) {
             odbc_error(c, 1102);
             return -1;
         }
@@ -274,6 +282,7 @@ int odbc_close(struct odbc_conn *c)
    newest first, then the environment. */
 void close_odbc_connections()
 {
+    exiting = true;
     struct odbc_conn *c = odbc_connections;
     while (c != nullptr) {
         struct odbc_conn *older = c->older;
@@ -406,7 +415,8 @@ int odbc_fetch(struct odbc_conn *c, dptr result)
         return -8;
     }
     MakeDesc(D_Record, reinterpret_cast<union block *>(r), result);
-    if (odbc_waiting([c] { return SQLFetch(c->hstmt); }) != SQL_SUCCESS) {
+    /* A row fetched with a warning is a row. */
+    if (!sql_ok(odbc_waiting([c] { return SQLFetch(c->hstmt); }))) {
         odbc_error(c, 1114);
         return -5;
     }
