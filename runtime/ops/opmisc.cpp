@@ -79,8 +79,11 @@ int operator_size(dptr argv)
             n = dbm_size(&BlkLoc(*x)->file);
             break;
         }
-        /* Database connections come with their own subsystem. */
-        err_msg(status & Fs_Odbc ? 121 : 1100, x);
+        if (status & Fs_Odbc) {
+            n = odbc_row_count(&BlkLoc(*x)->file);
+            break;
+        }
+        err_msg(1100, x);
         return A_Resume;
     }
     default: {

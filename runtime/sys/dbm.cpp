@@ -293,10 +293,8 @@ int dbm_keys(dptr argv)
 int Zfetch(dptr argv)
 {
     dptr d = &argv[1];
-    if (d->dword == D_File && (BlkLoc(*d)->file.status & Fs_ODBC)) {
-        err_msg(121, d);
-        return A_Resume;
-    }
+    if (d->dword == D_File && (BlkLoc(*d)->file.status & Fs_ODBC))
+        return odbc_fetch_builtin(argv);
     if (d->dword != D_File || !(BlkLoc(*d)->file.status & Fs_Dbm)) {
         err_msg(190, d);
         return A_Resume;

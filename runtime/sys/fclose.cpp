@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "runtime/sys/fileio.h"
+#include "runtime/sys/odbc.h"
 #include "runtime/sys/pipes.h"
 #include "runtime/sys/socket.h"
 
@@ -28,6 +29,13 @@ int Zclose(dptr argv)
         return A_Resume;
     argv[0] = argv[1];
     word st = f->status;
+    if (st & Fs_ODBC) {
+        f->status = 0;
+        if (odbc_close(static_cast<struct odbc_conn *>(f->fd.fp)) != 0)
+            return A_Resume;
+        argv[0] = zerodesc;
+        return A_Continue;
+    }
     if (!(st & (Fs_Read | Fs_Write)))
         return A_Continue;
     if (st & Fs_Socket)

@@ -36,4 +36,9 @@ int socket_subscript(dptr argv, dptr X);
 int socket_keys(dptr argv);
 int peer_address(int s, const char *prefix, char *buf, size_t size);
 
+/* fetch(d, k) of a database connection, and *d: the rows its last
+   statement changed. */
+int odbc_fetch_builtin(dptr argv);
+word odbc_row_count(struct b_file *f);
+
 #endif

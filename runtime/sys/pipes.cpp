@@ -382,5 +382,27 @@ dptr pipe_read_available(struct b_file *f, dptr result)
     return result;
 }
 
+int proc_pipe_read_fd(struct b_file *f)
+{
+    return static_cast<proc_pipe *>(f->fd.fp)->rfd;
+}
+
+size_t proc_pipe_buffered(struct b_file *f)
+{
+    proc_pipe *pp = static_cast<proc_pipe *>(f->fd.fp);
+    return pp->end - pp->pos;
+}
+
+size_t proc_pipe_take(struct b_file *f, char *out, size_t n)
+{
+    proc_pipe *pp = static_cast<proc_pipe *>(f->fd.fp);
+    size_t k = pp->end - pp->pos < n ? pp->end - pp->pos : n;
+    std::memcpy(out, pp->buf + pp->pos, k);
+    pp->pos += k;
+    if (pp->pos == pp->end)
+        pp->pos = pp->end = 0;
+    return k;
+}
+
 /* `<@` on a command pipe reads what waits through the hook table. */
 static const vq_hook_filler fill_pipes([] { vq_hooks.pipe_read_available = pipe_read_available; });

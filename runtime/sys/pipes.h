@@ -39,4 +39,11 @@ int proc_pipe_write(struct b_file *f, const char *s, word n);
    -1 with what could not be written dropped (as for a full disk). */
 int cmd_pipe_put(FILE *fp, const char *s, word n, bool flush);
 
+/* select and ready of a process pipe: the parent's read end, the bytes
+   already read ahead from it, and taking up to n of those into out (the
+   number taken). */
+int proc_pipe_read_fd(struct b_file *f);
+size_t proc_pipe_buffered(struct b_file *f);
+size_t proc_pipe_take(struct b_file *f, char *out, size_t n);
+
 #endif
