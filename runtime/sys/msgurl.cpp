@@ -200,14 +200,22 @@ bool url_fields_clean(const parsed_url &u)
 
 std::string url_without_password(const std::string &text, const parsed_url &u)
 {
-    if (!u.password || !u.user)
+    /* Found in the text itself, so that a URL refused for another fault
+       does not show its password either: between the user's ':' and the
+       '@' of the authority. */
+    if (u.scheme != "pop" && u.scheme != "ftp")
         return text;
-    /* The password sits between the first ':' after the user and the '@'. */
-    std::string key = *u.user + ":" + *u.password + "@";
-    size_t at = text.find(key);
+    size_t start = text.find("//");
+    if (start == std::string::npos)
+        return text;
+    start += 2;
+    size_t at = text.find('@', start);
     if (at == std::string::npos)
         return text;
+    size_t colon = text.find(':', start);
+    if (colon == std::string::npos || colon > at)
+        return text;
     std::string out = text;
-    out.replace(at, key.size(), *u.user + "@");
+    out.erase(colon, at - colon);
     return out;
 }

@@ -26,6 +26,11 @@ procedure main(args)
    write(f, "2")
    write(close(f))
    write(image(f))
+   # A PUT whose reply a subscript reads, ending the body.
+   f := open(base || "/post", "m", "Content-Type: text/plain")
+   writes(f, "12345")
+   write(f["Status-Code"], " ", f["X-Length"])
+   close(f)
 
    f := open(base || "/x", "m", "Host: example.org", "User-Agent: test")
    every write("key: ", key(f))

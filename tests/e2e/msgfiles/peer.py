@@ -46,7 +46,9 @@ def http(c):
             pass
     log(got)
     path = got.split(b" ")[1] if b" " in got else b""
-    if path == b"/09":
+    if got.startswith(b"HEAD"):
+        c.sendall(b"HTTP/1.0 204 No Content\r\n\r\n")
+    elif path == b"/09":
         c.sendall(b"raw bytes\n")
     elif path.startswith(b"/slow"):
         time.sleep(0.6)
