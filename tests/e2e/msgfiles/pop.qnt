@@ -1,0 +1,36 @@
+# A POP mailbox of three messages: the first taken with get, all three
+# generated (a stuffed-dot line and one whose listed size is 1 GB arrive
+# whole and un-stuffed), positions after a deletion, the ";USER" suffix,
+# and names and reports without the password.
+procedure show(label, s)
+   write(label, ": ", image(s))
+end
+
+procedure main(args)
+   url := "pop://bob:secret@127.0.0.1:" || args[1]
+   f := open(url, "m") | stop("open failed: ", &errortext)
+   show("get", get(f))
+   close(f)
+
+   f := open(url, "m")
+   write(image(f))
+   every show("!f", !f)
+   delete(f, 1)
+   # Position 1 is now the server's message 2; a digit subscript still
+   # names server message 1.
+   show("f[\"1\"]", f["1"] | "fails")
+   show("get after delete", get(f))
+   close(f)
+
+   f := open("pop://bob;USER@127.0.0.1:" || args[1], "m") | stop("USER suffix: ", &errortext)
+   write("bob;USER opened")
+   close(f)
+
+   &error := 1
+   open("pop://bob;AUTH:secret@127.0.0.1:" || args[1], "m")
+   write("bob;AUTH: ", &errornumber, " ", image(&errorvalue))
+   &error := 0
+
+   f := open(url, "m")
+   delete(f, 7)
+end
