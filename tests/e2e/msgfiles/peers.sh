@@ -11,3 +11,6 @@ start_peer() {
 }
 stop_peers() { for p in "${peer_pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; }
 trap stop_peers EXIT
+# Each peer ends by itself after its connections; waiting for it keeps its
+# log whole.
+wait_peers() { for p in "${peer_pids[@]}"; do wait "$p" 2>/dev/null; done; peer_pids=(); }

@@ -4,7 +4,7 @@ set -o pipefail
 start_peer smtp MAIL 1 25
 "$QENTT" -s "$SRC" || exit 1
 VEQENT_SMTPSERVER=127.0.0.1 VEQENT_USERADDRESS=me@example.org "./$NAME" send 2>&1
-stop_peers
+wait_peers
 cat MAIL.log
 VEQENT_USERADDRESS=me@example.org "./$NAME" noserver 2>&1
 VEQENT_SMTPSERVER=127.0.0.1 VEQENT_USERADDRESS=me.example.org "./$NAME" noat 2>&1
