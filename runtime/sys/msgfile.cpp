@@ -272,8 +272,12 @@ struct b_file *open_message(dptr name, word status, dptr mode, int nargs, dptr a
     Tended<1> t;
     t[0] = *name;
     std::string shown = url_without_password(text, u);
-    if (shown != text && !make_string(shown, &t[0]))
-        return nullptr;
+    if (shown != text) {
+        if (!make_string(shown, &t[0]))
+            return nullptr;
+        /* The traceback of a report shows open's arguments too. */
+        *name = t[0];
+    }
     if (u.status == 0 && !url_fields_clean(u))
         u.status = 1;
     if (u.status != 0) {
@@ -307,11 +311,14 @@ struct b_file *open_message(dptr name, word status, dptr mode, int nargs, dptr a
     return fb;
 }
 
-/* The response is due before any read, subscript, key or generation. */
+/* The response is due before any read, subscript, key or generation.
+   Only a request still waiting for its reply (flag 4) is completed: a
+   mailbox that reported no messages has none coming, and reading one
+   would wait for ever. */
 static void complete_response(struct b_file *f)
 {
     msg_file *m = record_of(f);
-    if (!(m->flags & 8)) {
+    if ((m->flags & 4) && !(m->flags & 8)) {
         OutsideRunning out;
         message_read_response(m);
     }
@@ -333,6 +340,7 @@ int message_read_builtin(dptr argv, struct b_file *f)
 {
     if (is_pop(f))
         return A_Resume;
+    transfer_errcode = 0;
     complete_response(f);
     msg_file *m = record_of(f);
     std::string line;
@@ -361,6 +369,7 @@ int message_read_builtin(dptr argv, struct b_file *f)
 
 int message_reads_builtin(dptr argv, struct b_file *f, word n)
 {
+    transfer_errcode = 0;
     complete_response(f);
     msg_file *m = record_of(f);
     std::string got;

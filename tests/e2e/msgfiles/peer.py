@@ -69,6 +69,7 @@ def pop(c):
     f = c.makefile("rb")
     c.sendall(b"+OK ready\r\n")
     deleted = set()
+    box = MAILBOX
     while True:
         line = f.readline()
         if not line:
@@ -77,11 +78,13 @@ def pop(c):
         cmd = line.strip().split(b" ")
         verb = cmd[0].upper()
         if verb == b"USER":
+            if cmd[1] == b"empty":
+                box = []
             c.sendall(b"+OK\r\n")
         elif verb == b"PASS":
             c.sendall(b"+OK\r\n")
         elif verb == b"STAT":
-            c.sendall(b"+OK %d 100\r\n" % len(MAILBOX))
+            c.sendall(b"+OK %d 100\r\n" % len(box))
         elif verb == b"LIST":
             n = int(cmd[1])
             if 1 <= n <= len(MAILBOX) and n not in deleted:

@@ -26,6 +26,14 @@ procedure main(args)
    write("bob;USER opened")
    close(f)
 
+   # An empty mailbox opens; get fails and deleting position 1 is refused.
+   f := open("pop://empty@127.0.0.1:" || args[1], "m") | stop("empty: ", &errortext)
+   write("empty get: ", image(get(f)) | "fails")
+   &error := 1
+   delete(f, 1)
+   write("empty delete: ", &errornumber)
+   close(f)
+
    &error := 1
    open("pop://bob;AUTH:secret@127.0.0.1:" || args[1], "m")
    write("bob;AUTH: ", &errornumber, " ", image(&errorvalue))
