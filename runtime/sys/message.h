@@ -119,8 +119,15 @@ struct tp_session {
 struct tp_jump {
     int code;
 };
-extern thread_local int transfer_errcode;
-extern thread_local bool transfer_guard;
+struct transfer_state {
+    int errcode;  /* the last exception's kind or run-time error number */
+    bool guard;   /* a guarded operation is running */
+};
+/* This thread's state; reached through a function so that every unit
+   takes the one definition's thread-local slot. */
+transfer_state &transfer_state_here();
+#define transfer_errcode (transfer_state_here().errcode)
+#define transfer_guard (transfer_state_here().guard)
 
 /* A protocol-level error: records the code, and jumps when guarded. */
 void transfer_raise(int code);

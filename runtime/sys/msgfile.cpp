@@ -7,7 +7,9 @@
  * failures and run-time errors.
  */
 #include <cstring>
+#include <mutex>
 #include <strings.h>
+#include <unordered_set>
 
 #include "runtime/alloc.h"
 #include "runtime/builtin.h"
@@ -22,6 +24,16 @@ static inline msg_file *record_of(struct b_file *f)
 {
     return static_cast<msg_file *>(f->fd.fp);
 }
+
+/*
+ * The records of the message files open now.  A record is C memory that
+ * only a file block refers to, and the collector does not look into
+ * handles: keeping them here too makes a file the program drops without
+ * closing a known, bounded holding rather than a lost allocation.
+ */
+static std::mutex open_records_lock;
+/* Never destroyed: files still open when the program ends stay known. */
+static auto *const open_records = new std::unordered_set<msg_file *>;
 
 /* The thread waits on the network between these two. */
 struct OutsideRunning {
@@ -307,6 +319,10 @@ struct b_file *open_message(dptr name, word status, dptr mode, int nargs, dptr a
         err_msg(0, nullptr);
         return nullptr;
     }
+    {
+        std::lock_guard<std::mutex> g(open_records_lock);
+        open_records->insert(m.get());
+    }
     m.release();
     return fb;
 }
@@ -406,6 +422,10 @@ int message_close(dptr argv)
     msg_file *m = record_of(f);
     f->status = 0;
     f->fd.fp = nullptr;
+    {
+        std::lock_guard<std::mutex> g(open_records_lock);
+        open_records->erase(m);
+    }
     {
         OutsideRunning out;
         if (m->flags & 4)

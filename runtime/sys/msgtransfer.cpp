@@ -20,8 +20,11 @@
 
 #include "runtime/sys/message.h"
 
-thread_local int transfer_errcode = 0;
-thread_local bool transfer_guard = false;
+transfer_state &transfer_state_here()
+{
+    static thread_local transfer_state state{0, false};
+    return state;
+}
 
 void transfer_raise(int code)
 {
