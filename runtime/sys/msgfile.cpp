@@ -342,7 +342,8 @@ static void complete_response(struct b_file *f)
 
 static bool is_pop(struct b_file *f)
 {
-    return record_of(f)->session && record_of(f)->session->url.scheme == "pop";
+    msg_file *m = record_of(f);
+    return m != nullptr && m->session && m->session->url.scheme == "pop";
 }
 
 static int raise_pending_code(dptr f)

@@ -9,6 +9,7 @@ procedure main(args)
    write(image(f))
    write(reads(f, 100))
    write(image(read(f)) | "no more")
+   seek(f, 1) | write("seek fails: ", &errornumber)
    close(f)
 
    f := open(base || "/09", "m")
