@@ -261,11 +261,13 @@ struct b_file *open_message(dptr name, word status, dptr mode, int nargs, dptr a
     }
     int family = v4 == v6 ? 0 : v4 ? 2 : 23;
     std::vector<std::string> args;
+    /* A third argument that is an integer (a socket's time-out) is not a
+       header line. */
     int first = 3;
     if (nargs >= 3) {
         word skip;
         descrip t = argv[3];
-        if (t.dword == D_Integer || (t.dword != D_Null && cnv_c_int(&t, &skip) && !Qual(argv[3])))
+        if (t.dword != D_Null && cnv_c_int(&t, &skip))
             first = 4;
     }
     for (int i = first; i <= nargs; i++) {
@@ -562,6 +564,8 @@ int message_delete(int nargs, dptr argv)
             err_msg(101, &argv[a]);
             return A_Resume;
         }
+        /* The block may have moved while the position was converted. */
+        f = &BlkLoc(argv[1])->file;
         int r;
         {
             OutsideRunning out;
