@@ -130,9 +130,11 @@ static int finish_plain(struct b_file *f)
 }
 
 /* A message file that takes no body is misuse; a send that failed makes
-   the call fail. */
-static int message_failed(int rc)
+   the call fail, except that stop cannot go on without its line end. */
+static int message_failed(int rc, bool stopping = false)
 {
+    if (rc == -4 && stopping)
+        syserr("tp_write failed in stop()");
     if (rc == -3)
         err_msg(213, nullptr);
     else
@@ -215,7 +217,7 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt,
                 if (rc == -2)
                     return socket_failed(f, stopping);
                 if (rc == -3 || rc == -4)
-                    return message_failed(rc);
+                    return message_failed(rc, stopping);
                 if (rc) {
                     err_msg(214, nullptr);
                     return A_Resume;
@@ -266,7 +268,7 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt,
     if (rc == -2)
         return socket_failed(f, stopping);
     if (rc == -3 || rc == -4)
-        return message_failed(rc);
+        return message_failed(rc, stopping);
     if (rc) {
         err_msg(214, nullptr);
         return A_Resume;

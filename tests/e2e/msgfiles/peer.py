@@ -82,7 +82,7 @@ def pop(c):
                 box = []
             c.sendall(b"+OK\r\n")
         elif verb == b"PASS":
-            c.sendall(b"+OK\r\n")
+            c.sendall(b"-ERR wrong password\r\n" if cmd[1:] == [b"wrong"] else b"+OK\r\n")
         elif verb == b"STAT":
             c.sendall(b"+OK %d 100\r\n" % len(box))
         elif verb == b"LIST":

@@ -37,6 +37,9 @@ procedure main(args)
    &error := 1
    open("pop://bob;AUTH:secret@127.0.0.1:" || args[1], "m")
    write("bob;AUTH: ", &errornumber, " ", image(&errorvalue))
+   &error := 1
+   open("pop://bob:wrong@127.0.0.1:" || args[1], "m")
+   write("refused login: ", &errornumber, " ", image(&errorvalue))
    &error := 0
 
    f := open(url, "m")
