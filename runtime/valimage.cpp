@@ -37,6 +37,7 @@
 #include "runtime/pstate.h"
 #include "runtime/hooks.h"
 #include "runtime/sys/filehooks.h"
+#include "runtime/sys/msgfile.h"
 
 static constexpr int ImageLimit = 16;
 
@@ -338,8 +339,13 @@ static void out_file(FILE *f, dptr d)
     else if (st & Fs_Window) {
         out_window(f, fb);
         return;
-    } else if (st & Fs_Messaging)
+    } else if (st & Fs_Messaging) {
         fputs("message(", f);
+        int code;
+        std::string text;
+        if (message_last_response(fb, &code, &text))
+            fprintf(f, "[%d:%s]", code, text.c_str());
+    }
     else
         fputs("file(", f);
     out_text(f, StrLoc(fb->fname), file_name_length(fb));

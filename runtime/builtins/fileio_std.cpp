@@ -20,6 +20,7 @@
 #include "runtime/exit.h"
 #include "runtime/filestat.h"
 #include "runtime/builtin.h"
+#include "runtime/sys/msgfile.h"
 #include "runtime/sys/pipes.h"
 #include "runtime/sys/socket.h"
 #include "runtime/threads.h"
@@ -100,6 +101,10 @@ static int put_line_end(struct b_file *f)
         return proc_pipe_write(f, "\n", 1);
     if (f->status & Fs_Socket)
         return put_socket(f, nullptr, 1, true) < 0 ? -2 : 0;
+    if (f->status & Fs_Messaging) {
+        long r = message_put(f, "\n", 1);
+        return r == -1 ? -3 : r < 0 ? -4 : 0;
+    }
     if (f->status & Fs_Compress) {
         if (gzputc(static_cast<gzFile>(f->fd.fp), '\n') == -1)
             return -1;
@@ -122,6 +127,19 @@ static int finish_plain(struct b_file *f)
     if (f->status & Fs_Pipe)
         return cmd_pipe_put(static_cast<FILE *>(f->fd.fp), nullptr, 0, true);
     return flush_stream(static_cast<FILE *>(f->fd.fp));
+}
+
+/* A message file that takes no body is misuse; a send that failed makes
+   the call fail, except that stop cannot go on without its line end. */
+static int message_failed(int rc, bool stopping = false)
+{
+    if (rc == -4 && stopping)
+        syserr("tp_write failed in stop()");
+    if (rc == -3)
+        err_msg(213, nullptr);
+    else
+        set_errortext(214);
+    return A_Resume;
 }
 
 /* A send to a socket failed: the call fails with &errno, except that stop
@@ -198,6 +216,8 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt,
                 int rc = lines ? put_line_end(f) : finish_plain(f);
                 if (rc == -2)
                     return socket_failed(f, stopping);
+                if (rc == -3 || rc == -4)
+                    return message_failed(rc, stopping);
                 if (rc) {
                     err_msg(214, nullptr);
                     return A_Resume;
@@ -226,6 +246,12 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt,
                 return socket_failed(f, false);
             continue;
         }
+        if (f->status & Fs_Messaging) {
+            long r = message_put(f, StrLoc(t), StrLen(t));
+            if (r < 0)
+                return message_failed(r == -1 ? -3 : -4);
+            continue;
+        }
         if (f->status & (Fs_NotStream & ~(Fs_Window | Fs_ProcPipe))) {
             /* A kind whose writer is not here yet. */
             err_msg(174, nullptr);
@@ -241,6 +267,8 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt,
     int rc = lines ? put_line_end(f) : finish_plain(f);
     if (rc == -2)
         return socket_failed(f, stopping);
+    if (rc == -3 || rc == -4)
+        return message_failed(rc, stopping);
     if (rc) {
         err_msg(214, nullptr);
         return A_Resume;

@@ -20,6 +20,7 @@
 #include "runtime/builtin.h"
 #include "runtime/lists.h"
 #include "runtime/msgqueue.h"
+#include "runtime/sys/msgfile.h"
 
 static inline void list_event(int code, dptr l)
 {
@@ -79,9 +80,8 @@ int Zpush(int nargs, dptr argv)
 /*
  * get(L, i) and pop(L, i): remove i elements from the front and produce
  * the last one removed.  A list that runs out first fails, with what was
- * removed gone.  A file can only be a POP mailbox here, and those come
- * with the messaging subsystem; until then every file is refused as not
- * being one.
+ * removed gone.  A file can only be a POP mailbox here (its first
+ * message, retrieved and deleted); any other file is refused.
  */
 static int take_front(dptr argv)
 {
@@ -90,10 +90,8 @@ static int take_front(dptr argv)
         err_msg(101, &argv[2]);
         return A_Resume;
     }
-    if (argv[1].dword == D_File) {
-        err_msg(1213, &argv[1]);
-        return A_Resume;
-    }
+    if (argv[1].dword == D_File)
+        return message_get(argv);
     if (argv[1].dword != D_List) {
         err_msg(108, &argv[1]);
         return A_Resume;

@@ -10,9 +10,8 @@
  * that decides whether it is needed.
  *
  * dbm files are handed to the system interface (runtime/sys/dbm.cpp).
- * Message files and sockets have no implementation in this virtual machine
- * yet; their cases raise error 121 naming the file, after the argument
- * checks that do not need the file's contents.
+ * Message files and sockets go to the system interface too, after the
+ * argument checks that do not need the file's contents.
  */
 #include <cstring>
 
@@ -31,6 +30,7 @@
 #include "runtime/lists.h"
 #include "runtime/hooks.h"
 #include "runtime/sys/filehooks.h"
+#include "runtime/sys/msgfile.h"
 
 static inline void event(int code, dptr v)
 {
@@ -309,14 +309,6 @@ static int delete_list(int nargs, dptr argv)
 
 /* ------------------------------------------------------- insert, delete */
 
-/* The message-file case of delete: the checks of the arguments, then
-   error 121, since no file of this virtual machine is a message file yet. */
-static int file_update_unsupported(dptr f)
-{
-    err_msg(121, f);
-    return A_Resume;
-}
-
 int Zinsert(int nargs, dptr argv)
 {
     dptr x = &argv[1];
@@ -435,7 +427,7 @@ int Zdelete(int nargs, dptr argv)
             err_msg(1208, x);
             return A_Resume;
         }
-        return file_update_unsupported(x);
+        return message_delete(nargs, argv);
     }
     default:
         err_msg(122, x);
@@ -616,10 +608,8 @@ int Zkey(dptr argv)
             return dbm_keys(argv);
         if (status & Fs_Socket)
             return socket_keys(argv);
-        if (status & Fs_Messaging) {
-            err_msg(121, x);
-            return A_Resume;
-        }
+        if (status & Fs_Messaging)
+            return message_keys(argv);
         err_msg(122, x);
         return A_Resume;
     }

@@ -23,6 +23,7 @@
 #include "runtime/monitor.h"
 #include "runtime/builtin.h"
 #include "runtime/lists.h"
+#include "runtime/sys/msgfile.h"
 
 static inline void bang_event(int code, dptr v)
 {
@@ -158,6 +159,8 @@ int operator_bang(dptr argv)
     case D_File:
         if (BlkLoc(*X)->file.status & Fs_Dbm)
             return bang_dbm(argv, X);
+        if (BlkLoc(*X)->file.status & Fs_Messaging)
+            return bang_message(argv, X);
         if (!(BlkLoc(*X)->file.status & Fs_Read)) {
             err_msg(212, X);
             return A_Resume;

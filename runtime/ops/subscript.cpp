@@ -31,6 +31,7 @@
 #include "runtime/traceback.h"
 #include "runtime/lists.h"
 #include "runtime/sys/filehooks.h"
+#include "runtime/sys/msgfile.h"
 
 static inline void subscript_event(int code, dptr v)
 {
@@ -158,8 +159,8 @@ static int table_subscript(dptr argv, dptr X, uword hn)
 
 /*
  * A dbm file is subscripted like a table and a socket by the name of an
- * attribute; the header fields of a messaging file come with their
- * subsystem, and until then such a subscript is "function not supported".
+ * attribute, and a message file by a header field's name (or a POP
+ * message's number).
  */
 static int file_subscript(dptr argv, dptr X)
 {
@@ -180,8 +181,7 @@ static int file_subscript(dptr argv, dptr X)
     }
     if (status & Fs_Socket)
         return socket_subscript(argv, X);
-    err_msg(121, X);
-    return A_Resume;
+    return message_subscript(argv, X, &key);
 }
 
 int operator_subsc(dptr argv)

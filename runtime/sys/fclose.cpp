@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <zlib.h>
 
+#include "runtime/sys/msgfile.h"
 #include "runtime/sys/fileio.h"
 #include "runtime/sys/odbc.h"
 #include "runtime/sys/pipes.h"
@@ -40,6 +41,8 @@ int Zclose(dptr argv)
         return A_Continue;
     if (st & Fs_Socket)
         return socket_close(argv);
+    if ((st & Fs_Messaging) && !(st & Fs_Window))
+        return message_close(argv);
     if ((st & (Fs_ProcPipe | Fs_Pipe)) && !(st & (Fs_Messaging | Fs_ODBC | Fs_Window)))
         return close_pipe_file(f, argv);
     if (st & (Fs_Messaging | Fs_ODBC | Fs_ProcPipe | Fs_Window | Fs_Pipe)) {

@@ -18,6 +18,7 @@
 #include <zlib.h>
 
 #include "runtime/sys/fileio.h"
+#include "runtime/sys/msgfile.h"
 #include "runtime/sys/odbc.h"
 #include "runtime/sys/pipes.h"
 #include "runtime/sys/socket.h"
@@ -274,6 +275,13 @@ int Zopen(int nargs, dptr argv)
     }
     if ((st & Fs_Pipe) && !(st & (Fs_Window | Fs_Messaging | Fs_ODBC))) {
         fb = st == 19 ? open_process_pipe(&argv[1], st) : open_command_pipe(&argv[1], st);
+        if (fb == nullptr)
+            return A_Resume;
+        MakeDesc(D_File, reinterpret_cast<union block *>(fb), &argv[0]);
+        return A_Continue;
+    }
+    if (st & Fs_Messaging && !(st & Fs_Window)) {
+        fb = open_message(&argv[1], st, &argv[2], nargs, argv);
         if (fb == nullptr)
             return A_Resume;
         MakeDesc(D_File, reinterpret_cast<union block *>(fb), &argv[0]);

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include "runtime/sys/msgfile.h"
 #include "runtime/sys/fileio.h"
 #include "runtime/sys/filehooks.h"
 #include "runtime/sys/pipes.h"
@@ -208,7 +209,7 @@ static int check_readable(dptr a, struct b_file *f)
         err_msg(174, a);
         return A_Resume;
     }
-    if (f->status & (Fs_Window | Fs_Messaging)) {
+    if (f->status & Fs_Window) {
         /* These kinds read through their own subsystems. */
         err_msg(121, a);
         return A_Resume;
@@ -232,6 +233,8 @@ int Zread(dptr argv)
         return A_Resume;
     if (f->status & Fs_Socket)
         return socket_read(argv, f);
+    if (f->status & Fs_Messaging)
+        return message_read_builtin(argv, f);
     if (f->status & Fs_Unbuf)
         f->status = (f->status & ~Fs_Unbuf) | Fs_Buff;
     int r = file_read_line(f, &line_buf);
@@ -323,6 +326,8 @@ int Zreads(dptr argv)
     }
     if (f->status & Fs_Socket)
         return socket_reads(argv, &argv[1], n);
+    if (f->status & Fs_Messaging)
+        return message_reads_builtin(argv, f, n);
     if (!(f->status & Fs_Unbuf) && !(StrLen(f->fname) == 4 && std::memcmp(StrLoc(f->fname), "pipe", 4) == 0))
         f->status |= Fs_Buff;
     get_curtstate()->pollctr = (get_curtstate()->pollctr >> 1) + 1;

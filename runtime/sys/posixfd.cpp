@@ -16,6 +16,7 @@
 #include "runtime/sys/pipes.h"
 #include "runtime/sys/posixrec.h"
 #include "runtime/sys/process.h"
+#include "runtime/sys/msgfile.h"
 
 static void set_errno(int e)
 {
@@ -31,7 +32,9 @@ int file_descriptor(struct b_file *f, word required)
         return -2;
     if (st & Fs_Socket)
         return int(f->fd.fd);
-    if (st & (Fs_Messaging | Fs_ODBC | Fs_Compress) || f->fd.fp == nullptr)
+    if (st & Fs_Messaging)
+        return message_socket(f);
+    if (st & (Fs_ODBC | Fs_Compress) || f->fd.fp == nullptr)
         return -1;
     return fileno(static_cast<FILE *>(f->fd.fp));
 }
