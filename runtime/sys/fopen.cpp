@@ -20,6 +20,7 @@
 #include "runtime/sys/fileio.h"
 #include "runtime/sys/pipes.h"
 #include "runtime/sys/socket.h"
+#include "runtime/graphics/wsystem.h"
 
 /* The letters' effect on the status; false after error 209 or the failure
    1045. */
@@ -266,6 +267,13 @@ int Zopen(int nargs, dptr argv)
     }
     if ((st & Fs_Pipe) && !(st & (Fs_Window | Fs_Messaging | Fs_ODBC))) {
         fb = st == 19 ? open_process_pipe(&argv[1], st) : open_command_pipe(&argv[1], st);
+        if (fb == nullptr)
+            return A_Resume;
+        MakeDesc(D_File, reinterpret_cast<union block *>(fb), &argv[0]);
+        return A_Continue;
+    }
+    if ((st & Fs_Window) && !(st & Fs_Window3D)) {
+        fb = open_window_file(&argv[1], st, nargs, argv);
         if (fb == nullptr)
             return A_Resume;
         MakeDesc(D_File, reinterpret_cast<union block *>(fb), &argv[0]);
