@@ -232,13 +232,13 @@ static void dispatch(const plat_backend *b)
  * call), and by one thread at a time: a thread that finds another polling
  * carries on.
  */
-int pollevent()
+int wpoll(bool force)
 {
     const plat_backend *b = window_backend();
     if (b == nullptr)
         return 400;
     int64_t now = coarse_ms();
-    if (now - last_pump_ms.load(std::memory_order_relaxed) < PumpInterval && !quit_requested.load())
+    if (!force && now - last_pump_ms.load(std::memory_order_relaxed) < PumpInterval && !quit_requested.load())
         return 400;
     last_pump_ms.store(now, std::memory_order_relaxed);
     bool locked = false;
@@ -261,6 +261,11 @@ int pollevent()
     if (quit_requested.load())
         c_exit(0);
     return 400;
+}
+
+int pollevent()
+{
+    return wpoll(false);
 }
 
 /* At the end of the run every window goes, whatever holds it. */

@@ -121,7 +121,7 @@ struct wbinding *wopen(const char *name, dptr eventlist, dptr, int nattrs, int *
 
 int wclose(struct wbinding *w)
 {
-    pollevent();
+    wpoll(true);
     winrsc_lock();
     struct wstate *ws = w->state;
     if (ws != nullptr) {

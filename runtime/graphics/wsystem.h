@@ -31,6 +31,8 @@ int wclose(struct wbinding *w);
 
 /* Dispatch what the window system reports; answers the next poll count. */
 int pollevent();
+/* The same; with force set, whenever it last ran (close, Pending). */
+int wpoll(bool force);
 /* Append one event (three values) to a window's queue; time -1: none. */
 void qevent(struct wstate *ws, dptr value, int x, int y, int64_t time, uint32_t mods);
 

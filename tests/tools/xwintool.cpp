@@ -103,6 +103,13 @@ static bool read_png(const char *file, int *w, int *h, std::vector<unsigned char
     return true;
 }
 
+/* Windows come and go while the tree is walked: an error about one that
+   went is no reason to stop. */
+static int ignore_error(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     if (argc == 4 && strcmp(argv[1], "cmp") == 0) {
@@ -131,6 +138,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "xwintool: cannot open the display\n");
         return 2;
     }
+    XSetErrorHandler(ignore_error);
     Window w = wait_title(d, argv[2]);
     if (strcmp(argv[1], "wait") == 0)
         return 0;
