@@ -145,8 +145,12 @@ static void window_procedure(const plat_backend *b, struct wstate *ws, const pla
         }
         break;
     case PM_Destroy:
-        if (ws->nativewindow != nullptr)
+        /* Destroyed from outside: the back end's record of it goes too
+           (destroying it again is harmless). */
+        if (ws->nativewindow != nullptr) {
+            b->destroy(ws->nativewindow);
             window_destroyed(ws);
+        }
         break;
     case PM_Char: {
         descrip v;
@@ -271,8 +275,11 @@ int pollevent()
 /* At the end of the run every window goes, whatever holds it. */
 static void close_windows()
 {
-    if (window_backend() != nullptr)
+    const plat_backend *b = window_backend();
+    if (b != nullptr) {
         wfreersc();
+        b->disconnect();
+    }
 }
 
 static const vq_hook_filler fill_message_loop([] {

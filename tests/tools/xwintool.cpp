@@ -50,7 +50,7 @@ static Window wait_title(Display *d, const char *title)
         usleep(10000);
     }
     fprintf(stderr, "xwintool: no window titled %s\n", title);
-    exit(2);
+    return 0;
 }
 
 static bool write_png(const char *file, int w, int h, const std::vector<unsigned char> &rgb)
@@ -110,27 +110,72 @@ static int ignore_error(Display *, XErrorEvent *)
     return 0;
 }
 
+static bool same_png(const char *f1, const char *f2)
+{
+    int w1, h1, w2, h2;
+    std::vector<unsigned char> a, b;
+    if (!read_png(f1, &w1, &h1, &a) || !read_png(f2, &w2, &h2, &b)) {
+        fprintf(stderr, "xwintool: cannot read the images\n");
+        return false;
+    }
+    if (w1 != w2 || h1 != h2) {
+        fprintf(stderr, "xwintool: sizes differ: %dx%d and %dx%d\n", w1, h1, w2, h2);
+        return false;
+    }
+    if (a != b) {
+        fprintf(stderr, "xwintool: pixels differ\n");
+        return false;
+    }
+    return true;
+}
+
+static void send_delete(Display *d, Window w)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XSync(d, False);
+}
+
+static int screenshot(Display *d, Window w, const char *file)
+{
+    XWindowAttributes a;
+    XGetWindowAttributes(d, w, &a);
+    XImage *im = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!im) {
+        fprintf(stderr, "xwintool: no image of the window\n");
+        return 2;
+    }
+    std::vector<unsigned char> rgb(size_t(a.width) * size_t(a.height) * 3);
+    for (int y = 0; y < a.height; y++)
+        for (int x = 0; x < a.width; x++) {
+            unsigned long px = XGetPixel(im, x, y);
+            unsigned char *o = &rgb[(size_t(y) * size_t(a.width) + size_t(x)) * 3];
+            o[0] = (px >> 16) & 0xFF;
+            o[1] = (px >> 8) & 0xFF;
+            o[2] = px & 0xFF;
+        }
+    XDestroyImage(im);
+    if (!write_png(file, a.width, a.height, rgb)) {
+        fprintf(stderr, "xwintool: cannot write %s\n", file);
+        return 2;
+    }
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
-    if (argc == 4 && strcmp(argv[1], "cmp") == 0) {
-        int w1, h1, w2, h2;
-        std::vector<unsigned char> a, b;
-        if (!read_png(argv[2], &w1, &h1, &a) || !read_png(argv[3], &w2, &h2, &b)) {
-            fprintf(stderr, "xwintool: cannot read the images\n");
-            return 2;
-        }
-        if (w1 != w2 || h1 != h2) {
-            fprintf(stderr, "xwintool: sizes differ: %dx%d and %dx%d\n", w1, h1, w2, h2);
-            return 1;
-        }
-        if (a != b) {
-            fprintf(stderr, "xwintool: pixels differ\n");
-            return 1;
-        }
-        return 0;
-    }
-    if (argc < 3) {
-        fprintf(stderr, "usage: xwintool wait|shot|close TITLE [FILE] | cmp A B\n");
+    if (argc == 4 && strcmp(argv[1], "cmp") == 0)
+        return same_png(argv[2], argv[3]) ? 0 : 1;
+    bool known = (argc == 3 && (strcmp(argv[1], "wait") == 0 || strcmp(argv[1], "close") == 0)) ||
+                 (argc == 4 && strcmp(argv[1], "shot") == 0);
+    if (!known) {
+        fprintf(stderr, "usage: xwintool wait|close TITLE | shot TITLE FILE | cmp A B\n");
         return 2;
     }
     Display *d = XOpenDisplay(nullptr);
@@ -140,44 +185,13 @@ int main(int argc, char **argv)
     }
     XSetErrorHandler(ignore_error);
     Window w = wait_title(d, argv[2]);
-    if (strcmp(argv[1], "wait") == 0)
-        return 0;
-    if (strcmp(argv[1], "close") == 0) {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d, w, False, NoEventMask, &e);
-        XSync(d, False);
-        return 0;
-    }
-    if (strcmp(argv[1], "shot") == 0 && argc == 4) {
-        XWindowAttributes a;
-        XGetWindowAttributes(d, w, &a);
-        XImage *im = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-        if (!im) {
-            fprintf(stderr, "xwintool: no image of the window\n");
-            return 2;
-        }
-        std::vector<unsigned char> rgb(size_t(a.width) * size_t(a.height) * 3);
-        for (int y = 0; y < a.height; y++)
-            for (int x = 0; x < a.width; x++) {
-                unsigned long px = XGetPixel(im, x, y);
-                unsigned char *o = &rgb[(size_t(y) * size_t(a.width) + size_t(x)) * 3];
-                o[0] = (px >> 16) & 0xFF;
-                o[1] = (px >> 8) & 0xFF;
-                o[2] = px & 0xFF;
-            }
-        XDestroyImage(im);
-        if (!write_png(argv[3], a.width, a.height, rgb)) {
-            fprintf(stderr, "xwintool: cannot write %s\n", argv[3]);
-            return 2;
-        }
-        return 0;
-    }
-    fprintf(stderr, "xwintool: unknown command %s\n", argv[1]);
-    return 2;
+    int rc = 0;
+    if (w == 0)
+        rc = 2;
+    else if (strcmp(argv[1], "close") == 0)
+        send_delete(d, w);
+    else if (strcmp(argv[1], "shot") == 0)
+        rc = screenshot(d, w, argv[3]);
+    XCloseDisplay(d);
+    return rc;
 }

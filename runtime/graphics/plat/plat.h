@@ -66,6 +66,8 @@ struct plat_backend {
     bool (*pump)(std::vector<plat_msg> *out);
     /* Wait until the window system has something to report or ms pass. */
     void (*wait)(int ms);
+    /* At the end of the run, after every window went. */
+    void (*disconnect)();
 };
 
 extern const plat_backend plat_null_backend;

@@ -76,9 +76,11 @@ void null_wait(int ms)
         usleep(useconds_t(ms) * 1000);
 }
 
+void null_disconnect() {}
+
 }  // namespace
 
 const plat_backend plat_null_backend = {
     "null", null_connect, null_screen, null_create, null_destroy, null_map,
-    null_set_title, null_present, null_bell, null_pump, null_wait,
+    null_set_title, null_present, null_bell, null_pump, null_wait, null_disconnect,
 };

@@ -380,9 +380,19 @@ void x11_wait(int ms)
     poll(&p, 1, ms);
 }
 
+void x11_disconnect()
+{
+    std::lock_guard<std::mutex> g(xlock);
+    if (dpy == nullptr)
+        return;
+    XFreeGC(dpy, gc);
+    XCloseDisplay(dpy);
+    dpy = nullptr;
+}
+
 }  // namespace
 
 const plat_backend plat_x11_backend = {
     "x11", x11_connect, x11_screen, x11_create, x11_destroy, x11_map,
-    x11_set_title, x11_present, x11_bell, x11_pump, x11_wait,
+    x11_set_title, x11_present, x11_bell, x11_pump, x11_wait, x11_disconnect,
 };
