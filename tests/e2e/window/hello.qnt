@@ -15,4 +15,9 @@ procedure main(args)
    w2 := open("second", "g") | stop("open failed")
    write(image(w2))
    close(w2)
+   # Attributes come with graphics contexts: until then every one is
+   # unknown, error 145 naming it.
+   &error := 1
+   open("third", "g", "size=300,200")
+   write(&errornumber, " ", image(&errorvalue))
 end
