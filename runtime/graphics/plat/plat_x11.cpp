@@ -257,6 +257,12 @@ void translate(XEvent *e, std::vector<plat_msg> *out)
             out->push_back(m);
         break;
     case ConfigureNotify:
+        /* Without a window manager the window is the frame, and its
+           position is the frame's. */
+        m.kind = PM_Move;
+        m.a = e->xconfigure.x;
+        m.b = e->xconfigure.y;
+        out->push_back(m);
         m.kind = PM_Size;
         m.a = e->xconfigure.width;
         m.b = e->xconfigure.height;
