@@ -68,6 +68,27 @@ struct plat_backend {
     void (*wait)(int ms);
     /* At the end of the run, after every window went. */
     void (*disconnect)();
+
+    /* Place and size: a negative x (or w) keeps the position (or size);
+       the window system confirms with move and size messages. */
+    void (*move_resize)(plat_window *w, int x, int y, int width, int height);
+    void (*raise)(plat_window *w);
+    void (*lower)(plat_window *w);
+    void (*iconify)(plat_window *w);
+    /* Maximised or full screen on or off (the window system's own states
+       when a window manager runs, else a size of the whole screen). */
+    void (*set_state)(plat_window *w, bool fullscreen, bool on);
+    /* A locked size is the only size the user can give the window. */
+    void (*size_lock)(plat_window *w, bool lock, int width, int height);
+    /* The frame's sizes around the client area; 0 without a manager. */
+    void (*frame_extents)(plat_window *w, int *left, int *right, int *top, int *bottom);
+    /* The pointer in client coordinates; false when it is on another
+       screen. */
+    bool (*query_pointer)(plat_window *w, int *x, int *y);
+    void (*warp_pointer)(plat_window *w, int x, int y);
+    /* The pointer's shape by name ("arrow", "crosshair", "hand", "text",
+       "watch", ...); false for a name the back end does not know. */
+    bool (*set_cursor)(plat_window *w, const char *name);
 };
 
 extern const plat_backend plat_null_backend;

@@ -12,7 +12,9 @@
 
 struct plat_window {
     void *cookie;
-    int w, h;
+    int x, y, w, h;
+    int px, py;         /* the pointer, which only a warp moves */
+    int savedx, savedy, savedw, savedh; /* the place before maximising */
 };
 
 namespace {
@@ -35,9 +37,9 @@ void null_screen(int *w, int *h, int *d)
     *d = 24;
 }
 
-plat_window *null_create(void *cookie, const char *, int, int, int w, int h)
+plat_window *null_create(void *cookie, const char *, int x, int y, int w, int h)
 {
-    plat_window *pw = new plat_window{cookie, w, h};
+    plat_window *pw = new plat_window{cookie, x, y, w, h, 0, 0, x, y, w, h};
     std::lock_guard<std::mutex> g(null_lock);
     post(PM_Size, cookie, w, h);
     return pw;
@@ -78,9 +80,68 @@ void null_wait(int ms)
 
 void null_disconnect() {}
 
+/* The messages a window system would send for a new place or size. */
+void null_move_resize(plat_window *w, int x, int y, int width, int height)
+{
+    std::lock_guard<std::mutex> g(null_lock);
+    if (x >= 0 && (x != w->x || y != w->y)) {
+        w->x = x;
+        w->y = y;
+        post(PM_Move, w->cookie, x, y);
+    }
+    if (width > 0 && (width != w->w || height != w->h)) {
+        w->w = width;
+        w->h = height;
+        post(PM_Size, w->cookie, width, height);
+    }
+}
+
+void null_raise(plat_window *) {}
+void null_lower(plat_window *) {}
+void null_iconify(plat_window *) {}
+
+void null_set_state(plat_window *w, bool, bool on)
+{
+    if (on) {
+        w->savedx = w->x;
+        w->savedy = w->y;
+        w->savedw = w->w;
+        w->savedh = w->h;
+        null_move_resize(w, 0, 0, 1280, 1024);
+    } else {
+        null_move_resize(w, w->savedx, w->savedy, w->savedw, w->savedh);
+    }
+}
+
+void null_size_lock(plat_window *, bool, int, int) {}
+
+void null_frame_extents(plat_window *, int *l, int *r, int *t, int *b)
+{
+    *l = *r = *t = *b = 0;
+}
+
+bool null_query_pointer(plat_window *w, int *x, int *y)
+{
+    std::lock_guard<std::mutex> g(null_lock);
+    *x = w->px;
+    *y = w->py;
+    return true;
+}
+
+void null_warp_pointer(plat_window *w, int x, int y)
+{
+    std::lock_guard<std::mutex> g(null_lock);
+    w->px = x;
+    w->py = y;
+}
+
+bool null_set_cursor(plat_window *, const char *) { return true; }
+
 }  // namespace
 
 const plat_backend plat_null_backend = {
     "null", null_connect, null_screen, null_create, null_destroy, null_map,
     null_set_title, null_present, null_bell, null_pump, null_wait, null_disconnect,
+    null_move_resize, null_raise, null_lower, null_iconify, null_set_state, null_size_lock,
+    null_frame_extents, null_query_pointer, null_warp_pointer, null_set_cursor,
 };

@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XShm.h>
 #include <cstdlib>
@@ -25,6 +26,8 @@ struct plat_window {
     Window win;
     void *cookie;
     int w, h;
+    Cursor cursor;
+    int savedx, savedy, savedw, savedh;   /* before a maximise without a manager */
 };
 
 namespace {
@@ -111,7 +114,7 @@ plat_window *x11_create(void *cookie, const char *title, int x, int y, int w, in
     hints->height = h;
     XSetWMNormalHints(dpy, win, hints);
     XFree(hints);
-    plat_window *pw = new plat_window{win, cookie, w, h};
+    plat_window *pw = new plat_window{win, cookie, w, h, 0, x, y, w, h};
     windows[win] = pw;
     return pw;
 }
@@ -121,6 +124,8 @@ void x11_destroy(plat_window *w)
     std::lock_guard<std::mutex> g(xlock);
     windows.erase(w->win);
     XDestroyWindow(dpy, w->win);
+    if (w->cursor)
+        XFreeCursor(dpy, w->cursor);
     XFlush(dpy);
     delete w;
 }
@@ -396,9 +401,176 @@ void x11_disconnect()
     dpy = nullptr;
 }
 
+void x11_move_resize(plat_window *w, int x, int y, int width, int height)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    if (x >= 0 && width > 0)
+        XMoveResizeWindow(dpy, w->win, x, y, unsigned(width), unsigned(height));
+    else if (x >= 0)
+        XMoveWindow(dpy, w->win, x, y);
+    else if (width > 0)
+        XResizeWindow(dpy, w->win, unsigned(width), unsigned(height));
+    XFlush(dpy);
+}
+
+void x11_raise(plat_window *w)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    XRaiseWindow(dpy, w->win);
+    XFlush(dpy);
+}
+
+void x11_lower(plat_window *w)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    XLowerWindow(dpy, w->win);
+    XFlush(dpy);
+}
+
+void x11_iconify(plat_window *w)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    XIconifyWindow(dpy, w->win, screen_no);
+    XFlush(dpy);
+}
+
+/* A window manager that supports the extended hints is asked for the
+   state; without one the window is sized to the screen and back. */
+void x11_set_state(plat_window *w, bool fullscreen, bool on)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", True);
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char *prop = nullptr;
+    bool managed = check != None &&
+                   XGetWindowProperty(dpy, RootWindow(dpy, screen_no), check, 0, 1, False, XA_WINDOW, &type,
+                                      &format, &n, &after, &prop) == Success && n == 1;
+    if (prop)
+        XFree(prop);
+    if (managed) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w->win;
+        e.xclient.message_type = XInternAtom(dpy, "_NET_WM_STATE", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = on ? 1 : 0;
+        if (fullscreen) {
+            e.xclient.data.l[1] = long(XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False));
+        } else {
+            e.xclient.data.l[1] = long(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+            e.xclient.data.l[2] = long(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+        }
+        e.xclient.data.l[3] = 1;
+        XSendEvent(dpy, RootWindow(dpy, screen_no), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    } else if (on) {
+        Window root, child;
+        int x, y;
+        unsigned ww, hh, bw, depth;
+        XGetGeometry(dpy, w->win, &root, &x, &y, &ww, &hh, &bw, &depth);
+        w->savedx = x;
+        w->savedy = y;
+        w->savedw = int(ww);
+        w->savedh = int(hh);
+        (void)child;
+        XMoveResizeWindow(dpy, w->win, 0, 0, unsigned(DisplayWidth(dpy, screen_no)),
+                          unsigned(DisplayHeight(dpy, screen_no)));
+    } else {
+        XMoveResizeWindow(dpy, w->win, w->savedx, w->savedy, unsigned(w->savedw), unsigned(w->savedh));
+    }
+    XFlush(dpy);
+}
+
+void x11_size_lock(plat_window *w, bool lock, int width, int height)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    XSizeHints *hints = XAllocSizeHints();
+    if (hints == nullptr)
+        return;
+    long supplied;
+    XGetWMNormalHints(dpy, w->win, hints, &supplied);
+    if (lock) {
+        hints->flags |= PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = width;
+        hints->min_height = hints->max_height = height;
+    } else {
+        hints->flags &= ~(PMinSize | PMaxSize);
+    }
+    XSetWMNormalHints(dpy, w->win, hints);
+    XFree(hints);
+    XFlush(dpy);
+}
+
+void x11_frame_extents(plat_window *w, int *l, int *r, int *t, int *b)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    *l = *r = *t = *b = 0;
+    Atom ext = XInternAtom(dpy, "_NET_FRAME_EXTENTS", True);
+    if (ext == None)
+        return;
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char *prop = nullptr;
+    if (XGetWindowProperty(dpy, w->win, ext, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after, &prop) ==
+            Success &&
+        n == 4 && format == 32) {
+        const long *v = reinterpret_cast<const long *>(prop);
+        *l = int(v[0]);
+        *r = int(v[1]);
+        *t = int(v[2]);
+        *b = int(v[3]);
+    }
+    if (prop)
+        XFree(prop);
+}
+
+bool x11_query_pointer(plat_window *w, int *x, int *y)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    Window root, child;
+    int rx, ry;
+    unsigned mask;
+    return XQueryPointer(dpy, w->win, &root, &child, &rx, &ry, x, y, &mask) == True;
+}
+
+void x11_warp_pointer(plat_window *w, int x, int y)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    XWarpPointer(dpy, None, w->win, 0, 0, 0, 0, x, y);
+    XFlush(dpy);
+}
+
+bool x11_set_cursor(plat_window *w, const char *name)
+{
+    static const struct {
+        const char *name;
+        unsigned shape;
+    } shapes[] = {
+        {"arrow", XC_left_ptr}, {"crosshair", XC_crosshair}, {"hand", XC_hand2}, {"text", XC_xterm},
+        {"watch", XC_watch},    {"help", XC_question_arrow},  {"fleur", XC_fleur}, {"sizing", XC_sizing},
+    };
+    for (const auto &s : shapes) {
+        if (strcmp(s.name, name) != 0)
+            continue;
+        std::lock_guard<std::mutex> g(xlock);
+        Cursor c = XCreateFontCursor(dpy, s.shape);
+        XDefineCursor(dpy, w->win, c);
+        if (w->cursor)
+            XFreeCursor(dpy, w->cursor);
+        w->cursor = c;
+        XFlush(dpy);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 const plat_backend plat_x11_backend = {
     "x11", x11_connect, x11_screen, x11_create, x11_destroy, x11_map,
     x11_set_title, x11_present, x11_bell, x11_pump, x11_wait, x11_disconnect,
+    x11_move_resize, x11_raise, x11_lower, x11_iconify, x11_set_state, x11_size_lock,
+    x11_frame_extents, x11_query_pointer, x11_warp_pointer, x11_set_cursor,
 };
