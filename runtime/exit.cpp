@@ -57,8 +57,8 @@ void c_exit(int status)
     vq_hooks.close_odbc_connections();
     if (p != nullptr)
         free_dynrecords(p);
-    /* No window can be open in the console build, so there is no quit
-       message to post and wait for. */
+    /* Windows still open go in order, before the streams' last flush. */
+    vq_hooks.close_windows();
     vq_hooks.remove_temp_files();
     exit(finish_std_files(status));
 }

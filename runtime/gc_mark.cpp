@@ -38,6 +38,7 @@
 #include "runtime/gcimpl.h"
 #include "runtime/interp.h"
 #include "runtime/pstate.h"
+#include "runtime/hooks.h"
 
 struct gc_collection gcx;
 
@@ -517,4 +518,5 @@ void mark_roots() {
     mark_program(curpstate);
     mark_threadstate(gcx.ts);
     for (struct threadstate *ts = &roottstate; ts; ts = ts->next) mark_threadstate_maps(ts);
+    vq_hooks.mark_window_roots(mark_descriptor);
 }

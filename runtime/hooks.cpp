@@ -31,6 +31,10 @@ const char *least_window_label(struct b_file *) { return nullptr; }
    step. */
 int least_xyrowcol(dptr) { return 0; }
 
+int least_window_serials(struct b_file *, word *, word *) { return 0; }
+void least_mark_window_roots(void (*)(dptr)) {}
+void least_close_windows() {}
+
 /* ---------------------------------------------------- system interface */
 
 /* Until signals can be caught, none is ever pending. */
@@ -120,6 +124,9 @@ constinit vq_hook_table vq_hooks = {
     least_pollevent,
     least_window_label,
     least_xyrowcol,
+    least_window_serials,
+    least_mark_window_roots,
+    least_close_windows,
     least_run_pending_signals,
     least_remove_temp_files,
     least_close_odbc_connections,

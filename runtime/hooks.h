@@ -36,6 +36,13 @@ struct vq_hook_table {
     /* Keep &x and &y, &col and &row in step after one of them was
        assigned (the keyword variable x); answers nonzero on a change. */
     int (*xyrowcol)(dptr x);
+    /* A window file's canvas and context serial numbers: 1, or 0 when
+       the file holds no window any more. */
+    int (*window_serials)(struct b_file *f, word *canvas, word *context);
+    /* The collector's roots in the window records, each given to mark. */
+    void (*mark_window_roots)(void (*mark)(dptr));
+    /* Termination: release every window. */
+    void (*close_windows)();
 
     /* ---- system interface ---------------------------------------------- */
     /* Signals caught since the last checkpoint run their handlers. */

@@ -308,14 +308,15 @@ static void out_keyword(FILE *f, dptr d, int depth)
 }
 
 /*
- * Windows have no window state in this build, so their serial numbers are
- * unknown (-1) and only the label, when the window system gives one, is
- * shown.
+ * A window shows its canvas and context serial numbers, -1 once it holds
+ * no window any more, and its label.
  */
 static void out_window(FILE *f, struct b_file *fb)
 {
     const char *label = fb->status == Fs_Window ? nullptr : vq_hooks.window_label(fb);
-    fputs("window_-1:-1(", f);
+    word canvas = -1, context = -1;
+    vq_hooks.window_serials(fb, &canvas, &context);
+    fprintf(f, "window_%lld:%lld(", (long long)canvas, (long long)context);
     if (label != nullptr)
         out_text(f, label, word(strlen(label)));
     putc(')', f);
@@ -646,7 +647,11 @@ static bool compose_image(ImageText &t, dptr v)
         struct b_file *fb = &BlkLoc(*v)->file;
         if (fb->status & Fs_Window) {
             const char *label = fb->status == Fs_Window ? nullptr : vq_hooks.window_label(fb);
-            t.puts("window_-1:-1(");
+            word canvas = -1, context = -1;
+            vq_hooks.window_serials(fb, &canvas, &context);
+            char serials[64];
+            snprintf(serials, sizeof serials, "window_%lld:%lld(", (long long)canvas, (long long)context);
+            t.puts(serials);
             if (label != nullptr)
                 t.escaped(label, word(strlen(label)), 0);
             t.puts(")");

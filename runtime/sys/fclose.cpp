@@ -13,6 +13,7 @@
 #include "runtime/sys/odbc.h"
 #include "runtime/sys/pipes.h"
 #include "runtime/sys/socket.h"
+#include "runtime/graphics/wsystem.h"
 
 static struct b_file *file_arg(dptr a)
 {
@@ -45,6 +46,10 @@ int Zclose(dptr argv)
         return message_close(argv);
     if ((st & (Fs_ProcPipe | Fs_Pipe)) && !(st & (Fs_Messaging | Fs_ODBC | Fs_Window)))
         return close_pipe_file(f, argv);
+    if ((st & Fs_Window) && !(st & Fs_Window3D)) {
+        close_window_file(f);
+        return A_Continue;
+    }
     if (st & (Fs_Messaging | Fs_ODBC | Fs_ProcPipe | Fs_Window | Fs_Pipe)) {
         err_msg(121, &argv[1]);
         return A_Resume;

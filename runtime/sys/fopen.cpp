@@ -22,6 +22,7 @@
 #include "runtime/sys/odbc.h"
 #include "runtime/sys/pipes.h"
 #include "runtime/sys/socket.h"
+#include "runtime/graphics/wsystem.h"
 
 /* The letters' effect on the status; false after error 209 or the failure
    1045. */
@@ -282,6 +283,13 @@ int Zopen(int nargs, dptr argv)
     }
     if (st & Fs_Messaging && !(st & Fs_Window)) {
         fb = open_message(&argv[1], st, &argv[2], nargs, argv);
+        if (fb == nullptr)
+            return A_Resume;
+        MakeDesc(D_File, reinterpret_cast<union block *>(fb), &argv[0]);
+        return A_Continue;
+    }
+    if ((st & Fs_Window) && !(st & Fs_Window3D)) {
+        fb = open_window_file(&argv[1], st, nargs, argv);
         if (fb == nullptr)
             return A_Resume;
         MakeDesc(D_File, reinterpret_cast<union block *>(fb), &argv[0]);

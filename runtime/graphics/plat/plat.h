@@ -1,0 +1,102 @@
+/*
+ * The window system's platform layer: the little the portable window code
+ * needs of a real window system, behind names of our own.  A back end
+ * makes native windows, shows a window's canvas (32-bit pixels that our
+ * own drawing code fills, so every back end holds the same pixels), and
+ * turns what its window system reports into the messages of `plat_msg`,
+ * which the portable message loop (wmsgloop.cpp) hands to the window
+ * procedure.
+ *
+ * Two back ends exist: X11 (plat_x11.cpp) and the null back end
+ * (plat_null.cpp), which has no screen and sends the messages X would.
+ * The first window chooses one (plat_select.cpp); nothing is connected
+ * before that.
+ */
+#ifndef VEQENT_RUNTIME_GRAPHICS_PLAT_PLAT_H
+#define VEQENT_RUNTIME_GRAPHICS_PLAT_PLAT_H
+
+#include <cstdint>
+#include <vector>
+
+struct plat_window;   /* a back end's native window */
+
+/* What a window system reports, in the window procedure's vocabulary. */
+enum plat_msg_kind {
+    PM_Size,        /* a = width, b = height of the client area */
+    PM_Move,        /* a, b: outer position of the frame */
+    PM_Paint,       /* the window (or part of it) must be shown again */
+    PM_Close,       /* the user asked to close the window */
+    PM_Destroy,     /* the native window is gone */
+    PM_Char,        /* a = the character byte */
+    PM_Key,         /* a = the key number (the virtual-key numbers) */
+    PM_KeyUp,       /* a = the key number */
+    PM_Button,      /* a = button 1..3 (down), b = x, c = y */
+    PM_ButtonUp,    /* a = button, b = x, c = y */
+    PM_Motion,      /* a = buttons held (bit 0 left, 1 middle, 2 right), b, c */
+    PM_Wheel,       /* a = signed delta (+-120 a notch), b = x, c = y */
+};
+
+/* Modifier bits as the event format carries them. */
+constexpr uint32_t PlatControl = 0x10000, PlatMeta = 0x20000, PlatShift = 0x40000;
+
+struct plat_msg {
+    plat_msg_kind kind;
+    void *cookie;       /* the window's owner (its window state) */
+    int a, b, c;
+    uint32_t mods;      /* PlatControl | PlatMeta | PlatShift */
+    int64_t time;       /* server time in ms, -1 when the message has none */
+};
+
+struct plat_backend {
+    const char *name;
+    /* Connect; false when the window system cannot be reached. */
+    bool (*connect)();
+    void (*screen)(int *width, int *height, int *depth);
+    /* A hidden native window of client size w x h at (x, y); null on a
+       window-system error.  cookie comes back in every message. */
+    plat_window *(*create)(void *cookie, const char *title, int x, int y, int w, int h);
+    void (*destroy)(plat_window *w);
+    void (*map)(plat_window *w);
+    void (*set_title)(plat_window *w, const char *title);
+    /* Show the rectangle (x, y, w, h) of a canvas of cw x ch pixels. */
+    void (*present)(plat_window *w, const uint32_t *pixels, int cw, int ch, int x, int y, int rw, int rh);
+    void (*bell)();
+    /* Gather what the window system reports, without waiting; false when
+       the connection was lost. */
+    bool (*pump)(std::vector<plat_msg> *out);
+    /* Wait until the window system has something to report or ms pass. */
+    void (*wait)(int ms);
+    /* At the end of the run, after every window went. */
+    void (*disconnect)();
+
+    /* Place and size: a negative x (or w) keeps the position (or size);
+       the window system confirms with move and size messages. */
+    void (*move_resize)(plat_window *w, int x, int y, int width, int height);
+    void (*raise)(plat_window *w);
+    void (*lower)(plat_window *w);
+    void (*iconify)(plat_window *w);
+    /* Maximised or full screen on or off (the window system's own states
+       when a window manager runs, else a size of the whole screen). */
+    void (*set_state)(plat_window *w, bool fullscreen, bool on);
+    /* A locked size is the only size the user can give the window. */
+    void (*size_lock)(plat_window *w, bool lock, int width, int height);
+    /* The frame's sizes around the client area; 0 without a manager. */
+    void (*frame_extents)(plat_window *w, int *left, int *right, int *top, int *bottom);
+    /* The pointer in client coordinates; false when it is on another
+       screen. */
+    bool (*query_pointer)(plat_window *w, int *x, int *y);
+    void (*warp_pointer)(plat_window *w, int x, int y);
+    /* The pointer's shape by name ("arrow", "crosshair", "hand", "text",
+       "watch", ...); false for a name the back end does not know. */
+    bool (*set_cursor)(plat_window *w, const char *name);
+};
+
+extern const plat_backend plat_null_backend;
+extern const plat_backend plat_x11_backend;
+
+/* The back end of this process, chosen at the first call: VEQENT_WINSYS
+   (x11 or null) when set, else X11 when DISPLAY is set and not empty,
+   else the null back end.  Null when the chosen one cannot connect. */
+const plat_backend *plat_choose();
+
+#endif

@@ -1,0 +1,147 @@
+/*
+ * The null back end: windows with no screen behind them.  Programs that
+ * open windows run the same without a display (in tests, on servers): the
+ * canvas holds every pixel as on a real screen, and the back end sends the
+ * messages a window system would, a size message when a window gets its
+ * size and a paint message when it is shown.
+ */
+#include <mutex>
+#include <unistd.h>
+
+#include "runtime/graphics/plat/plat.h"
+
+struct plat_window {
+    void *cookie;
+    int x, y, w, h;
+    int px, py;         /* the pointer, which only a warp moves */
+    int savedx, savedy, savedw, savedh; /* the place before maximising */
+};
+
+namespace {
+
+/* Messages not yet gathered; windows are made by any thread. */
+std::mutex null_lock;
+std::vector<plat_msg> null_pending;
+
+void post(plat_msg_kind k, void *cookie, int a, int b)
+{
+    null_pending.push_back(plat_msg{k, cookie, a, b, 0, 0, -1});
+}
+
+bool null_connect() { return true; }
+
+void null_screen(int *w, int *h, int *d)
+{
+    *w = 1280;
+    *h = 1024;
+    *d = 24;
+}
+
+plat_window *null_create(void *cookie, const char *, int x, int y, int w, int h)
+{
+    plat_window *pw = new plat_window{cookie, x, y, w, h, 0, 0, x, y, w, h};
+    std::lock_guard<std::mutex> g(null_lock);
+    post(PM_Size, cookie, w, h);
+    return pw;
+}
+
+/* The window is gone at once, so no message may name it afterwards. */
+void null_destroy(plat_window *w)
+{
+    std::lock_guard<std::mutex> g(null_lock);
+    std::erase_if(null_pending, [w](const plat_msg &m) { return m.cookie == w->cookie; });
+    delete w;
+}
+
+void null_map(plat_window *w)
+{
+    std::lock_guard<std::mutex> g(null_lock);
+    post(PM_Paint, w->cookie, 0, 0);
+}
+
+void null_set_title(plat_window *, const char *) {}
+void null_present(plat_window *, const uint32_t *, int, int, int, int, int, int) {}
+void null_bell() {}
+
+bool null_pump(std::vector<plat_msg> *out)
+{
+    std::lock_guard<std::mutex> g(null_lock);
+    out->insert(out->end(), null_pending.begin(), null_pending.end());
+    null_pending.clear();
+    return true;
+}
+
+/* Nothing ever arrives from outside: a wait is a sleep. */
+void null_wait(int ms)
+{
+    if (ms > 0)
+        usleep(useconds_t(ms) * 1000);
+}
+
+void null_disconnect() {}
+
+/* The messages a window system would send for a new place or size. */
+void null_move_resize(plat_window *w, int x, int y, int width, int height)
+{
+    std::lock_guard<std::mutex> g(null_lock);
+    if (x >= 0 && (x != w->x || y != w->y)) {
+        w->x = x;
+        w->y = y;
+        post(PM_Move, w->cookie, x, y);
+    }
+    if (width > 0 && (width != w->w || height != w->h)) {
+        w->w = width;
+        w->h = height;
+        post(PM_Size, w->cookie, width, height);
+    }
+}
+
+void null_raise(plat_window *) {}
+void null_lower(plat_window *) {}
+void null_iconify(plat_window *) {}
+
+void null_set_state(plat_window *w, bool, bool on)
+{
+    if (on) {
+        w->savedx = w->x;
+        w->savedy = w->y;
+        w->savedw = w->w;
+        w->savedh = w->h;
+        null_move_resize(w, 0, 0, 1280, 1024);
+    } else {
+        null_move_resize(w, w->savedx, w->savedy, w->savedw, w->savedh);
+    }
+}
+
+void null_size_lock(plat_window *, bool, int, int) {}
+
+void null_frame_extents(plat_window *, int *l, int *r, int *t, int *b)
+{
+    *l = *r = *t = *b = 0;
+}
+
+bool null_query_pointer(plat_window *w, int *x, int *y)
+{
+    std::lock_guard<std::mutex> g(null_lock);
+    *x = w->px;
+    *y = w->py;
+    return true;
+}
+
+void null_warp_pointer(plat_window *w, int x, int y)
+{
+    std::lock_guard<std::mutex> g(null_lock);
+    w->px = x;
+    w->py = y;
+}
+
+bool null_set_cursor(plat_window *, const char *) { return true; }
+
+}  // namespace
+
+const plat_backend plat_null_backend = {
+    "null", null_connect, null_screen, null_create, null_destroy, null_map,
+    null_set_title, null_present, null_bell, null_pump, null_wait, null_disconnect,
+    null_move_resize, null_raise, null_lower, null_iconify, null_set_state, null_size_lock,
+    null_frame_extents, null_query_pointer, null_warp_pointer, null_set_cursor,
+};

@@ -1,0 +1,576 @@
+/*
+ * The X11 back end, through Xlib.  Every Xlib call is made under one lock
+ * of our own (besides XInitThreads), and never while the language heap is
+ * touched: the pump only gathers messages, which the portable layer then
+ * delivers.  A canvas is shown with XShmPutImage when the server offers
+ * shared memory, else with XPutImage.
+ */
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XShm.h>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+#include <unordered_map>
+
+#include "runtime/graphics/plat/plat.h"
+
+struct plat_window {
+    Window win;
+    void *cookie;
+    int w, h;
+    Cursor cursor;
+    int savedx, savedy, savedw, savedh;   /* before a maximise without a manager */
+};
+
+namespace {
+
+std::mutex xlock;
+Display *dpy = nullptr;
+int screen_no = 0;
+Atom wm_protocols, wm_delete, net_wm_name, utf8_string;
+GC gc;
+bool have_shm = false;
+/* Windows by their X id, so that events of a window already destroyed
+   find nothing. */
+std::unordered_map<Window, plat_window *> windows;
+/* A window-system error seen by the error handler (under xlock). */
+bool x_error = false;
+
+int on_x_error(Display *, XErrorEvent *)
+{
+    x_error = true;
+    return 0;
+}
+
+/* Xlib allows no return from a lost connection: say so, and end. */
+[[noreturn]] int on_io_error(Display *)
+{
+    static const char msg[] = "window system error: the display connection was lost\n";
+    ssize_t r = write(2, msg, sizeof msg - 1);
+    (void)r;
+    _exit(1);
+}
+
+bool x11_connect()
+{
+    XInitThreads();
+    std::lock_guard<std::mutex> g(xlock);
+    const char *name = getenv("DISPLAY");
+    if (name == nullptr || *name == '\0')
+        return false;
+    dpy = XOpenDisplay(name);
+    if (dpy == nullptr)
+        return false;
+    XSetErrorHandler(on_x_error);
+    XSetIOErrorHandler(on_io_error);
+    screen_no = DefaultScreen(dpy);
+    wm_protocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    wm_delete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    net_wm_name = XInternAtom(dpy, "_NET_WM_NAME", False);
+    utf8_string = XInternAtom(dpy, "UTF8_STRING", False);
+    gc = XCreateGC(dpy, RootWindow(dpy, screen_no), 0, nullptr);
+    have_shm = XShmQueryExtension(dpy) && getenv("VEQENT_NOSHM") == nullptr;
+    return true;
+}
+
+void x11_screen(int *w, int *h, int *d)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    *w = DisplayWidth(dpy, screen_no);
+    *h = DisplayHeight(dpy, screen_no);
+    *d = DefaultDepth(dpy, screen_no);
+}
+
+plat_window *x11_create(void *cookie, const char *title, int x, int y, int w, int h)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    x_error = false;
+    XSetWindowAttributes a;
+    a.background_pixel = WhitePixel(dpy, screen_no);
+    a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                   ExposureMask | StructureNotifyMask;
+    Window win = XCreateWindow(dpy, RootWindow(dpy, screen_no), x, y, unsigned(w), unsigned(h), 0,
+                               CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
+    XSync(dpy, False);
+    if (x_error || win == 0)
+        return nullptr;
+    XStoreName(dpy, win, title);
+    XChangeProperty(dpy, win, net_wm_name, utf8_string, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(title), int(strlen(title)));
+    XSetWMProtocols(dpy, win, &wm_delete, 1);
+    XSizeHints *hints = XAllocSizeHints();
+    hints->flags = PPosition | PSize;
+    hints->x = x;
+    hints->y = y;
+    hints->width = w;
+    hints->height = h;
+    XSetWMNormalHints(dpy, win, hints);
+    XFree(hints);
+    plat_window *pw = new plat_window{win, cookie, w, h, 0, x, y, w, h};
+    windows[win] = pw;
+    return pw;
+}
+
+void x11_destroy(plat_window *w)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    windows.erase(w->win);
+    XDestroyWindow(dpy, w->win);
+    if (w->cursor)
+        XFreeCursor(dpy, w->cursor);
+    XFlush(dpy);
+    delete w;
+}
+
+void x11_map(plat_window *w)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    XMapRaised(dpy, w->win);
+    XFlush(dpy);
+}
+
+void x11_set_title(plat_window *w, const char *title)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    XStoreName(dpy, w->win, title);
+}
+
+/* The canvas rows go to the server as a 32-bit image of the rectangle. */
+void x11_present(plat_window *w, const uint32_t *pixels, int cw, int ch, int x, int y, int rw, int rh)
+{
+    if (rw <= 0 || rh <= 0 || x + rw > cw || y + rh > ch)
+        return;
+    std::lock_guard<std::mutex> g(xlock);
+    Visual *vis = DefaultVisual(dpy, screen_no);
+    int depth = DefaultDepth(dpy, screen_no);
+    if (have_shm) {
+        XShmSegmentInfo info{};
+        XImage *im = XShmCreateImage(dpy, vis, unsigned(depth), ZPixmap, nullptr, &info, unsigned(rw), unsigned(rh));
+        if (im != nullptr) {
+            info.shmid = shmget(IPC_PRIVATE, size_t(im->bytes_per_line) * size_t(rh), IPC_CREAT | 0600);
+            if (info.shmid >= 0) {
+                info.shmaddr = im->data = static_cast<char *>(shmat(info.shmid, nullptr, 0));
+                info.readOnly = False;
+                x_error = false;
+                if (info.shmaddr != reinterpret_cast<char *>(-1) && XShmAttach(dpy, &info)) {
+                    XSync(dpy, False);
+                    if (!x_error) {
+                        for (int r = 0; r < rh; r++)
+                            memcpy(im->data + ptrdiff_t(r) * im->bytes_per_line,
+                                   pixels + ptrdiff_t(y + r) * cw + x, size_t(rw) * 4);
+                        XShmPutImage(dpy, w->win, gc, im, 0, 0, x, y, unsigned(rw), unsigned(rh), False);
+                        XSync(dpy, False);
+                        XShmDetach(dpy, &info);
+                    }
+                    shmdt(info.shmaddr);
+                    shmctl(info.shmid, IPC_RMID, nullptr);
+                    im->data = nullptr;
+                    XDestroyImage(im);
+                    if (!x_error)
+                        return;
+                } else {
+                    if (info.shmaddr != reinterpret_cast<char *>(-1))
+                        shmdt(info.shmaddr);
+                    shmctl(info.shmid, IPC_RMID, nullptr);
+                    im->data = nullptr;
+                    XDestroyImage(im);
+                }
+            } else {
+                XDestroyImage(im);
+            }
+        }
+        have_shm = false;
+    }
+    char *data = static_cast<char *>(malloc(size_t(rw) * size_t(rh) * 4));
+    if (data == nullptr)
+        return;
+    for (int r = 0; r < rh; r++)
+        memcpy(data + ptrdiff_t(r) * rw * 4, pixels + ptrdiff_t(y + r) * cw + x, size_t(rw) * 4);
+    XImage *im = XCreateImage(dpy, vis, unsigned(depth), ZPixmap, 0, data, unsigned(rw), unsigned(rh), 32, rw * 4);
+    if (im == nullptr) {
+        free(data);
+        return;
+    }
+    XPutImage(dpy, w->win, gc, im, 0, 0, x, y, unsigned(rw), unsigned(rh));
+    XDestroyImage(im);
+    XFlush(dpy);
+}
+
+void x11_bell()
+{
+    std::lock_guard<std::mutex> g(xlock);
+    XBell(dpy, 0);
+    XFlush(dpy);
+}
+
+uint32_t mods_of(unsigned state)
+{
+    uint32_t m = 0;
+    if (state & ControlMask)
+        m |= PlatControl;
+    if (state & ShiftMask)
+        m |= PlatShift;
+    if (state & Mod1Mask)
+        m |= PlatMeta;
+    return m;
+}
+
+/* The special keys as the key numbers programs test for. */
+int special_key(KeySym k)
+{
+    if (k >= XK_F1 && k <= XK_F12)
+        return 112 + int(k - XK_F1);
+    switch (k) {
+    case XK_Left: return 37;
+    case XK_Up: return 38;
+    case XK_Right: return 39;
+    case XK_Down: return 40;
+    case XK_Prior: return 33;
+    case XK_Next: return 34;
+    case XK_End: return 35;
+    case XK_Home: return 36;
+    case XK_Insert: return 45;
+    case XK_Pause: return 19;
+    case XK_Print: return 44;
+    case XK_Scroll_Lock: return 145;
+    case XK_Help: return 47;
+    case XK_Select: return 41;
+    case XK_Execute: return 43;
+    case XK_Clear: return 12;
+    default: return 0;
+    }
+}
+
+void translate(XEvent *e, std::vector<plat_msg> *out)
+{
+    auto it = windows.find(e->xany.window);
+    if (it == windows.end())
+        return;
+    plat_window *pw = it->second;
+    plat_msg m{PM_Paint, pw->cookie, 0, 0, 0, 0, -1};
+    switch (e->type) {
+    case Expose:
+        if (e->xexpose.count == 0)
+            out->push_back(m);
+        break;
+    case ConfigureNotify:
+        /* Without a window manager the window is the frame, and its
+           position is the frame's. */
+        m.kind = PM_Move;
+        m.a = e->xconfigure.x;
+        m.b = e->xconfigure.y;
+        out->push_back(m);
+        m.kind = PM_Size;
+        m.a = e->xconfigure.width;
+        m.b = e->xconfigure.height;
+        out->push_back(m);
+        break;
+    case DestroyNotify:
+        m.kind = PM_Destroy;
+        out->push_back(m);
+        break;
+    case ClientMessage:
+        if (e->xclient.message_type == wm_protocols && Atom(e->xclient.data.l[0]) == wm_delete) {
+            m.kind = PM_Close;
+            out->push_back(m);
+        }
+        break;
+    case KeyPress:
+    case KeyRelease: {
+        /* An autorepeat shows as a release at the time of the next press:
+           drop the release, keep the press. */
+        if (e->type == KeyRelease && XEventsQueued(dpy, QueuedAfterReading)) {
+            XEvent next;
+            XPeekEvent(dpy, &next);
+            if (next.type == KeyPress && next.xkey.time == e->xkey.time && next.xkey.keycode == e->xkey.keycode)
+                break;
+        }
+        char buf[8];
+        KeySym ks = 0;
+        int n = XLookupString(&e->xkey, buf, sizeof buf, &ks, nullptr);
+        m.b = e->xkey.x;
+        m.c = e->xkey.y;
+        m.mods = mods_of(e->xkey.state);
+        m.time = int64_t(e->xkey.time);
+        int sk = special_key(ks);
+        if (e->type == KeyRelease) {
+            m.kind = PM_KeyUp;
+            m.a = sk ? sk : int(ks & 0xFF);
+            out->push_back(m);
+            break;
+        }
+        /* Alt+F4 asks to close the window, as a window manager would. */
+        if (ks == XK_F4 && (e->xkey.state & Mod1Mask)) {
+            m.kind = PM_Close;
+            out->push_back(m);
+            break;
+        }
+        if (ks == XK_Delete || ks == XK_KP_Delete) {
+            m.kind = PM_Char;
+            m.a = 127;
+        } else if (sk) {
+            m.kind = PM_Key;
+            m.a = sk;
+        } else if (n == 1) {
+            m.kind = PM_Char;
+            m.a = static_cast<unsigned char>(buf[0]);
+        } else {
+            break;
+        }
+        out->push_back(m);
+        break;
+    }
+    case ButtonPress:
+    case ButtonRelease: {
+        m.b = e->xbutton.x;
+        m.c = e->xbutton.y;
+        m.mods = mods_of(e->xbutton.state);
+        m.time = int64_t(e->xbutton.time);
+        unsigned bt = e->xbutton.button;
+        if (bt == 4 || bt == 5) {
+            if (e->type == ButtonPress) {
+                m.kind = PM_Wheel;
+                m.a = bt == 4 ? 120 : -120;
+                out->push_back(m);
+            }
+            break;
+        }
+        if (bt < 1 || bt > 3)
+            break;
+        m.kind = e->type == ButtonPress ? PM_Button : PM_ButtonUp;
+        /* X numbers the middle button 2 and the right 3, as we do. */
+        m.a = int(bt) == 1 ? 1 : int(bt) == 2 ? 2 : 3;
+        out->push_back(m);
+        break;
+    }
+    case MotionNotify:
+        m.kind = PM_Motion;
+        m.b = e->xmotion.x;
+        m.c = e->xmotion.y;
+        m.mods = mods_of(e->xmotion.state);
+        m.time = int64_t(e->xmotion.time);
+        m.a = ((e->xmotion.state & Button1Mask) ? 1 : 0) | ((e->xmotion.state & Button2Mask) ? 2 : 0) |
+              ((e->xmotion.state & Button3Mask) ? 4 : 0);
+        out->push_back(m);
+        break;
+    default:
+        break;
+    }
+}
+
+bool x11_pump(std::vector<plat_msg> *out)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    while (XPending(dpy) > 0) {
+        XEvent e;
+        XNextEvent(dpy, &e);
+        translate(&e, out);
+    }
+    return true;
+}
+
+/* The wait is on the connection itself, outside the Xlib lock. */
+void x11_wait(int ms)
+{
+    int fd;
+    {
+        std::lock_guard<std::mutex> g(xlock);
+        if (XEventsQueued(dpy, QueuedAfterFlush) > 0)
+            return;
+        fd = ConnectionNumber(dpy);
+    }
+    struct pollfd p = {fd, POLLIN, 0};
+    poll(&p, 1, ms);
+}
+
+void x11_disconnect()
+{
+    std::lock_guard<std::mutex> g(xlock);
+    if (dpy == nullptr)
+        return;
+    XFreeGC(dpy, gc);
+    XCloseDisplay(dpy);
+    dpy = nullptr;
+}
+
+void x11_move_resize(plat_window *w, int x, int y, int width, int height)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    if (x >= 0 && width > 0)
+        XMoveResizeWindow(dpy, w->win, x, y, unsigned(width), unsigned(height));
+    else if (x >= 0)
+        XMoveWindow(dpy, w->win, x, y);
+    else if (width > 0)
+        XResizeWindow(dpy, w->win, unsigned(width), unsigned(height));
+    XFlush(dpy);
+}
+
+void x11_raise(plat_window *w)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    XRaiseWindow(dpy, w->win);
+    XFlush(dpy);
+}
+
+void x11_lower(plat_window *w)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    XLowerWindow(dpy, w->win);
+    XFlush(dpy);
+}
+
+void x11_iconify(plat_window *w)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    XIconifyWindow(dpy, w->win, screen_no);
+    XFlush(dpy);
+}
+
+/* A window manager that supports the extended hints is asked for the
+   state; without one the window is sized to the screen and back. */
+void x11_set_state(plat_window *w, bool fullscreen, bool on)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", True);
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char *prop = nullptr;
+    bool managed = check != None &&
+                   XGetWindowProperty(dpy, RootWindow(dpy, screen_no), check, 0, 1, False, XA_WINDOW, &type,
+                                      &format, &n, &after, &prop) == Success && n == 1;
+    if (prop)
+        XFree(prop);
+    if (managed) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w->win;
+        e.xclient.message_type = XInternAtom(dpy, "_NET_WM_STATE", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = on ? 1 : 0;
+        if (fullscreen) {
+            e.xclient.data.l[1] = long(XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False));
+        } else {
+            e.xclient.data.l[1] = long(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+            e.xclient.data.l[2] = long(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+        }
+        e.xclient.data.l[3] = 1;
+        XSendEvent(dpy, RootWindow(dpy, screen_no), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    } else if (on) {
+        Window root, child;
+        int x, y;
+        unsigned ww, hh, bw, depth;
+        XGetGeometry(dpy, w->win, &root, &x, &y, &ww, &hh, &bw, &depth);
+        w->savedx = x;
+        w->savedy = y;
+        w->savedw = int(ww);
+        w->savedh = int(hh);
+        (void)child;
+        XMoveResizeWindow(dpy, w->win, 0, 0, unsigned(DisplayWidth(dpy, screen_no)),
+                          unsigned(DisplayHeight(dpy, screen_no)));
+    } else {
+        XMoveResizeWindow(dpy, w->win, w->savedx, w->savedy, unsigned(w->savedw), unsigned(w->savedh));
+    }
+    XFlush(dpy);
+}
+
+void x11_size_lock(plat_window *w, bool lock, int width, int height)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    XSizeHints *hints = XAllocSizeHints();
+    if (hints == nullptr)
+        return;
+    long supplied;
+    XGetWMNormalHints(dpy, w->win, hints, &supplied);
+    if (lock) {
+        hints->flags |= PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = width;
+        hints->min_height = hints->max_height = height;
+    } else {
+        hints->flags &= ~(PMinSize | PMaxSize);
+    }
+    XSetWMNormalHints(dpy, w->win, hints);
+    XFree(hints);
+    XFlush(dpy);
+}
+
+void x11_frame_extents(plat_window *w, int *l, int *r, int *t, int *b)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    *l = *r = *t = *b = 0;
+    Atom ext = XInternAtom(dpy, "_NET_FRAME_EXTENTS", True);
+    if (ext == None)
+        return;
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char *prop = nullptr;
+    if (XGetWindowProperty(dpy, w->win, ext, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after, &prop) ==
+            Success &&
+        n == 4 && format == 32) {
+        const long *v = reinterpret_cast<const long *>(prop);
+        *l = int(v[0]);
+        *r = int(v[1]);
+        *t = int(v[2]);
+        *b = int(v[3]);
+    }
+    if (prop)
+        XFree(prop);
+}
+
+bool x11_query_pointer(plat_window *w, int *x, int *y)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    Window root, child;
+    int rx, ry;
+    unsigned mask;
+    return XQueryPointer(dpy, w->win, &root, &child, &rx, &ry, x, y, &mask) == True;
+}
+
+void x11_warp_pointer(plat_window *w, int x, int y)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    XWarpPointer(dpy, None, w->win, 0, 0, 0, 0, x, y);
+    XFlush(dpy);
+}
+
+bool x11_set_cursor(plat_window *w, const char *name)
+{
+    static const struct {
+        const char *name;
+        unsigned shape;
+    } shapes[] = {
+        {"arrow", XC_left_ptr}, {"crosshair", XC_crosshair}, {"hand", XC_hand2}, {"text", XC_xterm},
+        {"watch", XC_watch},    {"help", XC_question_arrow},  {"fleur", XC_fleur}, {"sizing", XC_sizing},
+    };
+    for (const auto &s : shapes) {
+        if (strcmp(s.name, name) != 0)
+            continue;
+        std::lock_guard<std::mutex> g(xlock);
+        Cursor c = XCreateFontCursor(dpy, s.shape);
+        XDefineCursor(dpy, w->win, c);
+        if (w->cursor)
+            XFreeCursor(dpy, w->cursor);
+        w->cursor = c;
+        XFlush(dpy);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+const plat_backend plat_x11_backend = {
+    "x11", x11_connect, x11_screen, x11_create, x11_destroy, x11_map,
+    x11_set_title, x11_present, x11_bell, x11_pump, x11_wait, x11_disconnect,
+    x11_move_resize, x11_raise, x11_lower, x11_iconify, x11_set_state, x11_size_lock,
+    x11_frame_extents, x11_query_pointer, x11_warp_pointer, x11_set_cursor,
+};

@@ -1,0 +1,288 @@
+/*
+ * The message loop and the window procedure.  The window system has no
+ * thread of its own: whoever polls (the interpreter's countdown, a wait
+ * for input, close) gathers what the back end reports, and the window
+ * procedure turns it into changes of the window states and events on
+ * their queues.  Canvases are shown, by their changed rectangles, at poll
+ * time only, never per drawing primitive.
+ */
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <pthread.h>
+
+#include "runtime/builtin.h"
+#include "runtime/exit.h"
+#include "runtime/filestat.h"
+#include "runtime/hooks.h"
+#include "runtime/threads.h"
+#include "runtime/graphics/plat/plat.h"
+#include "runtime/graphics/wrecords.h"
+#include "runtime/graphics/wsystem.h"
+
+/* Set by the window procedure when the user closed a window that asked
+   for no close events: the program ends at the end of that poll. */
+static std::atomic<bool> quit_requested{false};
+/* When the back end was last read, in coarse monotonic milliseconds. */
+static std::atomic<int64_t> last_pump_ms{0};
+constexpr int64_t PumpInterval = 4;
+
+static int64_t coarse_ms()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+/* The interval code packed into the y word: mantissa x 16^exponent ms. */
+void qevent(struct wstate *ws, dptr value, int x, int y, int64_t time, uint32_t mods)
+{
+    word code = 0;
+    if (time != -1) {
+        if (ws->lasttime == 0) {
+            ws->lasttime = time;
+        } else {
+            int64_t t = std::max(time, ws->lasttime);
+            int64_t d = t - ws->lasttime;
+            int e = 0;
+            while (d > 4095) {
+                d >>= 4;
+                e++;
+            }
+            code = word(d + 4096 * e);
+            ws->lasttime = t;
+        }
+    }
+    descrip xw, yw;
+    MakeInt(word(mods & 0x70000) | word(x & 0xFFFF), &xw);
+    MakeInt(word(y & 0xFFFF) | (code << 16), &yw);
+    /* Each append may collect, which updates ws->eventqueue in place. */
+    descrip v = *value;
+    c_put(&ws->eventqueue, &v);
+    c_put(&ws->eventqueue, &xw);
+    c_put(&ws->eventqueue, &yw);
+}
+
+static void qevent_int(struct wstate *ws, word code, int x, int y, int64_t time, uint32_t mods)
+{
+    descrip v;
+    MakeInt(code, &v);
+    qevent(ws, &v, x, y, time, mods);
+}
+
+static struct wstate *state_of(void *cookie)
+{
+    int serial = int(reinterpret_cast<intptr_t>(cookie));
+    for (struct wstate *ws = wstates; ws != nullptr; ws = ws->next)
+        if (ws->serial == serial)
+            return ws;
+    return nullptr;
+}
+
+/* Grow the canvas to at least w x h, keeping what it holds. */
+static void grow_pixmap(struct wstate *ws, int w, int h)
+{
+    int nw = std::max(w, ws->pixmapwidth), nh = std::max(h, ws->pixmapheight);
+    if (nw == ws->pixmapwidth && nh == ws->pixmapheight)
+        return;
+    std::vector<uint32_t> p(size_t(nw) * size_t(nh), 0xFFFFFF);
+    for (int r = 0; r < ws->pixmapheight; r++)
+        std::copy_n(ws->pixmap.begin() + ptrdiff_t(r) * ws->pixmapwidth, ws->pixmapwidth,
+                    p.begin() + ptrdiff_t(r) * nw);
+    ws->pixmap.swap(p);
+    ws->pixmapwidth = nw;
+    ws->pixmapheight = nh;
+}
+
+/*
+ * The native window is gone.  A window the user closed without asking for
+ * close events ends the program; with them it queues a close event.  Its
+ * file can no longer be written.
+ */
+static void window_destroyed(struct wstate *ws)
+{
+    ws->shownwindow = ws->nativewindow = nullptr;
+    ws->status.fetch_or(Ws_Destroyed);
+    if (ws->refcount > 0 && !(ws->inputmask & Im_Close))
+        quit_requested.store(true);
+    else if (ws->refcount > 0)
+        qevent_int(ws, -11, 0, 0, 0, 0);
+    else
+        ws->refcount = -ws->refcount;
+    if (ws->linkedfile.dword == D_File)
+        BlkLoc(ws->linkedfile)->file.status &= ~Fs_Write;
+}
+
+/* The window procedure: one message, with the resource lock held. */
+static void window_procedure(const plat_backend *b, struct wstate *ws, const plat_msg &m)
+{
+    switch (m.kind) {
+    case PM_Size:
+        if (m.a != ws->width || m.b != ws->height) {
+            ws->width = m.a;
+            ws->height = m.b;
+            grow_pixmap(ws, m.a, m.b);
+            if (ws->status.load() & Ws_Exposed)
+                qevent_int(ws, -10, m.a, m.b, -1, 0);
+            else
+                ws->status.fetch_or(Ws_Exposed);
+        }
+        break;
+    case PM_Move:
+        ws->posx = m.a;
+        ws->posy = m.b;
+        break;
+    case PM_Paint:
+        ws->status.fetch_or(Ws_Exposed);
+        wstate_dirty(ws, 0, 0, ws->width, ws->height);
+        break;
+    case PM_Close:
+        if (ws->inputmask & Im_Close) {
+            qevent_int(ws, -11, 0, 0, 0, 0);
+        } else if (ws->nativewindow != nullptr) {
+            b->destroy(ws->nativewindow);
+            window_destroyed(ws);
+        }
+        break;
+    case PM_Destroy:
+        /* Destroyed from outside: the back end's record of it goes too
+           (destroying it again is harmless). */
+        if (ws->nativewindow != nullptr) {
+            b->destroy(ws->nativewindow);
+            window_destroyed(ws);
+        }
+        break;
+    case PM_Char: {
+        descrip v;
+        MakeStr(&allchars[m.a & 0xFF], 1, &v);
+        qevent(ws, &v, m.b, m.c, m.time, m.mods);
+        break;
+    }
+    case PM_Key:
+        qevent_int(ws, m.a, m.b, m.c, m.time, m.mods);
+        break;
+    case PM_KeyUp:
+        if (ws->inputmask & Im_Keys)
+            qevent_int(ws, -128 - m.a, m.b, m.c, m.time, m.mods);
+        break;
+    case PM_Button:
+    case PM_ButtonUp: {
+        static const word down[] = {-1, -2, -3}, up[] = {-4, -5, -6};
+        if (m.a >= 1 && m.a <= 3) {
+            ws->pointerx = m.b;
+            ws->pointery = m.c;
+            qevent_int(ws, m.kind == PM_Button ? down[m.a - 1] : up[m.a - 1], m.b, m.c, m.time,
+                       m.mods & (PlatControl | PlatShift));
+        }
+        break;
+    }
+    case PM_Motion:
+        ws->pointerx = m.b;
+        ws->pointery = m.c;
+        if (m.a & 1)
+            qevent_int(ws, -7, m.b, m.c, m.time, m.mods & (PlatControl | PlatShift));
+        else if (m.a & 4)
+            qevent_int(ws, -9, m.b, m.c, m.time, m.mods & (PlatControl | PlatShift));
+        else if (m.a & 2)
+            qevent_int(ws, -8, m.b, m.c, m.time, m.mods & (PlatControl | PlatShift));
+        else if (ws->inputmask & Im_Motion)
+            qevent_int(ws, -12, m.b, m.c, m.time, m.mods & (PlatControl | PlatShift));
+        break;
+    case PM_Wheel: {
+        /* One event per notch, and one for a turn of less than a notch. */
+        int d = m.a;
+        do {
+            qevent_int(ws, d > 0 ? -13 : -14, m.b, m.c, m.time, m.mods & (PlatControl | PlatShift));
+            d += d > 0 ? -120 : 120;
+        } while (d != 0 && (m.a > 0 ? d > 0 : d < 0));
+        break;
+    }
+    }
+}
+
+/* Show every canvas's changed part. */
+static void present_all(const plat_backend *b)
+{
+    for (struct wstate *ws = wstates; ws != nullptr; ws = ws->next) {
+        if (ws->shownwindow == nullptr || ws->dirtyx0 >= ws->dirtyx1)
+            continue;
+        b->present(ws->shownwindow, ws->pixmap.data(), ws->pixmapwidth, ws->pixmapheight, ws->dirtyx0,
+                   ws->dirtyy0, ws->dirtyx1 - ws->dirtyx0, ws->dirtyy1 - ws->dirtyy0);
+        ws->dirtyx0 = ws->dirtyx1 = 0;
+    }
+}
+
+static void dispatch(const plat_backend *b)
+{
+    std::vector<plat_msg> msgs;
+    if (!b->pump(&msgs)) {
+        /* The display went away: nothing can be shown or read again. */
+        fputs("window system error: the display connection was lost\n", stderr);
+        c_exit(1);
+    }
+    winrsc_lock();
+    for (const plat_msg &m : msgs) {
+        struct wstate *ws = state_of(m.cookie);
+        if (ws != nullptr)
+            window_procedure(b, ws, m);
+    }
+    present_all(b);
+    winrsc_unlock();
+}
+
+/*
+ * The poll: nothing at all before the first window; then the back end is
+ * read at most every few milliseconds (the coarse clock costs no system
+ * call), and by one thread at a time: a thread that finds another polling
+ * carries on.
+ */
+int wpoll(bool force)
+{
+    const plat_backend *b = window_backend();
+    if (b == nullptr)
+        return 400;
+    int64_t now = coarse_ms();
+    if (!force && now - last_pump_ms.load(std::memory_order_relaxed) < PumpInterval && !quit_requested.load())
+        return 400;
+    last_pump_ms.store(now, std::memory_order_relaxed);
+    bool locked = false;
+    if (is_concurrent) {
+        int rc = pthread_mutex_trylock(pool_mutex(MtxPollEvent));
+        if (rc == EBUSY)
+            return 400;
+        if (rc != 0)
+            handle_thread_error(rc, 2, "pollevent");
+        locked = true;
+    }
+    dispatch(b);
+    if (locked) {
+        int rc = pthread_mutex_unlock(pool_mutex(MtxPollEvent));
+        if (rc != 0)
+            handle_thread_error(rc, 3, "pollevent");
+    }
+    /* An orderly end: the program's streams are flushed and its files
+       removed as by exit(0). */
+    if (quit_requested.load())
+        c_exit(0);
+    return 400;
+}
+
+int pollevent()
+{
+    return wpoll(false);
+}
+
+/* At the end of the run every window goes, whatever holds it. */
+static void close_windows()
+{
+    const plat_backend *b = window_backend();
+    if (b != nullptr) {
+        wfreersc();
+        b->disconnect();
+    }
+}
+
+static const vq_hook_filler fill_message_loop([] {
+    vq_hooks.pollevent = pollevent;
+    vq_hooks.close_windows = close_windows;
+});

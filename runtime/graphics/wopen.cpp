@@ -1,0 +1,218 @@
+/*
+ * Opening and closing windows: `open` with a window mode makes a binding
+ * over a new window state and context through wopen, and `close` ends it
+ * through wclose.  A window is made hidden, given its size and canvas,
+ * created natively, shown and filled with the background.
+ */
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "runtime/builtin.h"
+#include "runtime/filestat.h"
+#include "runtime/hooks.h"
+#include "runtime/graphics/plat/plat.h"
+#include "runtime/graphics/wrecords.h"
+#include "runtime/graphics/wsystem.h"
+
+/* Set once the first window chose its back end; read without a lock by
+   every poll. */
+std::atomic<const plat_backend *> the_backend{nullptr};
+
+const plat_backend *window_backend()
+{
+    return the_backend.load(std::memory_order_acquire);
+}
+
+/* A closed binding, or a file whose window was released: no state. */
+static struct wbinding *file_binding(struct b_file *f)
+{
+    return static_cast<struct wbinding *>(f->fd.fp);
+}
+
+struct wbinding *wopen(const char *name, dptr eventlist, dptr, int nattrs, int *err)
+{
+    const plat_backend *b = plat_choose();
+    if (b == nullptr) {
+        set_errortext(144);
+        *err = -1;
+        return nullptr;
+    }
+    the_backend.store(b, std::memory_order_release);
+
+    /* The attribute table comes with the graphics contexts; until then
+       every attribute is one the table lacks. */
+    if (nattrs > 0) {
+        *err = 0;
+        return nullptr;
+    }
+
+    struct wbinding *w = alc_wbinding();
+    if (w == nullptr) {
+        *err = -2;
+        return nullptr;
+    }
+    struct wstate *ws = alc_winstate();
+    struct wdisplay *d = alc_display(nullptr);
+    if (ws == nullptr || d == nullptr) {
+        free_binding(w);
+        *err = -2;
+        return nullptr;
+    }
+    winrsc_lock();
+    w->state = ws;
+    winrsc_unlock();
+    ws->display = d;
+    struct wcontext *wc = alc_context(w);
+    if (wc == nullptr) {
+        free_binding(w);
+        *err = -2;
+        return nullptr;
+    }
+    winrsc_lock();
+    w->context = wc;
+    ws->eventqueue = *eventlist;
+    ws->height = ws->width = 0;
+    ws->windowlabel = strdup(name);
+    ws->iconlabel = strdup(name);
+    ws->posx = std::max(ws->posx, 0);
+    ws->posy = std::max(ws->posy, 0);
+    ws->x = wc->dx;
+    ws->y = wc->font->ascent + wc->dy;
+    /* The default client area: 80 columns by 12 lines of the font. */
+    if (ws->width == 0)
+        ws->width = 80 * wc->font->maxwidth;
+    if (ws->height == 0)
+        ws->height = 12 * wc->font->height;
+    ws->pixmapwidth = ws->width;
+    ws->pixmapheight = ws->height;
+    ws->pixmap.assign(size_t(ws->width) * size_t(ws->height), 0);
+    /* The canvas holds 0x00RRGGBB; a context's colours are 0x00BBGGRR. */
+    uint32_t bg = ((wc->bg & 0xFF) << 16) | (wc->bg & 0xFF00) | ((wc->bg >> 16) & 0xFF);
+    std::fill(ws->pixmap.begin(), ws->pixmap.end(), bg);
+    int serial = ws->serial;
+    winrsc_unlock();
+
+    /* A native window that cannot be made is an open that fails. */
+    plat_window *pw = b->create(reinterpret_cast<void *>(intptr_t(serial)), name, ws->posx, ws->posy,
+                                ws->width, ws->height);
+    if (pw == nullptr) {
+        free_binding(w);
+        set_errortext(144);
+        *err = -1;
+        return nullptr;
+    }
+    winrsc_lock();
+    ws->nativewindow = pw;
+    if (!(ws->status.load() & Ws_HiddenCanvas)) {
+        ws->shownwindow = pw;
+        b->map(pw);
+    }
+    wstate_dirty(ws, 0, 0, ws->width, ws->height);
+    if (ws->shownwindow != nullptr) {
+        b->present(ws->shownwindow, ws->pixmap.data(), ws->pixmapwidth, ws->pixmapheight, 0, 0, ws->width,
+                   ws->height);
+        ws->dirtyx0 = ws->dirtyx1 = 0;
+    }
+    winrsc_unlock();
+    return w;
+}
+
+int wclose(struct wbinding *w)
+{
+    wpoll(true);
+    winrsc_lock();
+    struct wstate *ws = w->state;
+    if (ws != nullptr) {
+        /* A window the program closes queues no close event, and its
+           destruction never ends the program: the native window goes at
+           once, before any message could name it. */
+        ws->inputmask &= ~Im_Close;
+        if (ws->refcount > 1 && ws->nativewindow != nullptr) {
+            window_backend()->destroy(ws->nativewindow);
+            ws->nativewindow = ws->shownwindow = nullptr;
+            ws->status.fetch_or(Ws_Destroyed);
+            ws->refcount--;
+            w->state = nullptr;
+        }
+    }
+    winrsc_unlock();
+    free_binding(w);
+    return 1;
+}
+
+struct b_file *open_window_file(dptr name, word status, int nargs, dptr argv)
+{
+    /* The event list lives in the result slot, where the collector sees
+       it, until the window state holds it. */
+    struct b_list *l = alclist(0, 8);
+    if (l == nullptr) {
+        err_msg(0, nullptr);
+        return nullptr;
+    }
+    MakeDesc(D_List, reinterpret_cast<union block *>(l), &argv[0]);
+    std::string cname(StrLoc(*name), size_t(StrLen(*name)));
+    int err = 0;
+    int nattrs = nargs > 2 ? nargs - 2 : 0;
+    struct wbinding *w = wopen(cname.c_str(), &argv[0], &argv[3], nattrs, &err);
+    if (w == nullptr) {
+        if (err >= 0)
+            err_msg(145, &argv[3 + err]);
+        else if (err == -2)
+            err_msg(305, nullptr);
+        return nullptr;
+    }
+    struct b_file *fb = alcfile(w, status & (Fs_Window | Fs_Read | Fs_Write), name);
+    if (fb == nullptr) {
+        wclose(w);
+        err_msg(0, nullptr);
+        return nullptr;
+    }
+    winrsc_lock();
+    if (w->state != nullptr)
+        MakeDesc(D_File, reinterpret_cast<union block *>(fb), &w->state->linkedfile);
+    winrsc_unlock();
+    return fb;
+}
+
+/*
+ * The file keeps its window bit alone, and gives up the binding: nothing
+ * can reach the records that wclose released through it.
+ */
+void close_window_file(struct b_file *f)
+{
+    struct wbinding *w = file_binding(f);
+    f->status = Fs_Window;
+    f->fd.fp = nullptr;
+    if (w == nullptr)
+        return;
+    winrsc_lock();
+    if (w->state != nullptr)
+        w->state->linkedfile = nulldesc;
+    winrsc_unlock();
+    wclose(w);
+}
+
+static const char *window_label(struct b_file *f)
+{
+    struct wbinding *w = file_binding(f);
+    if (w == nullptr || w->state == nullptr)
+        return nullptr;
+    return w->state->windowlabel;
+}
+
+static int window_serials(struct b_file *f, word *canvas, word *context)
+{
+    struct wbinding *w = file_binding(f);
+    if (w == nullptr || w->state == nullptr || w->context == nullptr)
+        return 0;
+    *canvas = w->state->serial;
+    *context = w->context->serial;
+    return 1;
+}
+
+static const vq_hook_filler fill_window_files([] {
+    vq_hooks.window_label = window_label;
+    vq_hooks.window_serials = window_serials;
+});

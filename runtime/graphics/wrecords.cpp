@@ -1,0 +1,266 @@
+/*
+ * The window records' allocators, releases and lists, the resource lock
+ * that guards them, and the collector roots they hold (see wrecords.h).
+ */
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "runtime/builtin.h"
+#include "runtime/exit.h"
+#include "runtime/hooks.h"
+#include "runtime/threads.h"
+#include "runtime/graphics/plat/plat.h"
+#include "runtime/graphics/wrecords.h"
+#include "runtime/graphics/wsystem.h"
+
+struct wbinding *wbndngs = nullptr;
+struct wstate *wstates = nullptr;
+struct wcontext *wcntxts = nullptr;
+struct wdisplay *wdsplys = nullptr;
+
+/* Serial numbers count from 1 and are never reused in a run. */
+static std::atomic<int> context_serial{0}, canvas_serial{0};
+
+/* The controlled lock: it blocks outside the running count, so a thread
+   waiting for it never holds up a collection. */
+void winrsc_lock() { mutex_lock(MtxWindows); }
+void winrsc_unlock() { mutex_unlock(MtxWindows); }
+
+/* Linking at the head of a doubly linked list, newest first. */
+template <typename T>
+static void link_head(T **head, T *r)
+{
+    r->previous = nullptr;
+    r->next = *head;
+    if (*head != nullptr)
+        (*head)->previous = r;
+    *head = r;
+}
+
+template <typename T>
+static void unlink(T **head, T *r)
+{
+    if (r->previous != nullptr)
+        r->previous->next = r->next;
+    else if (*head == r)
+        *head = r->next;
+    if (r->next != nullptr)
+        r->next->previous = r->previous;
+    r->previous = r->next = nullptr;
+}
+
+struct wbinding *alc_wbinding()
+{
+    struct wbinding *w = new (std::nothrow) wbinding();
+    if (w == nullptr)
+        return nullptr;
+    w->refcount = 1;
+    winrsc_lock();
+    link_head(&wbndngs, w);
+    winrsc_unlock();
+    return w;
+}
+
+struct wstate *alc_winstate()
+{
+    struct wstate *ws = new (std::nothrow) wstate();
+    if (ws == nullptr)
+        return nullptr;
+    ws->refcount = 1;
+    ws->serial = ++canvas_serial;
+    ws->status.fetch_or(Ws_Echo | Ws_TitleBar);
+    ws->linkedfile = nulldesc;
+    ws->eventqueue = nulldesc;
+    ws->pointername = strdup("arrow");
+    ws->kind = 1;
+    ws->textureindex = -1;
+    winrsc_lock();
+    link_head(&wstates, ws);
+    winrsc_unlock();
+    return ws;
+}
+
+/* Until fonts are measured, every context has the first metrics of the
+   fixed font: 8 x 16 cells. */
+struct wcontext *alc_context(struct wbinding *w)
+{
+    struct wcontext *wc = new (std::nothrow) wcontext();
+    struct wfont *f = new (std::nothrow) wfont();
+    if (wc == nullptr || f == nullptr) {
+        delete wc;
+        delete f;
+        return nullptr;
+    }
+    wc->refcount = 1;
+    wc->serial = ++context_serial;
+    wc->clipx = wc->clipy = 0;
+    wc->clipw = wc->cliph = -1;
+    wc->display = w->state != nullptr ? w->state->display : nullptr;
+    wc->fg = 0x000000;
+    wc->bg = 0xFFFFFF;
+    wc->fgname = strdup("black");
+    wc->bgname = strdup("white");
+    wc->drawop = 13;
+    wc->rgbmode = 2;
+    wc->gamma = 2.2;
+    f->name = strdup("fixed");
+    f->ascent = 12;
+    f->descent = 4;
+    f->height = 16;
+    f->maxwidth = 8;
+    wc->font = f;
+    wc->leading = 16;
+    winrsc_lock();
+    link_head(&wcntxts, wc);
+    winrsc_unlock();
+    return wc;
+}
+
+struct wdisplay *alc_display(const char *name)
+{
+    char buf[256] = "";
+    if (name == nullptr) {
+        const char *d = getenv("DISPLAY");
+        if (d != nullptr)
+            snprintf(buf, sizeof buf, "%s", d);
+        name = buf;
+    }
+    if (strlen(name) >= 128)
+        syserr("Environment variable DISPLAY is too long");
+    winrsc_lock();
+    for (struct wdisplay *d = wdsplys; d != nullptr; d = d->next) {
+        if (strcmp(d->name, name) == 0) {
+            d->refcount++;
+            winrsc_unlock();
+            return d;
+        }
+    }
+    struct wdisplay *d = new (std::nothrow) wdisplay();
+    if (d != nullptr) {
+        d->refcount = 1;
+        strcpy(d->name, name);
+        link_head(&wdsplys, d);
+    }
+    winrsc_unlock();
+    return d;
+}
+
+/* The native window goes with the state; the caller holds the lock. */
+static void release_state(struct wstate *ws)
+{
+    if (ws->shownwindow != nullptr && ws->shownwindow != ws->nativewindow)
+        window_backend()->destroy(ws->shownwindow);
+    if (ws->nativewindow != nullptr)
+        window_backend()->destroy(ws->nativewindow);
+    ws->shownwindow = ws->nativewindow = nullptr;
+    free(ws->windowlabel);
+    free(ws->iconlabel);
+    free(ws->pointername);
+    unlink(&wstates, ws);
+    delete ws;
+}
+
+static void release_context(struct wcontext *wc)
+{
+    free(wc->fgname);
+    free(wc->bgname);
+    if (wc->font != nullptr) {
+        free(wc->font->name);
+        delete wc->font;
+    }
+    unlink(&wcntxts, wc);
+    delete wc;
+}
+
+void free_window(struct wstate *ws)
+{
+    winrsc_lock();
+    if (--ws->refcount == 0)
+        release_state(ws);
+    winrsc_unlock();
+}
+
+void free_context(struct wcontext *wc)
+{
+    winrsc_lock();
+    if (--wc->refcount == 0)
+        release_context(wc);
+    winrsc_unlock();
+}
+
+void free_binding(struct wbinding *w)
+{
+    winrsc_lock();
+    if (--w->refcount == 0) {
+        if (w->state != nullptr && --w->state->refcount == 0)
+            release_state(w->state);
+        if (w->context != nullptr && --w->context->refcount == 0)
+            release_context(w->context);
+        w->state = nullptr;
+        w->context = nullptr;
+        unlink(&wbndngs, w);
+        delete w;
+    }
+    winrsc_unlock();
+}
+
+bool live_state(struct wstate *ws)
+{
+    for (struct wstate *s = wstates; s != nullptr; s = s->next)
+        if (s == ws)
+            return true;
+    return false;
+}
+
+void wfreersc()
+{
+    winrsc_lock();
+    while (wbndngs != nullptr) {
+        struct wbinding *w = wbndngs;
+        unlink(&wbndngs, w);
+        delete w;
+    }
+    while (wstates != nullptr)
+        release_state(wstates);
+    while (wcntxts != nullptr)
+        release_context(wcntxts);
+    winrsc_unlock();
+}
+
+void wstate_dirty(struct wstate *ws, int x, int y, int w, int h)
+{
+    int x1 = std::min(x + w, ws->pixmapwidth), y1 = std::min(y + h, ws->pixmapheight);
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    if (x >= x1 || y >= y1)
+        return;
+    if (ws->dirtyx0 >= ws->dirtyx1) {
+        ws->dirtyx0 = x;
+        ws->dirtyy0 = y;
+        ws->dirtyx1 = x1;
+        ws->dirtyy1 = y1;
+        return;
+    }
+    ws->dirtyx0 = std::min(ws->dirtyx0, x);
+    ws->dirtyy0 = std::min(ws->dirtyy0, y);
+    ws->dirtyx1 = std::max(ws->dirtyx1, x1);
+    ws->dirtyy1 = std::max(ws->dirtyy1, y1);
+}
+
+/*
+ * The event queues and linked files of every window state are language
+ * values: the collector marks them, and updates them when it moves their
+ * blocks.  It runs with every other thread stopped, so the list holds
+ * still without the lock.
+ */
+static void mark_window_roots(void (*mark)(dptr))
+{
+    for (struct wstate *ws = wstates; ws != nullptr; ws = ws->next) {
+        mark(&ws->linkedfile);
+        mark(&ws->eventqueue);
+    }
+}
+
+static const vq_hook_filler fill_window_records([] { vq_hooks.mark_window_roots = mark_window_roots; });

@@ -1,0 +1,118 @@
+/*
+ * The window records.  A window value is a file block whose handle is a
+ * binding; the binding joins a window state (the native window, its canvas
+ * and its event queue) with a graphics context (colours, font, clipping).
+ * Several bindings may share a state or a context, so all records are
+ * reference-counted C-heap records on process-wide lists, newest first.
+ * The lists change only under the resource lock: threads open and close
+ * windows concurrently.
+ */
+#ifndef VEQENT_RUNTIME_GRAPHICS_WRECORDS_H
+#define VEQENT_RUNTIME_GRAPHICS_WRECORDS_H
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "runtime/value.h"
+
+struct plat_window;
+
+/* Bits of wstate.status (changed only atomically). */
+constexpr uint32_t Ws_Cursor = 0x2, Ws_Destroyed = 0x40, Ws_Resizable = 0x80, Ws_Exposed = 0x100,
+                   Ws_Echo = 0x400, Ws_HiddenCanvas = 0x1000, Ws_TitleBar = 0x2000;
+/* Bits of wstate.inputmask. */
+constexpr uint32_t Im_Motion = 1, Im_Close = 2, Im_Keys = 4;
+
+struct wdisplay {
+    int refcount;
+    char name[128];
+    struct wdisplay *previous, *next;
+};
+
+struct wfont {
+    char *name;
+    int ascent, descent, maxwidth, height;
+};
+
+struct wstate {
+    int refcount;        /* negative while a close asked by the program runs */
+    int serial;
+    struct wstate *previous, *next;
+    int kind;
+    int textureindex;
+    uint32_t inputmask;
+    int pixmapheight, pixmapwidth;
+    char *windowlabel, *iconlabel;
+    int y, x;            /* text cursor; y is the baseline */
+    int pointery, pointerx;
+    int posy, posx;
+    int height, width;
+    std::atomic<uint32_t> status;
+    int64_t lasttime;
+    unsigned char typed[256];
+    int typedindex, typedbase;
+    char *pointername;
+    descrip linkedfile;  /* roots of the collector */
+    descrip eventqueue;
+    struct wbinding *parent;
+    struct wdisplay *display;
+    int fullscreen;
+    plat_window *shownwindow;
+    plat_window *nativewindow;
+    std::vector<uint32_t> pixmap;   /* the canvas, 0x00RRGGBB */
+    int dirtyx0, dirtyy0, dirtyx1, dirtyy1;   /* shown yet? empty when x0 >= x1 */
+    int is3d;
+    int childid;
+};
+
+struct wcontext {
+    int refcount;
+    int serial;
+    struct wcontext *previous, *next;
+    int clipx, clipy, clipw, cliph;
+    struct wfont *font;
+    int dx, dy;
+    int drawop;
+    int rgbmode;
+    double gamma;
+    struct wdisplay *display;
+    uint32_t fg, bg;     /* 0x00BBGGRR */
+    char *fgname, *bgname;
+    int leading;
+    int is3d;
+};
+
+struct wbinding {
+    int refcount;
+    struct wbinding *previous, *next;
+    struct wcontext *context;
+    struct wstate *state;
+};
+
+extern struct wbinding *wbndngs;
+extern struct wstate *wstates;
+extern struct wcontext *wcntxts;
+extern struct wdisplay *wdsplys;
+
+/* The resource lock: nothing while the program is single-threaded. */
+void winrsc_lock();
+void winrsc_unlock();
+
+/* Allocators answer null with the pending error 305 set. */
+struct wbinding *alc_wbinding();
+struct wstate *alc_winstate();
+struct wcontext *alc_context(struct wbinding *w);
+struct wdisplay *alc_display(const char *name);
+void free_binding(struct wbinding *w);
+void free_window(struct wstate *ws);
+void free_context(struct wcontext *wc);
+/* Whether ws is still on wstates (the caller holds the resource lock). */
+bool live_state(struct wstate *ws);
+/* At the end of the program: every record, whatever its count. */
+void wfreersc();
+
+/* The window state's canvas marked as not shown in the rectangle. */
+void wstate_dirty(struct wstate *ws, int x, int y, int w, int h);
+
+#endif
