@@ -962,6 +962,36 @@ fetch:
 
     CASE(Mark0)
     mark0:
+        if (!Monitored && unmonitored) {
+            /*
+             * `mark0; a < b; unmark`, the test of an if or a while on two
+             * small integers, leaves the stack as it found it when the
+             * comparison succeeds and fails as the frame it opened would
+             * fail: neither needs the frame.  The registers after a
+             * failure are those the frame's removal leaves (no failure
+             * address, the comparison's ipc as the place of failure).
+             * Anything else, and too little room for what the sequence
+             * would push, runs the instructions.
+             */
+            uint32_t t_ = fetch_op(ipc);
+            if (t_ >= FusedBase + 2 * 12 && t_ <= FusedMax && sp + 10 < slimit) {
+                const char *fp_ = fused_operands(ipc + 4);
+                uint32_t i_ = t_ - FusedBase;
+                if (fetch_op(fp_ + FusedEnd) == Op_Unmark && fused_int(int(i_ % 12 / 4), fetch_word(fp_), c, ts, &fused_a) &&
+                    fused_int(int(i_ % 4), fetch_word(fp_ + FusedV2Operand), c, ts, &fused_b)) {
+                    int r_ = fused_compute(fused_operators[i_ / 12], fused_a, fused_b, &w);
+                    if (r_ == FP_Value) {
+                        ipc = const_cast<char *>(fp_) + FusedEnd + 4;
+                        Next();
+                    }
+                    if (c->gfp != nullptr || c->efp != nullptr) {
+                        c->fail_ipc = const_cast<char *>(fp_) + FusedEnd;
+                        ipc = nullptr;
+                        goto efail;
+                    }
+                }
+            }
+        }
         Room(4);
         ef = reinterpret_cast<struct expr_frame *>(sp + 1);
         ef->failure_ipc = nullptr;
@@ -1146,23 +1176,39 @@ fetch:
             const descrip *callee = argv[0].dword == D_Var ? argv[0].vword.descptr : &argv[0];
             if (callee->dword == D_Proc) {
                 struct b_proc *bp = &BlkLoc(*callee)->proc;
-                if (bp->nparam == nargs && bp->ndynam >= 0 && bp->nstatic >= 0) {
-                    SyncOut();
+                word q = bp->ndynam;
+                if (bp->nparam == nargs && q >= 0 && bp->nstatic >= 0) {
                     ts->op_args = argv;
                     ts->op_nargs = nargs;
-                    argv[0] = *callee;
-                    for (int k = 1; k <= nargs; k++)
-                        deref_in_place(&argv[k], unmonitored);
-                    word q = bp->ndynam;
-                    if (reinterpret_cast<char *>(c->es_stacklimit) -
-                            reinterpret_cast<char *>(sp + ProcFrameWords + 2 * q) < StackCushion)
+                    argv[0].dword = D_Proc;
+                    argv[0].vword.bptr = reinterpret_cast<union block *>(bp);
+                    /* Arguments are mostly values and plain variables; the
+                       registers go out only for a variable that needs the
+                       routine (which may allocate). */
+                    for (dptr a = argv + 1; a <= Top; a++) {
+                        if (a->dword == D_Var)
+                            *a = *a->vword.descptr;
+                        else if (is_variable(*a)) {
+                            SyncOut();
+                            deref_in_place(a, unmonitored);
+                        }
+                    }
+                    if (reinterpret_cast<char *>(slimit) - reinterpret_cast<char *>(sp + ProcFrameWords + 2 * q) <
+                        StackCushion) {
+                        SyncOut();
                         fatalerr(301, nullptr);
+                    }
                     sp = open_proc_frame(c, ts, sp, nargs, argv, ipc, q);
                     c->efp = nullptr;
                     c->gfp = nullptr;
                     ipc = bp->entryp.icode;
                     ts->k_level++;
-                    goto checkpoint;
+                    /* Nothing ran that could change the event mask: only
+                       a signal or a stop of the world needs the
+                       checkpoint. */
+                    if (curpstate->interrupt_flags != 0 || thread_stop_requested)
+                        goto checkpoint;
+                    Next();
                 }
             }
         }
@@ -1250,6 +1296,38 @@ fetch:
 
     CASE(Pret)
     {
+        if (!Monitored && unmonitored && initial_clause_count == 0 && curpstate->k_trace.vword.integr == 0 &&
+            c->pfp->ilevel >= c->ilevel) {
+            /*
+             * The return of a procedure that this invocation of the loop
+             * called, with no trace line to write: a value, or a variable
+             * outside the frame, or one inside it that a load reads, goes
+             * into the callee's slot and the frame comes off here.  Every
+             * other result takes the general path below.
+             */
+            dptr argp = ts->glbl_argp;
+            descrip r = *Top;
+            if (r.dword == D_Var) {
+                word *addr = reinterpret_cast<word *>(r.vword.descptr);
+                if (addr >= reinterpret_cast<word *>(argp) && addr < sp)
+                    r = *r.vword.descptr;
+            } else if (is_variable(r))
+                goto pret_general;
+            argp[0] = r;
+            ts->k_level--;
+            pf = c->pfp;
+            c->efp = pf->efp;
+            c->gfp = pf->gfp;
+            sp = reinterpret_cast<word *>(argp) + 1;
+            ipc = pf->ipc;
+            ts->glbl_argp = pf->argp;
+            c->pfp = pf->pfp;
+            /* As after a call: nothing ran that could change the mask. */
+            if (curpstate->interrupt_flags != 0 || thread_stop_requested)
+                goto checkpoint;
+            Next();
+        }
+    pret_general:
         if (initial_clause_count != 0) {
             SyncOut();
             initial_clause_leave(ts, c->pfp);
