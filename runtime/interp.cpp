@@ -208,6 +208,31 @@ static inline word fetch_word(const char *p)
     return v;
 }
 
+/*
+ * `mark0; a op b; unmark`, whose mark0's word ends at p, with op a fused
+ * comparison: the test of an if or a while.  On two small integers it
+ * leaves the stack as it found it when the comparison succeeds and fails
+ * as the frame it opened would fail, so the loop needs no frame for it:
+ * 1 for success, 0 for failure, with *unmark the unmark's address; -1 when
+ * the instructions must run (another sequence, or other operands).
+ */
+static inline int fused_test(const char *p, struct b_coexpr *c, struct threadstate *ts, const char **unmark)
+{
+    uint32_t t = fetch_op(p);
+    if (t < FusedBase + 2 * 12 || t > FusedMax)
+        return -1;
+    const char *fp = fused_operands(p + 4);
+    if (fetch_op(fp + FusedEnd) != Op_Unmark)
+        return -1;
+    uint32_t i = t - FusedBase;
+    word a, b, v;
+    if (!fused_int(int(i % 12 / 4), fetch_word(fp), c, ts, &a) ||
+        !fused_int(int(i % 4), fetch_word(fp + FusedV2Operand), c, ts, &b))
+        return -1;
+    *unmark = fp + FusedEnd;
+    return fused_compute(fused_operators[i / 12], a, b, &v) == FP_Value;
+}
+
 [[noreturn]] static void unimplemented_opcode(int32_t op)
 {
     char buf[80];
@@ -945,6 +970,34 @@ fetch:
     CASE(MarkAddr)
         AlignOpnd();
         GetWord(w);
+        if (!Monitored && unmonitored && fetch_op(ipc) == Op_Mark0 && sp + 14 < slimit) {
+            /* `mark L; mark0; a < b; unmark`, an if's test: failure
+               removes both frames and goes to L (the place of failure
+               unknown, as the removal of the inner frame leaves it), so
+               only success makes this frame. */
+            const char *um_;
+            int t_ = fused_test(ipc + 4, c, ts, &um_);
+            if (t_ == 0) {
+                c->fail_ipc = nullptr;
+                ipc = reinterpret_cast<char *>(w);
+                PollCount();
+                if (curpstate->interrupt_flags != 0 || thread_stop_requested)
+                    goto checkpoint;
+                Next();
+            }
+            if (t_ == 1) {
+                ef = reinterpret_cast<struct expr_frame *>(sp + 1);
+                ef->failure_ipc = reinterpret_cast<char *>(w);
+                ef->efp = c->efp;
+                ef->gfp = c->gfp;
+                ef->ilevel = c->ilevel;
+                sp += 4;
+                c->efp = ef;
+                c->gfp = nullptr;
+                ipc = const_cast<char *>(um_) + 4;
+                Next();
+            }
+        }
         Room(4);
         ef = reinterpret_cast<struct expr_frame *>(sp + 1);
         ef->failure_ipc = reinterpret_cast<char *>(w);
@@ -962,34 +1015,21 @@ fetch:
 
     CASE(Mark0)
     mark0:
-        if (!Monitored && unmonitored) {
-            /*
-             * `mark0; a < b; unmark`, the test of an if or a while on two
-             * small integers, leaves the stack as it found it when the
-             * comparison succeeds and fails as the frame it opened would
-             * fail: neither needs the frame.  The registers after a
-             * failure are those the frame's removal leaves (no failure
-             * address, the comparison's ipc as the place of failure).
-             * Anything else, and too little room for what the sequence
-             * would push, runs the instructions.
-             */
-            uint32_t t_ = fetch_op(ipc);
-            if (t_ >= FusedBase + 2 * 12 && t_ <= FusedMax && sp + 10 < slimit) {
-                const char *fp_ = fused_operands(ipc + 4);
-                uint32_t i_ = t_ - FusedBase;
-                if (fetch_op(fp_ + FusedEnd) == Op_Unmark && fused_int(int(i_ % 12 / 4), fetch_word(fp_), c, ts, &fused_a) &&
-                    fused_int(int(i_ % 4), fetch_word(fp_ + FusedV2Operand), c, ts, &fused_b)) {
-                    int r_ = fused_compute(fused_operators[i_ / 12], fused_a, fused_b, &w);
-                    if (r_ == FP_Value) {
-                        ipc = const_cast<char *>(fp_) + FusedEnd + 4;
-                        Next();
-                    }
-                    if (c->gfp != nullptr || c->efp != nullptr) {
-                        c->fail_ipc = const_cast<char *>(fp_) + FusedEnd;
-                        ipc = nullptr;
-                        goto efail;
-                    }
-                }
+        if (!Monitored && unmonitored && sp + 10 < slimit) {
+            /* The registers after a failure are those the frame's removal
+               leaves: no failure address, the comparison's ipc as the
+               place of failure.  Too little room for what the sequence
+               would push runs the instructions, which report it. */
+            const char *um_;
+            int t_ = fused_test(ipc, c, ts, &um_);
+            if (t_ == 1) {
+                ipc = const_cast<char *>(um_) + 4;
+                Next();
+            }
+            if (t_ == 0 && (c->gfp != nullptr || c->efp != nullptr)) {
+                c->fail_ipc = const_cast<char *>(um_);
+                ipc = nullptr;
+                goto efail;
             }
         }
         Room(4);
