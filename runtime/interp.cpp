@@ -979,10 +979,15 @@ fetch:
             int t_ = fused_test(ipc + 4, c, ts, &um_);
             if (t_ == 0) {
                 c->fail_ipc = nullptr;
+                /* A jump forward needs no checkpoint: the jump back of
+                   any loop meets one. */
+                if (__builtin_expect(w < reinterpret_cast<word>(ipc), 0)) {
+                    ipc = reinterpret_cast<char *>(w);
+                    PollCount();
+                    goto checkpoint;
+                }
                 ipc = reinterpret_cast<char *>(w);
                 PollCount();
-                if (curpstate->interrupt_flags != 0 || thread_stop_requested)
-                    goto checkpoint;
                 Next();
             }
             if (t_ == 1) {
@@ -1217,7 +1222,7 @@ fetch:
             if (callee->dword == D_Proc) {
                 struct b_proc *bp = &BlkLoc(*callee)->proc;
                 word q = bp->ndynam;
-                if (bp->nparam == nargs && q >= 0 && bp->nstatic >= 0) {
+                if (bp->nparam == nargs && (q | bp->nstatic) >= 0) {
                     ts->op_args = argv;
                     ts->op_nargs = nargs;
                     argv[0].dword = D_Proc;
@@ -1226,15 +1231,16 @@ fetch:
                        registers go out only for a variable that needs the
                        routine (which may allocate). */
                     for (dptr a = argv + 1; a <= Top; a++) {
-                        if (a->dword == D_Var)
-                            *a = *a->vword.descptr;
-                        else if (is_variable(*a)) {
-                            SyncOut();
-                            deref_in_place(a, unmonitored);
+                        if (__builtin_expect(is_variable(*a), 0)) {
+                            if (a->dword == D_Var)
+                                *a = *a->vword.descptr;
+                            else {
+                                SyncOut();
+                                deref_in_place(a, unmonitored);
+                            }
                         }
                     }
-                    if (reinterpret_cast<char *>(slimit) - reinterpret_cast<char *>(sp + ProcFrameWords + 2 * q) <
-                        StackCushion) {
+                    if (sp + (ProcFrameWords + StackCushion / 8) + 2 * q > slimit) {
                         SyncOut();
                         fatalerr(301, nullptr);
                     }
@@ -1362,9 +1368,9 @@ fetch:
             ipc = pf->ipc;
             ts->glbl_argp = pf->argp;
             c->pfp = pf->pfp;
-            /* As after a call: nothing ran that could change the mask. */
-            if (curpstate->interrupt_flags != 0 || thread_stop_requested)
-                goto checkpoint;
+            /* Nothing ran that could change the event mask, and a signal
+               or a stop of the world waits at most until the next call,
+               jump or failure, as no return comes without a call. */
             Next();
         }
     pret_general:
