@@ -1002,6 +1002,19 @@ fetch:
                 ipc = const_cast<char *>(um_) + 4;
                 Next();
             }
+            /* Any other test: this frame, then straight on to the mark0's
+               own frame, whose sequence is known not to be the test. */
+            ef = reinterpret_cast<struct expr_frame *>(sp + 1);
+            ef->failure_ipc = reinterpret_cast<char *>(w);
+            ef->efp = c->efp;
+            ef->gfp = c->gfp;
+            ef->ilevel = c->ilevel;
+            sp += 4;
+            c->efp = ef;
+            c->gfp = nullptr;
+            op = Op_Mark0;
+            ipc += 4;
+            goto mark0_frame;
         }
         Room(4);
         ef = reinterpret_cast<struct expr_frame *>(sp + 1);
@@ -1037,6 +1050,7 @@ fetch:
                 goto efail;
             }
         }
+    mark0_frame:
         Room(4);
         ef = reinterpret_cast<struct expr_frame *>(sp + 1);
         ef->failure_ipc = nullptr;
