@@ -208,6 +208,31 @@ static inline word fetch_word(const char *p)
     return v;
 }
 
+/*
+ * `mark0; a op b; unmark`, whose mark0's word ends at p, with op a fused
+ * comparison: the test of an if or a while.  On two small integers it
+ * leaves the stack as it found it when the comparison succeeds and fails
+ * as the frame it opened would fail, so the loop needs no frame for it:
+ * 1 for success, 0 for failure, with *unmark the unmark's address; -1 when
+ * the instructions must run (another sequence, or other operands).
+ */
+static inline int fused_test(const char *p, struct b_coexpr *c, struct threadstate *ts, const char **unmark)
+{
+    uint32_t t = fetch_op(p);
+    if (t < FusedBase + 2 * 12 || t > FusedMax)
+        return -1;
+    const char *fp = fused_operands(p + 4);
+    if (fetch_op(fp + FusedEnd) != Op_Unmark)
+        return -1;
+    uint32_t i = t - FusedBase;
+    word a, b, v;
+    if (!fused_int(int(i % 12 / 4), fetch_word(fp), c, ts, &a) ||
+        !fused_int(int(i % 4), fetch_word(fp + FusedV2Operand), c, ts, &b))
+        return -1;
+    *unmark = fp + FusedEnd;
+    return fused_compute(fused_operators[i / 12], a, b, &v) == FP_Value;
+}
+
 [[noreturn]] static void unimplemented_opcode(int32_t op)
 {
     char buf[80];
@@ -945,6 +970,52 @@ fetch:
     CASE(MarkAddr)
         AlignOpnd();
         GetWord(w);
+        if (!Monitored && unmonitored && fetch_op(ipc) == Op_Mark0 && sp + 14 < slimit) {
+            /* `mark L; mark0; a < b; unmark`, an if's test: failure
+               removes both frames and goes to L (the place of failure
+               unknown, as the removal of the inner frame leaves it), so
+               only success makes this frame. */
+            const char *um_;
+            int t_ = fused_test(ipc + 4, c, ts, &um_);
+            if (t_ == 0) {
+                c->fail_ipc = nullptr;
+                /* A jump forward needs no checkpoint: the jump back of
+                   any loop meets one. */
+                if (__builtin_expect(w < reinterpret_cast<word>(ipc), 0)) {
+                    ipc = reinterpret_cast<char *>(w);
+                    PollCount();
+                    goto checkpoint;
+                }
+                ipc = reinterpret_cast<char *>(w);
+                PollCount();
+                Next();
+            }
+            if (t_ == 1) {
+                ef = reinterpret_cast<struct expr_frame *>(sp + 1);
+                ef->failure_ipc = reinterpret_cast<char *>(w);
+                ef->efp = c->efp;
+                ef->gfp = c->gfp;
+                ef->ilevel = c->ilevel;
+                sp += 4;
+                c->efp = ef;
+                c->gfp = nullptr;
+                ipc = const_cast<char *>(um_) + 4;
+                Next();
+            }
+            /* Any other test: this frame, then straight on to the mark0's
+               own frame, whose sequence is known not to be the test. */
+            ef = reinterpret_cast<struct expr_frame *>(sp + 1);
+            ef->failure_ipc = reinterpret_cast<char *>(w);
+            ef->efp = c->efp;
+            ef->gfp = c->gfp;
+            ef->ilevel = c->ilevel;
+            sp += 4;
+            c->efp = ef;
+            c->gfp = nullptr;
+            op = Op_Mark0;
+            ipc += 4;
+            goto mark0_frame;
+        }
         Room(4);
         ef = reinterpret_cast<struct expr_frame *>(sp + 1);
         ef->failure_ipc = reinterpret_cast<char *>(w);
@@ -962,6 +1033,24 @@ fetch:
 
     CASE(Mark0)
     mark0:
+        if (!Monitored && unmonitored && sp + 10 < slimit) {
+            /* The registers after a failure are those the frame's removal
+               leaves: no failure address, the comparison's ipc as the
+               place of failure.  Too little room for what the sequence
+               would push runs the instructions, which report it. */
+            const char *um_;
+            int t_ = fused_test(ipc, c, ts, &um_);
+            if (t_ == 1) {
+                ipc = const_cast<char *>(um_) + 4;
+                Next();
+            }
+            if (t_ == 0 && (c->gfp != nullptr || c->efp != nullptr)) {
+                c->fail_ipc = const_cast<char *>(um_);
+                ipc = nullptr;
+                goto efail;
+            }
+        }
+    mark0_frame:
         Room(4);
         ef = reinterpret_cast<struct expr_frame *>(sp + 1);
         ef->failure_ipc = nullptr;
@@ -1146,23 +1235,40 @@ fetch:
             const descrip *callee = argv[0].dword == D_Var ? argv[0].vword.descptr : &argv[0];
             if (callee->dword == D_Proc) {
                 struct b_proc *bp = &BlkLoc(*callee)->proc;
-                if (bp->nparam == nargs && bp->ndynam >= 0 && bp->nstatic >= 0) {
-                    SyncOut();
+                word q = bp->ndynam;
+                if (bp->nparam == nargs && (q | bp->nstatic) >= 0) {
                     ts->op_args = argv;
                     ts->op_nargs = nargs;
-                    argv[0] = *callee;
-                    for (int k = 1; k <= nargs; k++)
-                        deref_in_place(&argv[k], unmonitored);
-                    word q = bp->ndynam;
-                    if (reinterpret_cast<char *>(c->es_stacklimit) -
-                            reinterpret_cast<char *>(sp + ProcFrameWords + 2 * q) < StackCushion)
+                    argv[0].dword = D_Proc;
+                    argv[0].vword.bptr = reinterpret_cast<union block *>(bp);
+                    /* Arguments are mostly values and plain variables; the
+                       registers go out only for a variable that needs the
+                       routine (which may allocate). */
+                    for (dptr a = argv + 1; a <= Top; a++) {
+                        if (__builtin_expect(is_variable(*a), 0)) {
+                            if (a->dword == D_Var)
+                                *a = *a->vword.descptr;
+                            else {
+                                SyncOut();
+                                deref_in_place(a, unmonitored);
+                            }
+                        }
+                    }
+                    if (sp + (ProcFrameWords + StackCushion / 8) + 2 * q > slimit) {
+                        SyncOut();
                         fatalerr(301, nullptr);
+                    }
                     sp = open_proc_frame(c, ts, sp, nargs, argv, ipc, q);
                     c->efp = nullptr;
                     c->gfp = nullptr;
                     ipc = bp->entryp.icode;
                     ts->k_level++;
-                    goto checkpoint;
+                    /* Nothing ran that could change the event mask: only
+                       a signal or a stop of the world needs the
+                       checkpoint. */
+                    if (curpstate->interrupt_flags != 0 || thread_stop_requested)
+                        goto checkpoint;
+                    Next();
                 }
             }
         }
@@ -1250,6 +1356,38 @@ fetch:
 
     CASE(Pret)
     {
+        if (!Monitored && unmonitored && initial_clause_count == 0 && curpstate->k_trace.vword.integr == 0 &&
+            c->pfp->ilevel >= c->ilevel) {
+            /*
+             * The return of a procedure that this invocation of the loop
+             * called, with no trace line to write: a value, or a variable
+             * outside the frame, or one inside it that a load reads, goes
+             * into the callee's slot and the frame comes off here.  Every
+             * other result takes the general path below.
+             */
+            dptr argp = ts->glbl_argp;
+            descrip r = *Top;
+            if (r.dword == D_Var) {
+                word *addr = reinterpret_cast<word *>(r.vword.descptr);
+                if (addr >= reinterpret_cast<word *>(argp) && addr < sp)
+                    r = *r.vword.descptr;
+            } else if (is_variable(r))
+                goto pret_general;
+            argp[0] = r;
+            ts->k_level--;
+            pf = c->pfp;
+            c->efp = pf->efp;
+            c->gfp = pf->gfp;
+            sp = reinterpret_cast<word *>(argp) + 1;
+            ipc = pf->ipc;
+            ts->glbl_argp = pf->argp;
+            c->pfp = pf->pfp;
+            /* Nothing ran that could change the event mask, and a signal
+               or a stop of the world waits at most until the next call,
+               jump or failure, as no return comes without a call. */
+            Next();
+        }
+    pret_general:
         if (initial_clause_count != 0) {
             SyncOut();
             initial_clause_leave(ts, c->pfp);
