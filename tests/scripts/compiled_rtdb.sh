@@ -15,7 +15,10 @@ n=0
 while IFS= read -r f; do
     [ -e "${f%.qnt}.cmd" ] && continue
     n=$((n + 1))
-    out=$(cd "$(dirname "$f")" && timeout 60 "$bin/qentc" -r "$root" -s -T "$(basename "$f")" 2>&1)
+    # A literal of 2^63 or more asks for the large-integer option, as a
+    # user compiling that program would give it.
+    large=; grep -qE '[0-9]{19,}' "$f" && large=-fl
+    out=$(cd "$(dirname "$f")" && timeout 60 "$bin/qentc" -r "$root" -s -T $large "$(basename "$f")" 2>&1)
     rc=$?
     if [ $rc -ne 0 ] || [ -n "$out" ]; then
         echo "FAIL qentc -s -T ${f#$src/}: status $rc"; printf '%s\n' "$out" | head -5; fail=1
