@@ -4,14 +4,14 @@
 #define VEQENT_COMMON_BUILTINS_H
 
 struct BuiltinEntry {
-  const char *name;
-  int nparams;          // see builtins.def for the sign convention
-  int undereferenced;   // 1: arguments are passed as variables
+    const char *name;
+    int nparams;         // see builtins.def for the sign convention
+    int undereferenced;  // 1: arguments are passed as variables
 };
 
 // The number of builtins; `ftbsize` in the linker.
 constexpr int NBUILTINS = 0
-#define BUILTIN(name, nparams, underef) + 1
+#define BUILTIN(name, nparams, underef) +1
 #include "common/builtins.def"
     ;
 static_assert(NBUILTINS == 299, "the builtin catalogue has 299 functions");

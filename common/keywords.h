@@ -9,12 +9,12 @@
 #include <string_view>
 
 struct keyentry {
-    const char *name;   // without the '&'
-    int number;         // 1..NKEYWORDS; -1 in the closing row
+    const char *name;  // without the '&'
+    int number;        // 1..NKEYWORDS; -1 in the closing row
 };
 
 constexpr int NKEYWORDS = 0
-#define KEYWORD(name, number) + 1
+#define KEYWORD(name, number) +1
 #include "common/keywords.def"
     ;
 static_assert(NKEYWORDS == 67, "the language has 67 keywords");
@@ -31,10 +31,13 @@ inline constexpr std::array<keyentry, NKEYWORDS + 1> keytab{{
 // numbers must run 1, 2, 3, ... in list order; the names are kept in byte
 // order so that the list reads like the documentation and a binary search
 // stays possible.
-constexpr bool keytab_well_formed() {
+constexpr bool keytab_well_formed()
+{
     for (int i = 0; i < NKEYWORDS; i++) {
-        if (keytab[i].number != i + 1) return false;
-        if (i > 0 && !(std::string_view(keytab[i - 1].name) < std::string_view(keytab[i].name))) return false;
+        if (keytab[i].number != i + 1)
+            return false;
+        if (i > 0 && !(std::string_view(keytab[i - 1].name) < std::string_view(keytab[i].name)))
+            return false;
     }
     return true;
 }

@@ -12,16 +12,16 @@ enum OpKind { K_Instr, K_Code, K_Global, K_None };
 // What follows the opcode word in icode.  Operands are 8-byte words; a
 // string has two (length, then offset or address).
 enum OpOperand {
-  Opnd_None,   // nothing
-  Opnd_Label,  // signed byte offset from the end of the operand word
-  Opnd_Dist,   // signed byte offset to a constant block in the procedure
-  Opnd_Field,  // index into the field table
-  Opnd_Int,    // a signed 64-bit integer
-  Opnd_Count,  // a count, read as signed 32 bits (invoke: -1 is apply)
-  Opnd_Keywd,  // keyword number, read as signed 32 bits
-  Opnd_Str,    // length, then string-space offset (or address once quickened)
-  Opnd_Index,  // index of an argument, local, static or global
-  Opnd_Addr,   // an absolute address, written only by the virtual machine
+    Opnd_None,   // nothing
+    Opnd_Label,  // signed byte offset from the end of the operand word
+    Opnd_Dist,   // signed byte offset to a constant block in the procedure
+    Opnd_Field,  // index into the field table
+    Opnd_Int,    // a signed 64-bit integer
+    Opnd_Count,  // a count, read as signed 32 bits (invoke: -1 is apply)
+    Opnd_Keywd,  // keyword number, read as signed 32 bits
+    Opnd_Str,    // length, then string-space offset (or address once quickened)
+    Opnd_Index,  // index of an argument, local, static or global
+    Opnd_Addr,   // an absolute address, written only by the virtual machine
 };
 
 // Every number, ucode word or not.  Enumerators that share a number (105 to
@@ -37,16 +37,16 @@ enum Opcode : int {
 constexpr int OPMAX = 120;
 
 struct OpEntry {
-  const char *name;   // the ucode spelling
-  int number;
-  OpKind kind;
-  OpOperand operand;
+    const char *name;  // the ucode spelling
+    int number;
+    OpKind kind;
+    OpOperand operand;
 };
 
 // `optable` holds the NOPCODES ucode words sorted by name in byte order,
 // followed by an end row whose name is null.
 constexpr int NOPCODES = 0
-#define OPCODE(id, name, number, kind, operand) + 1
+#define OPCODE(id, name, number, kind, operand) +1
 #include "common/opcodes.def"
     ;
 static_assert(NOPCODES == 105, "the ucode vocabulary has 105 words");

@@ -45,10 +45,12 @@ struct b_coexpr *coexp_list;
  * they are missing.  `reserve` may switch the thread to another region, so
  * the region is read again after it.
  */
-static inline char *take_block(struct threadstate *ts, word n) {
+static inline char *take_block(struct threadstate *ts, word n)
+{
     struct region *r = ts->blockregion;
     if (!DiffPtrsFit(r, n)) {
-        if (!reserve(Blocks, n)) return nullptr;
+        if (!reserve(Blocks, n))
+            return nullptr;
         r = ts->blockregion;
     }
     char *p = r->free;
@@ -58,28 +60,37 @@ static inline char *take_block(struct threadstate *ts, word n) {
 }
 
 /* a + b * c in bytes, or -1 when it does not fit in a word. */
-static inline word block_bytes(word a, word b, word c) {
+static inline word block_bytes(word a, word b, word c)
+{
     word prod, sum;
-    if (b < 0 || __builtin_mul_overflow(b, c, &prod) || __builtin_add_overflow(a, prod, &sum)) return -1;
+    if (b < 0 || __builtin_mul_overflow(b, c, &prod) || __builtin_add_overflow(a, prod, &sum))
+        return -1;
     return sum;
 }
 
-static inline void set_null(descrip *d, word n) {
-    for (word i = 0; i < n; i++) d[i] = nulldesc;
+static inline void set_null(descrip *d, word n)
+{
+    for (word i = 0; i < n; i++)
+        d[i] = nulldesc;
 }
 
 /* A serial number from a program counter: batched per thread once the
    program is concurrent, one atomic increment before that. */
-static inline word take_serial(word *counter) {
-    if (is_concurrent) return next_serial(counter);
+static inline word take_serial(word *counter)
+{
+    if (is_concurrent)
+        return next_serial(counter);
     return std::atomic_ref<word>(*counter).fetch_add(1);
 }
 
 /* A descriptor that keeps a block alive and up to date across a collection,
    for allocators that are handed bare block pointers. */
-static inline void block_desc(union block *bp, descrip *d) {
-    if (bp) MakeDesc(D_Blocked | uword(bp->title), bp, d);
-    else *d = nulldesc;
+static inline void block_desc(union block *bp, descrip *d)
+{
+    if (bp)
+        MakeDesc(D_Blocked | uword(bp->title), bp, d);
+    else
+        *d = nulldesc;
 }
 
 static void fail307() { set_pending_error(307); }
@@ -87,12 +98,17 @@ static void fail307() { set_pending_error(307); }
 /* ---------------------------------------------------------- large integer */
 
 /* Digits unset: the arithmetic writes every one of them. */
-struct b_bignum *alclargeint_0(word ndigits) {
+struct b_bignum *alclargeint_0(word ndigits)
+{
     word size = block_bytes(43, ndigits, 4);
-    if (size < 0) { fail307(); return nullptr; }
+    if (size < 0) {
+        fail307();
+        return nullptr;
+    }
     size &= ~word(7);
     struct b_bignum *bp = reinterpret_cast<struct b_bignum *>(take_block(get_curtstate(), size));
-    if (!bp) return nullptr;
+    if (!bp)
+        return nullptr;
     bp->title = T_Lrgint;
     bp->blksize = size;
     bp->msd = 0;
@@ -101,24 +117,29 @@ struct b_bignum *alclargeint_0(word ndigits) {
     return bp;
 }
 
-struct b_bignum *alclargeint_1(word ndigits) {
+struct b_bignum *alclargeint_1(word ndigits)
+{
     word size = block_bytes(43, ndigits, 4);
-    if (size >= 0) report_event_int(E_Lrgint, size & ~word(7));
+    if (size >= 0)
+        report_event_int(E_Lrgint, size & ~word(7));
     return alclargeint_0(ndigits);
 }
 
 /* -------------------------------------------------------------------- cset */
 
-struct b_cset *alccset_0() {
+struct b_cset *alccset_0()
+{
     struct b_cset *bp = reinterpret_cast<struct b_cset *>(take_block(get_curtstate(), sizeof(struct b_cset)));
-    if (!bp) return nullptr;
+    if (!bp)
+        return nullptr;
     bp->title = T_Cset;
     bp->size = -1;
     memset(bp->bits, 0, sizeof bp->bits);
     return bp;
 }
 
-struct b_cset *alccset_1() {
+struct b_cset *alccset_1()
+{
     report_event_int(E_Cset, sizeof(struct b_cset));
     return alccset_0();
 }
@@ -127,12 +148,14 @@ struct b_cset *alccset_1() {
 
 /* Every file block has a mutex of its own, so that lock(f) works on any
    file once the program becomes concurrent. */
-struct b_file *alcfile_0(void *handle, word status, dptr name) {
+struct b_file *alcfile_0(void *handle, word status, dptr name)
+{
     struct threadstate *ts = get_curtstate();
     Tended<1> t;
     t[0] = *name;
     struct b_file *fp = reinterpret_cast<struct b_file *>(take_block(ts, sizeof(struct b_file)));
-    if (!fp) return nullptr;
+    if (!fp)
+        return nullptr;
     fp->title = T_File;
     fp->fd.fp = handle;
     fp->status = status;
@@ -142,7 +165,8 @@ struct b_file *alcfile_0(void *handle, word status, dptr name) {
     return fp;
 }
 
-struct b_file *alcfile_1(void *handle, word status, dptr name) {
+struct b_file *alcfile_1(void *handle, word status, dptr name)
+{
     report_event_int(E_File, sizeof(struct b_file));
     return alcfile_0(handle, status, name);
 }
@@ -152,54 +176,74 @@ struct b_file *alcfile_1(void *handle, word status, dptr name) {
 /* A set or table header with no segments yet; the hash-table code adds
    them.  The default value of a table starts as &null: the caller sets it,
    but the collector may see the header first. */
-union block *alchash_0(int tcode) {
-    if (tcode != T_Set && tcode != T_Table) { fail307(); return nullptr; }
+union block *alchash_0(int tcode)
+{
+    if (tcode != T_Set && tcode != T_Table) {
+        fail307();
+        return nullptr;
+    }
     word size = tcode == T_Table ? sizeof(struct b_table) : sizeof(struct b_set);
     struct progstate *p = curpstate;
     struct b_table *bp = reinterpret_cast<struct b_table *>(take_block(get_curtstate(), size));
-    if (!bp) return nullptr;
+    if (!bp)
+        return nullptr;
     bp->title = tcode;
     bp->size = 0;
     bp->id = take_serial(tcode == T_Table ? &p->table_ser : &p->set_ser);
     bp->flags = 0;
     bp->mutexid = 0;
     bp->mask = 0;
-    for (int i = 0; i < HSegs; i++) bp->hdir[i] = nullptr;
-    if (tcode == T_Table) bp->defvalue = nulldesc;
+    for (int i = 0; i < HSegs; i++)
+        bp->hdir[i] = nullptr;
+    if (tcode == T_Table)
+        bp->defvalue = nulldesc;
     return reinterpret_cast<union block *>(bp);
 }
 
-union block *alchash_1(int tcode) {
-    if (tcode == T_Set) report_event_int(E_Set, sizeof(struct b_set));
-    else if (tcode == T_Table) report_event_int(E_Table, sizeof(struct b_table));
+union block *alchash_1(int tcode)
+{
+    if (tcode == T_Set)
+        report_event_int(E_Set, sizeof(struct b_set));
+    else if (tcode == T_Table)
+        report_event_int(E_Table, sizeof(struct b_table));
     return alchash_0(tcode);
 }
 
-struct b_slots *alchashblock_0(word nslots) {
+struct b_slots *alchashblock_0(word nslots)
+{
     word size = block_bytes(16, nslots, 8);
-    if (size < 0) { fail307(); return nullptr; }
+    if (size < 0) {
+        fail307();
+        return nullptr;
+    }
     struct b_slots *bp = reinterpret_cast<struct b_slots *>(take_block(get_curtstate(), size));
-    if (!bp) return nullptr;
+    if (!bp)
+        return nullptr;
     bp->title = T_Slots;
     bp->blksize = size;
-    for (word i = 0; i < nslots; i++) bp->hslots[i] = nullptr;
+    for (word i = 0; i < nslots; i++)
+        bp->hslots[i] = nullptr;
     return bp;
 }
 
-struct b_slots *alchashblock_1(word nslots) {
+struct b_slots *alchashblock_1(word nslots)
+{
     word size = block_bytes(16, nslots, 8);
-    if (size >= 0) report_event_int(E_Slots, size);
+    if (size >= 0)
+        report_event_int(E_Slots, size);
     return alchashblock_0(nslots);
 }
 
 /* Set and table elements: the link and hash number are the hash-table
    code's; the member or key arrive tended. */
-struct b_selem *alcsetelem_0(dptr member, uword hn) {
+struct b_selem *alcsetelem_0(dptr member, uword hn)
+{
     struct threadstate *ts = get_curtstate();
     Tended<1> t;
     t[0] = *member;
     struct b_selem *ep = reinterpret_cast<struct b_selem *>(take_block(ts, sizeof(struct b_selem)));
-    if (!ep) return nullptr;
+    if (!ep)
+        return nullptr;
     ep->title = T_Selem;
     ep->clink = nullptr;
     ep->hashnum = hn;
@@ -207,15 +251,18 @@ struct b_selem *alcsetelem_0(dptr member, uword hn) {
     return ep;
 }
 
-struct b_selem *alcsetelem_1(dptr member, uword hn) {
+struct b_selem *alcsetelem_1(dptr member, uword hn)
+{
     report_event_int(E_Selem, sizeof(struct b_selem));
     return alcsetelem_0(member, hn);
 }
 
 /* The key and the value are the caller's to fill; both start as &null. */
-struct b_telem *alctableelem_0() {
+struct b_telem *alctableelem_0()
+{
     struct b_telem *ep = reinterpret_cast<struct b_telem *>(take_block(get_curtstate(), sizeof(struct b_telem)));
-    if (!ep) return nullptr;
+    if (!ep)
+        return nullptr;
     ep->title = T_Telem;
     ep->clink = nullptr;
     ep->hashnum = 0;
@@ -224,19 +271,22 @@ struct b_telem *alctableelem_0() {
     return ep;
 }
 
-struct b_telem *alctableelem_1() {
+struct b_telem *alctableelem_1()
+{
     report_event_int(E_Telem, sizeof(struct b_telem));
     return alctableelem_0();
 }
 
 /* t[k] before the assignment that creates the element. */
-struct b_tvtbl *alctabletv_0(dptr tbl, dptr key, uword hn) {
+struct b_tvtbl *alctabletv_0(dptr tbl, dptr key, uword hn)
+{
     struct threadstate *ts = get_curtstate();
     Tended<2> t;
     t[0] = *tbl;
     t[1] = *key;
     struct b_tvtbl *tp = reinterpret_cast<struct b_tvtbl *>(take_block(ts, sizeof(struct b_tvtbl)));
-    if (!tp) return nullptr;
+    if (!tp)
+        return nullptr;
     tp->title = T_Tvtbl;
     tp->clink = BlkLoc(t[0]);
     tp->hashnum = hn;
@@ -244,7 +294,8 @@ struct b_tvtbl *alctabletv_0(dptr tbl, dptr key, uword hn) {
     return tp;
 }
 
-struct b_tvtbl *alctabletv_1(dptr tbl, dptr key, uword hn) {
+struct b_tvtbl *alctabletv_1(dptr tbl, dptr key, uword hn)
+{
     report_event_int(E_Tvtbl, sizeof(struct b_tvtbl));
     return alctabletv_0(tbl, key, hn);
 }
@@ -252,10 +303,12 @@ struct b_tvtbl *alctabletv_1(dptr tbl, dptr key, uword hn) {
 /* ---------------------------------------------------------------- patterns */
 
 /* The builder stores the first element once the graph exists. */
-struct b_pattern *alcpattern_0(word stck_size) {
+struct b_pattern *alcpattern_0(word stck_size)
+{
     struct progstate *p = curpstate;
     struct b_pattern *pp = reinterpret_cast<struct b_pattern *>(take_block(get_curtstate(), sizeof(struct b_pattern)));
-    if (!pp) return nullptr;
+    if (!pp)
+        return nullptr;
     pp->title = T_Pattern;
     pp->id = take_serial(&p->pat_ser);
     pp->stck_size = stck_size;
@@ -263,16 +316,19 @@ struct b_pattern *alcpattern_0(word stck_size) {
     return pp;
 }
 
-struct b_pattern *alcpattern_1(word stck_size) {
+struct b_pattern *alcpattern_1(word stck_size)
+{
     report_event_int(E_Pattern, sizeof(struct b_pattern));
     return alcpattern_0(stck_size);
 }
 
 /* `extra` is the builder's second word (the position that created the
    element); the index starts at 0 until the builder numbers the graph. */
-struct b_pelem *alcpatternelem_0(word pcode, word extra) {
+struct b_pelem *alcpatternelem_0(word pcode, word extra)
+{
     struct b_pelem *pe = reinterpret_cast<struct b_pelem *>(take_block(get_curtstate(), sizeof(struct b_pelem)));
-    if (!pe) return nullptr;
+    if (!pe)
+        return nullptr;
     pe->title = T_Pelem;
     pe->pcode = pcode;
     pe->pthen = nullptr;
@@ -285,14 +341,16 @@ struct b_pelem *alcpatternelem_0(word pcode, word extra) {
 /* n elements one after another, taken in one step: the copy of a whole
    graph then meets at most one collection, before any element exists.
    Each starts as alcpatternelem_0 leaves an element (pcode PC_EOP). */
-struct b_pelem *alcpatternelems(word n) {
+struct b_pelem *alcpatternelems(word n)
+{
     word bytes = block_bytes(0, n, word(sizeof(struct b_pelem)));
     if (n < 1 || bytes < 0) {
         set_pending_error(307);
         return nullptr;
     }
     struct b_pelem *pe = reinterpret_cast<struct b_pelem *>(take_block(get_curtstate(), bytes));
-    if (!pe) return nullptr;
+    if (!pe)
+        return nullptr;
     for (word k = 0; k < n; k++) {
         pe[k].title = T_Pelem;
         pe[k].pcode = 212;
@@ -304,7 +362,8 @@ struct b_pelem *alcpatternelems(word n) {
     return pe;
 }
 
-struct b_pelem *alcpatternelem_1(word pcode, word extra) {
+struct b_pelem *alcpatternelem_1(word pcode, word extra)
+{
     report_event_int(E_Pelem, sizeof(struct b_pelem));
     return alcpatternelem_0(pcode, extra);
 }
@@ -314,13 +373,18 @@ struct b_pelem *alcpatternelem_1(word pcode, word extra) {
 /* Both the header and the element block are checked for before either is
    taken: with one reservation no collection can fall between them, so the
    header needs no tending while the element block is made. */
-static struct b_list *make_list(word size, word nslots) {
-    if (nslots < 0 || nslots > MaxListSlots || size < -1 || size > nslots) { fail307(); return nullptr; }
+static struct b_list *make_list(word size, word nslots)
+{
+    if (nslots < 0 || nslots > MaxListSlots || size < -1 || size > nslots) {
+        fail307();
+        return nullptr;
+    }
     word lsize = 56 + 16 * nslots;
     struct threadstate *ts = get_curtstate();
     struct progstate *p = curpstate;
     char *room = take_block(ts, sizeof(struct b_list) + lsize);
-    if (!room) return nullptr;
+    if (!room)
+        return nullptr;
     struct b_list *hp = reinterpret_cast<struct b_list *>(room);
     struct b_lelem *bp = reinterpret_cast<struct b_lelem *>(room + sizeof(struct b_list));
 
@@ -351,41 +415,46 @@ static struct b_list *make_list(word size, word nslots) {
     return hp;
 }
 
-struct b_list *alclist_0(word size, word nslots) {
-    return make_list(size, nslots);
-}
+struct b_list *alclist_0(word size, word nslots) { return make_list(size, nslots); }
 
 /*
  * The caller fills slots 0 .. size-1 itself.  They are set to &null here as
  * well: a caller that converts or copies its elements may allocate, and so
  * collect, before the last slot is filled.
  */
-struct b_list *alclist_uninit_0(word size, word nslots) {
-    return make_list(size, nslots);
-}
+struct b_list *alclist_uninit_0(word size, word nslots) { return make_list(size, nslots); }
 
-static void report_list_events(word nslots) {
+static void report_list_events(word nslots)
+{
     report_event_int(E_List, sizeof(struct b_list));
-    if (nslots >= 0 && nslots <= MaxListSlots) report_event_int(E_Lelem, 56 + 16 * nslots);
+    if (nslots >= 0 && nslots <= MaxListSlots)
+        report_event_int(E_Lelem, 56 + 16 * nslots);
 }
 
-struct b_list *alclist_1(word size, word nslots) {
+struct b_list *alclist_1(word size, word nslots)
+{
     report_list_events(nslots);
     return alclist_0(size, nslots);
 }
 
-struct b_list *alclist_uninit_1(word size, word nslots) {
+struct b_list *alclist_uninit_1(word size, word nslots)
+{
     report_list_events(nslots);
     return alclist_uninit_0(size, nslots);
 }
 
 /* A further element block for a growing list; the caller links it into the
    ring, so both links start at 0. */
-struct b_lelem *alclstb_0(word nslots, word first, word nused) {
-    if (nslots < 0 || nslots > MaxListSlots) { fail307(); return nullptr; }
+struct b_lelem *alclstb_0(word nslots, word first, word nused)
+{
+    if (nslots < 0 || nslots > MaxListSlots) {
+        fail307();
+        return nullptr;
+    }
     word lsize = 56 + 16 * nslots;
     struct b_lelem *bp = reinterpret_cast<struct b_lelem *>(take_block(get_curtstate(), lsize));
-    if (!bp) return nullptr;
+    if (!bp)
+        return nullptr;
     bp->title = T_Lelem;
     bp->blksize = lsize;
     bp->listprev = bp->listnext = nullptr;
@@ -396,20 +465,20 @@ struct b_lelem *alclstb_0(word nslots, word first, word nused) {
     return bp;
 }
 
-struct b_lelem *alclstb_1(word nslots, word first, word nused) {
-    return alclstb_0(nslots, first, nused);
-}
+struct b_lelem *alclstb_1(word nslots, word first, word nused) { return alclstb_0(nslots, first, nused); }
 
 /* A list over a packed array.  The array is tended while the header is
    made, and its back pointer is set from the tended (possibly moved)
    address. */
-struct b_list *alclisthdr(word size, union block *arr) {
+struct b_list *alclisthdr(word size, union block *arr)
+{
     struct threadstate *ts = get_curtstate();
     struct progstate *p = curpstate;
     Tended<1> t;
     block_desc(arr, &t[0]);
     struct b_list *hp = reinterpret_cast<struct b_list *>(take_block(ts, sizeof(struct b_list)));
-    if (!hp) return nullptr;
+    if (!hp)
+        return nullptr;
     arr = BlkLoc(t[0]);
     hp->title = T_List;
     hp->size = size;
@@ -421,17 +490,23 @@ struct b_list *alclisthdr(word size, union block *arr) {
     hp->cvfull = hp->cvempty = 0;
     hp->listhead = arr;
     hp->listtail = nullptr;
-    if (arr) arr->intarray.listp = reinterpret_cast<union block *>(hp);
+    if (arr)
+        arr->intarray.listp = reinterpret_cast<union block *>(hp);
     return hp;
 }
 
 /* Packed arrays always have room for one element, so that an empty one
    still has a valid element address. */
-static char *make_array(word n, int tcode) {
-    if (n < 0 || n > MaxListSlots) { fail307(); return nullptr; }
+static char *make_array(word n, int tcode)
+{
+    if (n < 0 || n > MaxListSlots) {
+        fail307();
+        return nullptr;
+    }
     word size = (std::max<word>(n, 1) + 4) * 8;
     struct b_intarray *ap = reinterpret_cast<struct b_intarray *>(take_block(get_curtstate(), size));
-    if (!ap) return nullptr;
+    if (!ap)
+        return nullptr;
     ap->title = tcode;
     ap->blksize = size;
     ap->listp = nullptr;
@@ -439,13 +514,9 @@ static char *make_array(word n, int tcode) {
     return reinterpret_cast<char *>(ap);
 }
 
-struct b_intarray *alcintarray(word n) {
-    return reinterpret_cast<struct b_intarray *>(make_array(n, T_Intarray));
-}
+struct b_intarray *alcintarray(word n) { return reinterpret_cast<struct b_intarray *>(make_array(n, T_Intarray)); }
 
-struct b_realarray *alcrealarray(word n) {
-    return reinterpret_cast<struct b_realarray *>(make_array(n, T_Realarray));
-}
+struct b_realarray *alcrealarray(word n) { return reinterpret_cast<struct b_realarray *>(make_array(n, T_Realarray)); }
 
 /* ------------------------------------------------------- records, refresh */
 
@@ -454,11 +525,16 @@ struct b_realarray *alcrealarray(word n) {
  * constructor's block carries.  Fields start as &null and the mutex id as
  * 0: the caller fills both, but possibly after further allocations.
  */
-struct b_record *alcrecd_0(word nfields, union block *recptr) {
+struct b_record *alcrecd_0(word nfields, union block *recptr)
+{
     word size = block_bytes(48, nfields, 16);
-    if (size < 0) { fail307(); return nullptr; }
+    if (size < 0) {
+        fail307();
+        return nullptr;
+    }
     struct b_record *rp = reinterpret_cast<struct b_record *>(take_block(get_curtstate(), size));
-    if (!rp) return nullptr;
+    if (!rp)
+        return nullptr;
     rp->title = T_Record;
     rp->blksize = size;
     rp->id = take_serial(&recptr->proc.fstatic);
@@ -469,21 +545,31 @@ struct b_record *alcrecd_0(word nfields, union block *recptr) {
     return rp;
 }
 
-struct b_record *alcrecd_1(word nfields, union block *recptr) {
+struct b_record *alcrecd_1(word nfields, union block *recptr)
+{
     word size = block_bytes(48, nfields, 16);
-    if (size >= 0) report_event_int(E_Record, size);
+    if (size >= 0)
+        report_event_int(E_Record, size);
     return alcrecd_0(nfields, recptr);
 }
 
 /* The co-expression code fills the frame words and the descriptors; until
    it does they hold zeros and &null. */
-struct b_refresh *alcrefresh_0(char *entry, word nargs, word nlocals) {
+struct b_refresh *alcrefresh_0(char *entry, word nargs, word nlocals)
+{
     word n;
-    if (nargs < 0 || nlocals < 0 || __builtin_add_overflow(nargs, nlocals, &n)) { fail307(); return nullptr; }
+    if (nargs < 0 || nlocals < 0 || __builtin_add_overflow(nargs, nlocals, &n)) {
+        fail307();
+        return nullptr;
+    }
     word size = block_bytes(120, n, 16);
-    if (size < 0) { fail307(); return nullptr; }
+    if (size < 0) {
+        fail307();
+        return nullptr;
+    }
     struct b_refresh *rp = reinterpret_cast<struct b_refresh *>(take_block(get_curtstate(), size));
-    if (!rp) return nullptr;
+    if (!rp)
+        return nullptr;
     rp->title = T_Refresh;
     rp->blksize = size;
     rp->nlocals = nlocals;
@@ -493,18 +579,18 @@ struct b_refresh *alcrefresh_0(char *entry, word nargs, word nlocals) {
     return rp;
 }
 
-struct b_refresh *alcrefresh_1(char *entry, word nargs, word nlocals) {
-    return alcrefresh_0(entry, nargs, nlocals);
-}
+struct b_refresh *alcrefresh_1(char *entry, word nargs, word nlocals) { return alcrefresh_0(entry, nargs, nlocals); }
 
 /* ----------------------------------------------- trapped variables, cons */
 
-struct b_tvsubs *alcsubstrtv_0(word len, word pos, dptr var) {
+struct b_tvsubs *alcsubstrtv_0(word len, word pos, dptr var)
+{
     struct threadstate *ts = get_curtstate();
     Tended<1> t;
     t[0] = *var;
     struct b_tvsubs *tp = reinterpret_cast<struct b_tvsubs *>(take_block(ts, sizeof(struct b_tvsubs)));
-    if (!tp) return nullptr;
+    if (!tp)
+        return nullptr;
     tp->title = T_Tvsubs;
     tp->sslen = len;
     tp->sspos = pos;
@@ -512,31 +598,35 @@ struct b_tvsubs *alcsubstrtv_0(word len, word pos, dptr var) {
     return tp;
 }
 
-struct b_tvsubs *alcsubstrtv_1(word len, word pos, dptr var) {
+struct b_tvsubs *alcsubstrtv_1(word len, word pos, dptr var)
+{
     report_event_int(E_Tvsubs, sizeof(struct b_tvsubs));
     return alcsubstrtv_0(len, pos, var);
 }
 
-struct b_tvmonitored *alcmonitortv(dptr var, struct progstate *p) {
+struct b_tvmonitored *alcmonitortv(dptr var, struct progstate *p)
+{
     struct threadstate *ts = get_curtstate();
     Tended<1> t;
     t[0] = *var;
-    struct b_tvmonitored *tp =
-        reinterpret_cast<struct b_tvmonitored *>(take_block(ts, sizeof(struct b_tvmonitored)));
-    if (!tp) return nullptr;
+    struct b_tvmonitored *tp = reinterpret_cast<struct b_tvmonitored *>(take_block(ts, sizeof(struct b_tvmonitored)));
+    if (!tp)
+        return nullptr;
     tp->title = T_Tvmonitored;
     tp->tv_prog = p;
     tp->tv_var = t[0];
     return tp;
 }
 
-struct b_cons *alccons(union block *data, union block *next) {
+struct b_cons *alccons(union block *data, union block *next)
+{
     struct threadstate *ts = get_curtstate();
     Tended<2> t;
     block_desc(data, &t[0]);
     block_desc(next, &t[1]);
     struct b_cons *cp = reinterpret_cast<struct b_cons *>(take_block(ts, sizeof(struct b_cons)));
-    if (!cp) return nullptr;
+    if (!cp)
+        return nullptr;
     cp->title = T_Cons;
     cp->data = data ? BlkLoc(t[0]) : nullptr;
     cp->next = next ? BlkLoc(t[1]) : nullptr;
@@ -557,7 +647,8 @@ void no_event(word) {}
  * (as a qualifier) across the reservation and copied from where the
  * collection left it.
  */
-char *alcstr_0(const char *s, word slen) {
+char *alcstr_0(const char *s, word slen)
+{
     if (slen < 0) {
         set_pending_error(306);
         return nullptr;
@@ -566,20 +657,26 @@ char *alcstr_0(const char *s, word slen) {
     struct region *r = ts->stringregion;
     if (!DiffPtrsFit(r, slen)) {
         Tended<1> t;
-        if (s) MakeStr(const_cast<char *>(s), slen, &t[0]);
-        if (!reserve(Strings, slen)) return nullptr;
-        if (s) s = StrLoc(t[0]);
+        if (s)
+            MakeStr(const_cast<char *>(s), slen, &t[0]);
+        if (!reserve(Strings, slen))
+            return nullptr;
+        if (s)
+            s = StrLoc(t[0]);
         r = ts->stringregion;
     }
     char *d = r->free;
-    if (s && slen > 0) memmove(d, s, size_t(slen));
+    if (s && slen > 0)
+        memmove(d, s, size_t(slen));
     r->free += slen;
     ts->stringtotal += slen;
     return d;
 }
 
-char *alcstr_1(const char *s, word slen) {
-    if (slen >= 0) report_event_int(E_String, slen);
+char *alcstr_1(const char *s, word slen)
+{
+    if (slen >= 0)
+        report_event_int(E_String, slen);
     return alcstr_0(s, slen);
 }
 
@@ -590,19 +687,22 @@ char *alcstr_1(const char *s, word slen) {
  * the available memory that shrinks as threads multiply, so that hundreds
  * of threads do not each claim a large heap.
  */
-word thread_heap_size(word narthreads, uword avail) {
-    uword per_mille = narthreads <= 32 ? 5 : narthreads <= 96 ? 4 : narthreads <= 224 ? 3
-                    : narthreads <= 480 ? 2 : 1;
+word thread_heap_size(word narthreads, uword avail)
+{
+    uword per_mille = narthreads <= 32 ? 5 : narthreads <= 96 ? 4 : narthreads <= 224 ? 3 : narthreads <= 480 ? 2 : 1;
     uword size = avail / 1000 * per_mille + avail % 1000 * per_mille / 1000;
-    if (size > uword(WordMax)) size = uword(WordMax);
+    if (size > uword(WordMax))
+        size = uword(WordMax);
     return std::max<word>(word(size), 5000);
 }
 
 /* One C-heap allocation, retried once after a collection of co-expression
    space (which frees unreachable co-expressions). */
-static void *heap_alloc_retry(size_t size, bool zeroed) {
+static void *heap_alloc_retry(size_t size, bool zeroed)
+{
     void *p = zeroed ? calloc(1, size) : malloc(size);
-    if (p) return p;
+    if (p)
+        return p;
     thread_control(3);
     garbage_collect(1);
     thread_control(2);
@@ -617,7 +717,8 @@ static void *heap_alloc_retry(size_t size, bool zeroed) {
  * block's tend chain, registers, refresh descriptor and queues as soon as
  * the block is on coexp_list.
  */
-struct b_coexpr *alccoexp(word a, word b) {
+struct b_coexpr *alccoexp(word a, word b)
+{
     mutex_lock(MtxCoexpAlloc);
     if (alcnum > coexp_threshold || gc_torture_due()) {
         thread_control(3);
@@ -630,8 +731,8 @@ struct b_coexpr *alccoexp(word a, word b) {
     } else {
         word extra;
         if (b < 0 || __builtin_add_overflow(a, b, &extra) ||
-            __builtin_add_overflow(extra, word(sizeof(struct b_coexpr) + sizeof(struct progstate) +
-                                              sizeof(struct threadstate)), &extra)) {
+            __builtin_add_overflow(
+                extra, word(sizeof(struct b_coexpr) + sizeof(struct progstate) + sizeof(struct threadstate)), &extra)) {
             mutex_unlock(MtxCoexpAlloc);
             set_pending_error(305);
             return nullptr;
@@ -645,7 +746,8 @@ struct b_coexpr *alccoexp(word a, word b) {
         return nullptr;
     }
     alcnum++;
-    if (coexp_memcache == 0) coexp_memcache = physical_memory(1);
+    if (coexp_memcache == 0)
+        coexp_memcache = physical_memory(1);
     uword avail = coexp_memcache;
     mutex_unlock(MtxCoexpAlloc);
 
@@ -675,7 +777,8 @@ struct b_coexpr *alccoexp(word a, word b) {
     return ep;
 }
 
-struct activator_chunk *alcactstack() {
+struct activator_chunk *alcactstack()
+{
     struct activator_chunk *ap =
         static_cast<struct activator_chunk *>(heap_alloc_retry(sizeof(struct activator_chunk), true));
     if (!ap) {
@@ -692,12 +795,14 @@ struct activator_chunk *alcactstack() {
  * its own) with a mutex and two condition variables bound to it, the
  * not-full condition for senders and the not-empty one for receivers.
  */
-int alcmsgqueue(dptr result, word capacity) {
+int alcmsgqueue(dptr result, word capacity)
+{
     int mtx = get_mutex(&rmtx_attr);
     int cvfull = get_cv(mtx);
     int cvempty = get_cv(mtx);
     struct b_list *hp = alclist(-1, 8);
-    if (!hp) return -5;
+    if (!hp)
+        return -5;
     hp->mutexid = mtx;
     hp->flags = Lf_Shared | Lf_Queue;
     hp->cvfull = cvfull;
@@ -715,19 +820,24 @@ int alcmsgqueue(dptr result, word capacity) {
  * a block the collector may not reach yet.  A list in the control queue
  * means the queues exist.
  */
-int init_msgqueues(struct b_coexpr *ce) {
+int init_msgqueues(struct b_coexpr *ce)
+{
     mutex_lock(MtxQueues);
     int rc = -7;
     if (ce->cequeue.dword != D_List) {
         if (!reserve(Blocks, 888)) {
             rc = -5;
         } else {
-            if (ce->outbox.dword != D_List && alcmsgqueue(&ce->outbox, 1024) != -7) rc = -5;
-            if (rc == -7 && ce->inbox.dword != D_List && alcmsgqueue(&ce->inbox, 1024) != -7) rc = -5;
+            if (ce->outbox.dword != D_List && alcmsgqueue(&ce->outbox, 1024) != -7)
+                rc = -5;
+            if (rc == -7 && ce->inbox.dword != D_List && alcmsgqueue(&ce->inbox, 1024) != -7)
+                rc = -5;
             if (rc == -7) {
                 Tended<1> q;
-                if (alcmsgqueue(&q[0], 64) != -7) rc = -5;
-                else ce->cequeue = q[0];
+                if (alcmsgqueue(&q[0], 64) != -7)
+                    rc = -5;
+                else
+                    ce->cequeue = q[0];
             }
         }
     }
@@ -735,7 +845,8 @@ int init_msgqueues(struct b_coexpr *ce) {
     return rc;
 }
 
-int init_coexp_queues(struct b_coexpr *ce) {
+int init_coexp_queues(struct b_coexpr *ce)
+{
     ce->handdata = nullptr;
     ce->islocked = 0;
     ce->cequeue = ce->inbox = ce->outbox = nulldesc;

@@ -31,19 +31,25 @@ static thread_local word gc_torture_count;
  * leaves the mode off.
  */
 static struct TortureSetting {
-    TortureSetting() {
+    TortureSetting()
+    {
         const char *v = getenv("VEQENT_GCTORTURE");
-        if (!v || !*v) return;
+        if (!v || !*v)
+            return;
         char *end;
         errno = 0;
         long long n = strtoll(v, &end, 10);
-        if (errno == 0 && *end == '\0' && n > 0) gc_torture_every = word(n);
+        if (errno == 0 && *end == '\0' && n > 0)
+            gc_torture_every = word(n);
     }
 } torture_setting;
 
-bool gc_torture_due() {
-    if (gc_torture_every == 0) return false;
-    if (++gc_torture_count < gc_torture_every) return false;
+bool gc_torture_due()
+{
+    if (gc_torture_every == 0)
+        return false;
+    if (++gc_torture_count < gc_torture_every)
+        return false;
     gc_torture_count = 0;
     return true;
 }
@@ -56,8 +62,10 @@ bool gc_torture_due() {
  * but no more than a quarter of the memory could hold, and never fewer
  * than 250.
  */
-word coexp_threshold_after(word live, uword avail, word coexp_size) {
-    if (live <= 125) return 250;
+word coexp_threshold_after(word live, uword avail, word coexp_size)
+{
+    if (live <= 125)
+        return 250;
     word twice = 2 * live;
     if (avail != 0 && coexp_size > 0) {
         uword c = (avail / 4) / uword(coexp_size);
@@ -74,12 +82,15 @@ word coexp_threshold_after(word live, uword avail, word coexp_size) {
  * A freed co-expression takes all its activator chunks with it: nothing
  * else refers to them.
  */
-static void sweep_coexps(uword avail) {
-    if (rootpstate.mainhead) rootpstate.mainhead->title = T_Coexpr;
+static void sweep_coexps(uword avail)
+{
+    if (rootpstate.mainhead)
+        rootpstate.mainhead->title = T_Coexpr;
     word live = 0;
     /* Freed blocks are never on this list: the marking reached them. */
     auto unmark_reached = [] {
-        for (struct b_coexpr *ce : gcx.coexps) ce->title = T_Coexpr;
+        for (struct b_coexpr *ce : gcx.coexps)
+            ce->title = T_Coexpr;
         gcx.coexps.clear();
     };
     struct b_coexpr **link = &coexp_list;
@@ -93,7 +104,8 @@ static void sweep_coexps(uword avail) {
             }
             ce->es_actstk = nullptr;
             cleanup_coexp(ce);
-            if (gc_torture_every != 0) memset(ce, GcPoison, sizeof *ce);
+            if (gc_torture_every != 0)
+                memset(ce, GcPoison, sizeof *ce);
             free(ce);
         } else {
             ce->title = T_Coexpr;
@@ -115,7 +127,8 @@ bool gc_partial_wanted;
 static word collection_serial;
 
 /* What r took since the collection that left its free pointer last. */
-static word taken_since(const struct region *r) {
+static word taken_since(const struct region *r)
+{
     char *from = r->settled >= r->base && r->settled <= r->free ? r->settled : r->base;
     return r->free - from;
 }
@@ -131,27 +144,35 @@ static word taken_since(const struct region *r) {
  * one the torture mode moved left its old memory to the mode's own
  * bookkeeping.
  */
-static void set_limits(bool partial, word staken, word btaken, char *sbase, char *bbase) {
+static void set_limits(bool partial, word staken, word btaken, char *sbase, char *bbase)
+{
     struct region *sr = gcx.sreg, *br = gcx.breg;
     word slive = sr->free - sr->base;
     word blive = partial ? br->live_full + (br->free - gcx.bbase) : br->free - br->base;
-    for (const gc_span &o : gcx.others) blive += o.free - o.base;
+    for (const gc_span &o : gcx.others)
+        blive += o.free - o.base;
     double total = double(slive) + double(blive);
     double sshare = staken + btaken > 0 ? double(staken) / (double(staken) + double(btaken)) : 0.5;
     region_set_limit(sr, word(total * sshare));
     region_set_limit(br, word(total * (1 - sshare)));
-    if (sr->base == sbase) region_release_above_limit(sr, gcx.sfree);
-    if (br->base == bbase) region_release_above_limit(br, gcx.bfree);
+    if (sr->base == sbase)
+        region_release_above_limit(sr, gcx.sfree);
+    if (br->base == bbase)
+        region_release_above_limit(br, gcx.bfree);
 }
 
-int garbage_collect(int type) {
+int garbage_collect(int type)
+{
     struct threadstate *ts = get_curtstate();
     struct progstate *p = curpstate;
     p->stringregion = ts->stringregion;
     p->blockregion = ts->blockregion;
-    if (type == 1) p->collstat++;
-    else if (type == Strings) p->collstr++;
-    else if (type == Blocks) p->collblk++;
+    if (type == 1)
+        p->collstat++;
+    else if (type == Strings)
+        p->collstr++;
+    else if (type == Blocks)
+        p->collblk++;
     p->colltot++;
     /* The sweep sizes the threshold by the memory figure the allocations
        since the last collection cached; it is read before it is reset. */
@@ -162,12 +183,13 @@ int garbage_collect(int type) {
 
     bool partial_wanted = gc_partial_wanted;
     gc_partial_wanted = false;
-    if (ts->c == nullptr || ts->c->sp == nullptr) return 0;
+    if (ts->c == nullptr || ts->c->sp == nullptr)
+        return 0;
 
     struct region *sr = ts->stringregion, *br = ts->blockregion;
     bool partial = partial_wanted && gc_torture_every == 0 && collection_serial != 0 &&
-                   br->settled_serial == collection_serial && br->settled >= br->base &&
-                   br->settled <= br->free && br->settled - br->base <= 2 * br->live_full;
+                   br->settled_serial == collection_serial && br->settled >= br->base && br->settled <= br->free &&
+                   br->settled - br->base <= 2 * br->live_full;
     collection_serial++;
     word staken = taken_since(sr), btaken = taken_since(br);
     char *sbase = sr->base, *bbase = br->base;
@@ -195,12 +217,15 @@ int garbage_collect(int type) {
 
     reset_marking();
     mark_roots();
-    if (partial) mark_kept_blocks(br->base, br->settled);
+    if (partial)
+        mark_kept_blocks(br->base, br->settled);
     sweep_coexps(avail);
-    if (!qualfail) compact_strings();
+    if (!qualfail)
+        compact_strings();
     compact_blocks();
     unmark_other_regions();
-    if (!partial) br->live_full = br->free - br->base;
+    if (!partial)
+        br->live_full = br->free - br->base;
     set_limits(partial, staken, btaken, sbase, bbase);
     sr->settled = sr->free;
     br->settled = br->free;

@@ -33,10 +33,13 @@
  */
 static std::unordered_map<char *, size_t> torture_maps;
 
-static char *torture_memory(word size) {
-    if (gc_torture_every == 0 || size <= 0) return nullptr;
+static char *torture_memory(word size)
+{
+    if (gc_torture_every == 0 || size <= 0)
+        return nullptr;
     void *m = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (m == MAP_FAILED) return nullptr;
+    if (m == MAP_FAILED)
+        return nullptr;
     torture_maps[static_cast<char *>(m)] = size_t(size);
     return static_cast<char *>(m);
 }
@@ -59,8 +62,10 @@ constexpr size_t RetiredRanges = 8;
 static retired_range retired[RetiredRanges];
 static size_t next_retired;
 
-static void give_back(const retired_range &r) {
-    if (r.mem == nullptr) return;
+static void give_back(const retired_range &r)
+{
+    if (r.mem == nullptr)
+        return;
     if (!r.heap) {
         munmap(r.mem, r.size);
         return;
@@ -71,7 +76,8 @@ static void give_back(const retired_range &r) {
     free(r.mem);
 }
 
-static void retire(char *mem, size_t size, bool heap) {
+static void retire(char *mem, size_t size, bool heap)
+{
     retired_range &slot = retired[next_retired];
     give_back(slot);
     slot = {mem, size, heap};
@@ -79,7 +85,8 @@ static void retire(char *mem, size_t size, bool heap) {
 }
 
 /* The old memory of a region that moved: nothing may read it again. */
-static void release_moved(char *mem, word size, char *used_end) {
+static void release_moved(char *mem, word size, char *used_end)
+{
     auto it = torture_maps.find(mem);
     if (it != torture_maps.end()) {
         size_t msize = it->second;
@@ -98,8 +105,10 @@ static void release_moved(char *mem, word size, char *used_end) {
     retire(mem, size_t(size), true);
 }
 
-void free_region_memory(char *mem) {
-    if (mem == nullptr) return;
+void free_region_memory(char *mem)
+{
+    if (mem == nullptr)
+        return;
     auto it = torture_maps.find(mem);
     if (it != torture_maps.end()) {
         munmap(mem, it->second);
@@ -117,7 +126,8 @@ void free_region_memory(char *mem) {
  * down: strings that overlap or touch stay in one run and keep their
  * distance, so substrings keep sharing their storage.
  */
-void compact_strings() {
+void compact_strings()
+{
     struct region *r = gcx.sreg;
     char *old_free = r->free;
 
@@ -126,14 +136,16 @@ void compact_strings() {
     char *dest = dest_base;
 
     std::sort(quallist, qualfree, [](dptr a, dptr b) {
-        if (StrLoc(*a) != StrLoc(*b)) return StrLoc(*a) < StrLoc(*b);
+        if (StrLoc(*a) != StrLoc(*b))
+            return StrLoc(*a) < StrLoc(*b);
         return a < b;
     });
     char *run_start = nullptr, *run_end = nullptr;
     dptr prev = nullptr;
     for (dptr *qp = quallist; qp < qualfree; qp++) {
         dptr q = *qp;
-        if (q == prev) continue;
+        if (q == prev)
+            continue;
         prev = q;
         char *s = StrLoc(*q);
         char *e = s + StrLen(*q);
@@ -147,7 +159,8 @@ void compact_strings() {
             run_end = e;
         }
         q->vword.sptr = dest + (s - run_start);
-        if (e > run_end) run_end = e;
+        if (e > run_end)
+            run_end = e;
     }
     if (run_start != nullptr) {
         memmove(dest, run_start, size_t(run_end - run_start));
@@ -173,7 +186,8 @@ void compact_strings() {
  * the fresh memory) in address order, so a block never overwrites one that
  * is still to be moved.
  */
-void compact_blocks() {
+void compact_blocks()
+{
     struct region *r = gcx.breg;
     char *old_base = gcx.bbase, *old_free = r->free;
     char *fresh = torture_memory(r->size);
@@ -208,7 +222,8 @@ void compact_blocks() {
             t &= ~GcMarkBit;
             word size = gc_block_size(b, t, old_free);
             *b = t;
-            if (dest != p) memmove(dest, p, size_t(size));
+            if (dest != p)
+                memmove(dest, p, size_t(size));
             dest += size;
             p += size;
         } else {
@@ -228,7 +243,8 @@ void compact_blocks() {
 
 /* The live bit of every block in every other region of the program goes;
    outside a collection a title is a plain type code. */
-void unmark_other_regions() {
+void unmark_other_regions()
+{
     for (const gc_span &s : gcx.others) {
         for (char *p = s.base; p < s.free;) {
             word *b = reinterpret_cast<word *>(p);

@@ -46,38 +46,47 @@ struct gc_collection gcx;
 
 static bool span_less(const char *p, const gc_span &s) { return p < s.base; }
 
-bool in_other_blocks(const void *addr) {
+bool in_other_blocks(const void *addr)
+{
     const char *p = static_cast<const char *>(addr);
     auto it = std::upper_bound(gcx.others.begin(), gcx.others.end(), p, span_less);
-    if (it == gcx.others.begin()) return false;
+    if (it == gcx.others.begin())
+        return false;
     --it;
     return p >= it->base && p < it->free;
 }
 
 /* Every block region of the current program but the compacted one, found
    along the all-regions list in both directions from the program's entry. */
-void gather_other_regions() {
+void gather_other_regions()
+{
     gcx.others.clear();
     struct region *entry = curpstate->blockregion;
     for (struct region *r = entry; r; r = r->prev)
-        if (r != gcx.breg) gcx.others.push_back({r->base, r->free});
+        if (r != gcx.breg)
+            gcx.others.push_back({r->base, r->free});
     for (struct region *r = entry ? entry->next : nullptr; r; r = r->next)
-        if (r != gcx.breg) gcx.others.push_back({r->base, r->free});
-    std::sort(gcx.others.begin(), gcx.others.end(),
-              [](const gc_span &a, const gc_span &b) { return a.base < b.base; });
+        if (r != gcx.breg)
+            gcx.others.push_back({r->base, r->free});
+    std::sort(gcx.others.begin(), gcx.others.end(), [](const gc_span &a, const gc_span &b) { return a.base < b.base; });
 }
 
-int in_block_regions(const void *addr) {
-    if (gcx.active) return in_compacted_blocks(addr) || in_other_blocks(addr);
+int in_block_regions(const void *addr)
+{
+    if (gcx.active)
+        return in_compacted_blocks(addr) || in_other_blocks(addr);
     const char *p = static_cast<const char *>(addr);
     auto within = [p](const struct region *r) { return p >= r->base && p < r->free; };
     struct threadstate *ts = get_curtstate();
-    if (ts && ts->blockregion && within(ts->blockregion)) return 1;
+    if (ts && ts->blockregion && within(ts->blockregion))
+        return 1;
     struct region *entry = curpstate->blockregion;
     for (struct region *r = entry; r; r = r->prev)
-        if (within(r)) return 1;
+        if (within(r))
+            return 1;
     for (struct region *r = entry ? entry->next : nullptr; r; r = r->next)
-        if (within(r)) return 1;
+        if (within(r))
+            return 1;
     return 0;
 }
 
@@ -85,8 +94,10 @@ int in_block_regions(const void *addr) {
 
 /* The list doubles when full; when it cannot, this collection leaves the
    strings where they are (reserve then reports 304 rather than 306). */
-void add_qualifier(dptr d) {
-    if (qualfail) return;
+void add_qualifier(dptr d)
+{
+    if (qualfail)
+        return;
     if (qualfree >= equallist) {
         size_t used = size_t(qualfree - quallist);
         size_t cap = size_t(equallist - quallist);
@@ -113,54 +124,61 @@ void add_qualifier(dptr d) {
  */
 struct trace_rule {
     bool valid;
-    int16_t pfirst, pend;   /* block pointers; pfirst < 0: none */
-    int16_t dfirst, dend;   /* descriptors; dfirst < 0: none */
+    int16_t pfirst, pend; /* block pointers; pfirst < 0: none */
+    int16_t dfirst, dend; /* descriptors; dfirst < 0: none */
 };
 
 #define OFF(type, field) int16_t(offsetof(type, field))
 constexpr trace_rule trace_rules[MaxType + 1] = {
-    {false, -1, 0, -1, 0},                                                      /* 0 */
-    {false, -1, 0, -1, 0},                                                      /* 1 */
-    {true, -1, 0, -1, 0},                                                       /* 2 large integer */
-    {false, -1, 0, -1, 0},                                                      /* 3 */
-    {true, -1, 0, -1, 0},                                                       /* 4 cset */
-    {true, -1, 0, OFF(b_file, fname), int16_t(sizeof(b_file))},                 /* 5 file */
-    {true, -1, 0, OFF(b_proc, pname), 0},                                       /* 6 procedure */
+    {false, -1, 0, -1, 0},                                                           /* 0 */
+    {false, -1, 0, -1, 0},                                                           /* 1 */
+    {true, -1, 0, -1, 0},                                                            /* 2 large integer */
+    {false, -1, 0, -1, 0},                                                           /* 3 */
+    {true, -1, 0, -1, 0},                                                            /* 4 cset */
+    {true, -1, 0, OFF(b_file, fname), int16_t(sizeof(b_file))},                      /* 5 file */
+    {true, -1, 0, OFF(b_proc, pname), 0},                                            /* 6 procedure */
     {true, OFF(b_record, recdesc), OFF(b_record, fields), OFF(b_record, fields), 0}, /* 7 record */
-    {true, OFF(b_list, listhead), int16_t(sizeof(b_list)), -1, 0},              /* 8 list */
-    {true, OFF(b_lelem, listprev), OFF(b_lelem, nslots), OFF(b_lelem, lslots), 0}, /* 9 list element */
-    {true, OFF(b_set, hdir), int16_t(sizeof(b_set)), -1, 0},                    /* 10 set */
-    {true, OFF(b_selem, clink), OFF(b_selem, hashnum), OFF(b_selem, setmem), int16_t(sizeof(b_selem))}, /* 11 */
+    {true, OFF(b_list, listhead), int16_t(sizeof(b_list)), -1, 0},                   /* 8 list */
+    {true, OFF(b_lelem, listprev), OFF(b_lelem, nslots), OFF(b_lelem, lslots), 0},   /* 9 list element */
+    {true, OFF(b_set, hdir), int16_t(sizeof(b_set)), -1, 0},                         /* 10 set */
+    {true, OFF(b_selem, clink), OFF(b_selem, hashnum), OFF(b_selem, setmem), int16_t(sizeof(b_selem))},   /* 11 */
     {true, OFF(b_table, hdir), OFF(b_table, defvalue), OFF(b_table, defvalue), int16_t(sizeof(b_table))}, /* 12 */
-    {true, OFF(b_telem, clink), OFF(b_telem, hashnum), OFF(b_telem, tref), int16_t(sizeof(b_telem))}, /* 13 */
-    {true, OFF(b_tvtbl, clink), OFF(b_tvtbl, hashnum), OFF(b_tvtbl, tref), int16_t(sizeof(b_tvtbl))}, /* 14 */
-    {true, OFF(b_slots, hslots), 0, -1, 0},                                     /* 15 hash block */
-    {true, -1, 0, OFF(b_tvsubs, ssvar), int16_t(sizeof(b_tvsubs))},             /* 16 substring tv */
-    {true, -1, 0, OFF(b_refresh, elems), 0},                                    /* 17 refresh */
-    {false, -1, 0, -1, 0},                                                      /* 18 co-expression */
-    {true, -1, 0, -1, 0},                                                       /* 19 external */
-    {false, -1, 0, -1, 0}, {false, -1, 0, -1, 0}, {false, -1, 0, -1, 0},        /* 20-22 */
-    {false, -1, 0, -1, 0}, {false, -1, 0, -1, 0}, {false, -1, 0, -1, 0},        /* 23-25 */
-    {true, OFF(b_pattern, pe), int16_t(sizeof(b_pattern)), -1, 0},              /* 26 pattern */
+    {true, OFF(b_telem, clink), OFF(b_telem, hashnum), OFF(b_telem, tref), int16_t(sizeof(b_telem))},     /* 13 */
+    {true, OFF(b_tvtbl, clink), OFF(b_tvtbl, hashnum), OFF(b_tvtbl, tref), int16_t(sizeof(b_tvtbl))},     /* 14 */
+    {true, OFF(b_slots, hslots), 0, -1, 0},                         /* 15 hash block */
+    {true, -1, 0, OFF(b_tvsubs, ssvar), int16_t(sizeof(b_tvsubs))}, /* 16 substring tv */
+    {true, -1, 0, OFF(b_refresh, elems), 0},                        /* 17 refresh */
+    {false, -1, 0, -1, 0},                                          /* 18 co-expression */
+    {true, -1, 0, -1, 0},                                           /* 19 external */
+    {false, -1, 0, -1, 0},
+    {false, -1, 0, -1, 0},
+    {false, -1, 0, -1, 0}, /* 20-22 */
+    {false, -1, 0, -1, 0},
+    {false, -1, 0, -1, 0},
+    {false, -1, 0, -1, 0},                                         /* 23-25 */
+    {true, OFF(b_pattern, pe), int16_t(sizeof(b_pattern)), -1, 0}, /* 26 pattern */
     {true, OFF(b_pelem, pthen), OFF(b_pelem, index), OFF(b_pelem, parameter), int16_t(sizeof(b_pelem))}, /* 27 */
     {true, -1, 0, OFF(b_tvmonitored, tv_var), int16_t(sizeof(b_tvmonitored))}, /* 28 monitor tv */
-    {true, OFF(b_intarray, listp), OFF(b_intarray, a), -1, 0},                  /* 29 integer array */
-    {true, OFF(b_realarray, listp), OFF(b_realarray, a), -1, 0},                /* 30 real array */
-    {true, OFF(b_cons, data), int16_t(sizeof(b_cons)), -1, 0},                  /* 31 cons */
+    {true, OFF(b_intarray, listp), OFF(b_intarray, a), -1, 0},                 /* 29 integer array */
+    {true, OFF(b_realarray, listp), OFF(b_realarray, a), -1, 0},               /* 30 real array */
+    {true, OFF(b_cons, data), int16_t(sizeof(b_cons)), -1, 0},                 /* 31 cons */
 };
 #undef OFF
 static_assert(offsetof(b_list, listtail) + 8 == sizeof(b_list), "a list header ends with its two element pointers");
 static_assert(offsetof(b_lelem, listnext) + 8 == offsetof(b_lelem, nslots));
 static_assert(offsetof(b_intarray, dims) + 8 == offsetof(b_intarray, a));
 
-[[noreturn]] static void corrupt_heap(const char *what) {
+[[noreturn]] static void corrupt_heap(const char *what)
+{
     char msg[120];
     snprintf(msg, sizeof msg, "garbage collector: %s", what);
     syserr(msg);
 }
 
-word gc_block_size(const word *b, word t, const char *end) {
-    if (uword(t) > MaxType || !trace_rules[t].valid) corrupt_heap("a block with an invalid type code");
+word gc_block_size(const word *b, word t, const char *end)
+{
+    if (uword(t) > MaxType || !trace_rules[t].valid)
+        corrupt_heap("a block with an invalid type code");
     word size = bsizes[t] ? bsizes[t] : b[1];
     if (size < 16 || (size & 7) != 0 || size > end - reinterpret_cast<const char *>(b))
         corrupt_heap("a block whose size does not fit its region");
@@ -186,12 +204,15 @@ static void coexp_now(struct b_coexpr *c, void *via);
 
 /* Beyond the depth limit the work waits on the pending array; when the
    array cannot grow, marking recurses after all. */
-static bool postpone(int kind, void *p) {
-    if (mark_depth <= MaxMarkDepth) return false;
+static bool postpone(int kind, void *p)
+{
+    if (mark_depth <= MaxMarkDepth)
+        return false;
     if (npend == cappend) {
         size_t ncap = cappend ? 2 * cappend : 1024;
         auto *nv = static_cast<pending_mark *>(realloc(pendv, ncap * sizeof(pending_mark)));
-        if (!nv) return false;
+        if (!nv)
+            return false;
         pendv = nv;
         cappend = ncap;
     }
@@ -199,12 +220,15 @@ static bool postpone(int kind, void *p) {
     return true;
 }
 
-static void dispatch(int kind, void *p) {
+static void dispatch(int kind, void *p)
+{
     switch (kind) {
     case PendDesc: {
         dptr d = static_cast<dptr>(p);
-        if (d->dword == D_Coexpr) coexp_now(reinterpret_cast<struct b_coexpr *>(BlkLoc(*d)), d);
-        else mark_location(reinterpret_cast<word *>(&d->vword));
+        if (d->dword == D_Coexpr)
+            coexp_now(reinterpret_cast<struct b_coexpr *>(BlkLoc(*d)), d);
+        else
+            mark_location(reinterpret_cast<word *>(&d->vword));
         break;
     }
     case PendField:
@@ -216,8 +240,10 @@ static void dispatch(int kind, void *p) {
     }
 }
 
-static void run_mark(int kind, void *p) {
-    if (postpone(kind, p)) return;
+static void run_mark(int kind, void *p)
+{
+    if (postpone(kind, p))
+        return;
     mark_depth++;
     dispatch(kind, p);
     mark_depth--;
@@ -233,40 +259,51 @@ static void run_mark(int kind, void *p) {
     }
 }
 
-void mark_descriptor(dptr d) {
+void mark_descriptor(dptr d)
+{
     uword dw = d->dword;
     if (!(dw & F_Nqual)) {
-        if (in_compacted_strings(d->vword.sptr)) add_qualifier(d);
+        if (in_compacted_strings(d->vword.sptr))
+            add_qualifier(d);
         return;
     }
-    if (!(dw & F_Pointer) || d->vword.bptr == nullptr) return;
+    if (!(dw & F_Pointer) || d->vword.bptr == nullptr)
+        return;
     if (dw & F_Variable) {
         if (dw & F_HasType) {
             word t = word(dw & TypeMask);
-            if (t >= T_Kywdint && t <= T_Kywdevent) return;   /* the cells are roots */
+            if (t >= T_Kywdint && t <= T_Kywdevent)
+                return; /* the cells are roots */
         } else if ((dw & OffsetMask) == 0) {
-            return;   /* points at a descriptor that is a root or on a stack */
+            return; /* points at a descriptor that is a root or on a stack */
         }
     }
     if (dw == D_Coexpr) {
         struct b_coexpr *c = reinterpret_cast<struct b_coexpr *>(BlkLoc(*d));
-        if (c->title == T_Coexpr) run_mark(PendDesc, d);
+        if (c->title == T_Coexpr)
+            run_mark(PendDesc, d);
         return;
     }
     union block *b = BlkLoc(*d);
-    if (in_compacted_blocks(b) || (in_other_blocks(b) && !(b->title & GcMarkBit))) run_mark(PendDesc, d);
+    if (in_compacted_blocks(b) || (in_other_blocks(b) && !(b->title & GcMarkBit)))
+        run_mark(PendDesc, d);
 }
 
 /* A block of another region that is marked already needs nothing more:
    its location is not chained, so it is left without a call. */
-void mark_block_ptr(union block **field) {
+void mark_block_ptr(union block **field)
+{
     union block *b = *field;
-    if (b == nullptr) return;
-    if (in_compacted_blocks(b) || (in_other_blocks(b) && !(b->title & GcMarkBit))) run_mark(PendField, field);
+    if (b == nullptr)
+        return;
+    if (in_compacted_blocks(b) || (in_other_blocks(b) && !(b->title & GcMarkBit)))
+        run_mark(PendField, field);
 }
 
-void mark_coexp(struct b_coexpr *ce) {
-    if (ce == nullptr || ce->title != T_Coexpr) return;
+void mark_coexp(struct b_coexpr *ce)
+{
+    if (ce == nullptr || ce->title != T_Coexpr)
+        return;
     run_mark(PendCoexp, ce);
 }
 
@@ -278,23 +315,28 @@ static void trace_block(word *b, word t);
  * the type code, moves into it); the block is traced when the chain is
  * started, that is on the first visit.  Elsewhere the live bit is the mark.
  */
-static void mark_location(word *loc) {
+static void mark_location(word *loc)
+{
     word *b = reinterpret_cast<word *>(*loc);
     word t = *b;
     if (in_compacted_blocks(b)) {
         *loc = t;
         *b = reinterpret_cast<word>(loc);
-        if (uword(t) < ChainMin) trace_block(b, t);
+        if (uword(t) < ChainMin)
+            trace_block(b, t);
         return;
     }
-    if (t & GcMarkBit) return;
+    if (t & GcMarkBit)
+        return;
     *b = t | GcMarkBit;
     trace_block(b, t);
 }
 
 /* Block pointers first, then descriptors, by the rule of the type. */
-static void trace_block(word *b, word t) {
-    if (uword(t) > MaxType || !trace_rules[t].valid) corrupt_heap("a reference to a block with an invalid type code");
+static void trace_block(word *b, word t)
+{
+    if (uword(t) > MaxType || !trace_rules[t].valid)
+        corrupt_heap("a reference to a block with an invalid type code");
     const trace_rule &r = trace_rules[t];
     word size = bsizes[t] ? bsizes[t] : b[1];
     if (size < 16 || (size & 7) != 0 || (r.dfirst >= 0 && size < r.dfirst) || (r.pfirst >= 0 && size < r.pfirst))
@@ -302,11 +344,13 @@ static void trace_block(word *b, word t) {
     char *base = reinterpret_cast<char *>(b);
     if (r.pfirst >= 0) {
         word end = r.pend ? r.pend : size;
-        for (word off = r.pfirst; off < end; off += 8) mark_block_ptr(reinterpret_cast<union block **>(base + off));
+        for (word off = r.pfirst; off < end; off += 8)
+            mark_block_ptr(reinterpret_cast<union block **>(base + off));
     }
     if (r.dfirst >= 0) {
         word end = r.dend ? r.dend : size;
-        for (word off = r.dfirst; off + 16 <= end; off += 16) mark_descriptor(reinterpret_cast<dptr>(base + off));
+        for (word off = r.dfirst; off + 16 <= end; off += 16)
+            mark_descriptor(reinterpret_cast<dptr>(base + off));
     }
 }
 
@@ -314,7 +358,8 @@ static void trace_block(word *b, word t) {
    kept block the program no longer reaches may still be the only holder
    of a block above it, which must then stay valid until a full collection
    frees both. */
-void mark_kept_blocks(char *base, char *end) {
+void mark_kept_blocks(char *base, char *end)
+{
     for (char *p = base; p < end;) {
         word *b = reinterpret_cast<word *>(p);
         word t = *b;
@@ -335,23 +380,28 @@ struct ts_visit {
 static std::vector<struct progstate *> seen_programs;
 static std::vector<ts_visit> seen_threads;
 
-void reset_marking() {
+void reset_marking()
+{
     seen_programs.clear();
     seen_threads.clear();
 }
 
-static ts_visit &thread_visit(struct threadstate *ts) {
+static ts_visit &thread_visit(struct threadstate *ts)
+{
     for (ts_visit &v : seen_threads)
-        if (v.ts == ts) return v;
+        if (v.ts == ts)
+            return v;
     seen_threads.push_back({ts, false, false});
     return seen_threads.back();
 }
 
 /* The map builtin's cache: its last two arguments, strings that the
    translation table was built from. */
-static void mark_threadstate_maps(struct threadstate *ts) {
+static void mark_threadstate_maps(struct threadstate *ts)
+{
     ts_visit &v = thread_visit(ts);
-    if (v.maps) return;
+    if (v.maps)
+        return;
     v.maps = true;
     mark_descriptor(&ts->maps2);
     mark_descriptor(&ts->maps3);
@@ -361,13 +411,15 @@ static void mark_threadstate_maps(struct threadstate *ts) {
  * Every value cell of a thread state, and the co-expression it runs, whose
  * tend chain holds what the thread's native code keeps across allocations.
  */
-static void mark_threadstate(struct threadstate *ts) {
+static void mark_threadstate(struct threadstate *ts)
+{
     ts_visit &v = thread_visit(ts);
     if (!v.fields) {
         v.fields = true;
-        dptr cells[] = {&ts->k_pos, &ts->k_subject, &ts->k_random, &ts->k_current, &ts->k_errortext,
-                        &ts->k_errorvalue, &ts->pend_errval, &ts->curop_desc, &ts->ret_temp, &ts->k_errno};
-        for (dptr d : cells) mark_descriptor(d);
+        dptr cells[] = {&ts->k_pos,        &ts->k_subject,   &ts->k_random,   &ts->k_current, &ts->k_errortext,
+                        &ts->k_errorvalue, &ts->pend_errval, &ts->curop_desc, &ts->ret_temp,  &ts->k_errno};
+        for (dptr d : cells)
+            mark_descriptor(d);
         mark_coexp(ts->c);
     }
     mark_threadstate_maps(ts);
@@ -385,24 +437,33 @@ static void mark_threadstate(struct threadstate *ts) {
  * A thread that runs is therefore always reachable: the sweep can only
  * release threads that have ended, and its join never waits.
  */
-static void mark_program(struct progstate *p) {
-    if (std::find(seen_programs.begin(), seen_programs.end(), p) != seen_programs.end()) return;
+static void mark_program(struct progstate *p)
+{
+    if (std::find(seen_programs.begin(), seen_programs.end(), p) != seen_programs.end())
+        return;
     seen_programs.push_back(p);
 
     if (p == &rootpstate) {
         mark_threadstate(&roottstate);
-        for (struct threadstate *ts = roottstate.next; ts; ts = ts->next) mark_threadstate(ts);
+        for (struct threadstate *ts = roottstate.next; ts; ts = ts->next)
+            mark_threadstate(ts);
     }
-    if (p->tstate) mark_threadstate(p->tstate);
+    if (p->tstate)
+        mark_threadstate(p->tstate);
 
-    dptr cells[] = {&p->eventmon, &p->eventmask, &p->eventcount, &p->valuemask, &p->eventcode, &p->eventval,
-                    &p->eventsource, &p->k_error, &p->k_progname, &p->k_trace, &p->k_x, &p->k_y, &p->k_row,
-                    &p->k_col, &p->k_interval, &p->lastEventWin, &p->k_window, &p->k_pick, &p->k_main,
-                    &p->K_errout.fname, &p->K_input.fname, &p->K_output.fname};
-    for (dptr d : cells) mark_descriptor(d);
-    for (int i = 0; i < NSignals; i++) mark_descriptor(&p->sighandlers[i]);
-    for (dptr d = p->globals; d && d < p->eglobals; d++) mark_descriptor(d);
-    for (dptr d = p->statics; d && d < p->estatics; d++) mark_descriptor(d);
+    dptr cells[] = {&p->eventmon,      &p->eventmask,     &p->eventcount, &p->valuemask,  &p->eventcode,
+                    &p->eventval,      &p->eventsource,   &p->k_error,    &p->k_progname, &p->k_trace,
+                    &p->k_x,           &p->k_y,           &p->k_row,      &p->k_col,      &p->k_interval,
+                    &p->lastEventWin,  &p->k_window,      &p->k_pick,     &p->k_main,     &p->K_errout.fname,
+                    &p->K_input.fname, &p->K_output.fname};
+    for (dptr d : cells)
+        mark_descriptor(d);
+    for (int i = 0; i < NSignals; i++)
+        mark_descriptor(&p->sighandlers[i]);
+    for (dptr d = p->globals; d && d < p->eglobals; d++)
+        mark_descriptor(d);
+    for (dptr d = p->statics; d && d < p->estatics; d++)
+        mark_descriptor(d);
     mark_coexp(p->mainhead);
 }
 
@@ -411,13 +472,12 @@ static void mark_program(struct progstate *p) {
 /* The tended slots follow the record's header contiguously; they are
    reached through a plain pointer because the record is declared with one
    slot and usually has more. */
-static inline dptr tended_slots(struct tend_desc *td) {
+static inline dptr tended_slots(struct tend_desc *td)
+{
     return reinterpret_cast<dptr>(reinterpret_cast<char *>(td) + offsetof(tend_desc, d));
 }
 
-[[noreturn]] static void broken_frames() {
-    corrupt_heap("interpreter frames out of order on a co-expression stack");
-}
+[[noreturn]] static void broken_frames() { corrupt_heap("interpreter frames out of order on a co-expression stack"); }
 
 /*
  * The interpreter stack of a co-expression, from its top down to its base.
@@ -432,15 +492,18 @@ static inline dptr tended_slots(struct tend_desc *td) {
  * A co-expression without any frame (a thread that has not started) holds
  * only its argument list on top.
  */
-static void mark_stack(struct b_coexpr *c) {
+static void mark_stack(struct b_coexpr *c)
+{
     word *s = c->sp;
     word *base = c->es_stackbase;
-    if (s == nullptr || base == nullptr) return;
+    if (s == nullptr || base == nullptr)
+        return;
     struct proc_frame *pf = c->pfp;
     struct expr_frame *ef = c->efp;
     struct gen_frame *gf = c->gfp;
     if (!pf && !ef && !gf) {
-        if (s > base && reinterpret_cast<dptr>(s - 1)->dword == D_List) mark_descriptor(reinterpret_cast<dptr>(s - 1));
+        if (s > base && reinterpret_cast<dptr>(s - 1)->dword == D_List)
+            mark_descriptor(reinterpret_cast<dptr>(s - 1));
         return;
     }
     while (s > base) {
@@ -448,7 +511,8 @@ static void mark_stack(struct b_coexpr *c) {
         word *gend = gf ? reinterpret_cast<word *>(gf) + gen_frame_words(gf) - 1 : nullptr;
         word *eend = ef ? reinterpret_cast<word *>(ef) + 3 : nullptr;
         if (s == pend) {
-            if (pf->pattern_cache && in_block_regions(pf->pattern_cache)) mark_block_ptr(&pf->pattern_cache);
+            if (pf->pattern_cache && in_block_regions(pf->pattern_cache))
+                mark_block_ptr(&pf->pattern_cache);
             ef = pf->efp;
             gf = pf->gfp;
             s = reinterpret_cast<word *>(pf) - 1;
@@ -456,7 +520,8 @@ static void mark_stack(struct b_coexpr *c) {
             continue;
         }
         if (s == gend) {
-            if (gf->kind == G_Proc) pf = gf->pfp;
+            if (gf->kind == G_Proc)
+                pf = gf->pfp;
             ef = gf->efp;
             s = reinterpret_cast<word *>(gf) - 1;
             gf = gf->gfp;
@@ -470,7 +535,8 @@ static void mark_stack(struct b_coexpr *c) {
         }
         /* A frame whose last word lies above the walk was stepped over:
            the registers do not describe this stack. */
-        if ((pend && pend > s) || (gend && gend > s) || (eend && eend > s)) broken_frames();
+        if ((pend && pend > s) || (gend && gend > s) || (eend && eend > s))
+            broken_frames();
         mark_descriptor(reinterpret_cast<dptr>(s - 1));
         s -= 2;
     }
@@ -482,23 +548,29 @@ static void mark_stack(struct b_coexpr *c) {
  * the program it owns, its activators, its refresh block, its queues and
  * the descriptor being handed over.
  */
-static void coexp_now(struct b_coexpr *c, void *via) {
-    if (c->title != T_Coexpr) return;
+static void coexp_now(struct b_coexpr *c, void *via)
+{
+    if (c->title != T_Coexpr)
+        return;
     c->title = reinterpret_cast<word>(via ? via : c);
     gcx.coexps.push_back(c);
     for (struct tend_desc *td = c->tend; td; td = td->previous) {
         dptr slots = tended_slots(td);
-        for (int i = 0; i < td->num; i++) mark_descriptor(&slots[i]);
+        for (int i = 0; i < td->num; i++)
+            mark_descriptor(&slots[i]);
     }
     mark_stack(c);
-    if (c->isProghead && c->program) mark_program(c->program);
+    if (c->isProghead && c->program)
+        mark_program(c->program);
     for (struct activator_chunk *ap = c->es_actstk; ap; ap = ap->older)
-        for (int i = 0; i < ap->nactivators && i < ActStkBlkEnts; i++) mark_coexp(ap->arec[i].activator);
+        for (int i = 0; i < ap->nactivators && i < ActStkBlkEnts; i++)
+            mark_coexp(ap->arec[i].activator);
     mark_descriptor(&c->freshblk);
     mark_descriptor(&c->cequeue);
     mark_descriptor(&c->inbox);
     mark_descriptor(&c->outbox);
-    if (c->handdata) mark_descriptor(c->handdata);
+    if (c->handdata)
+        mark_descriptor(c->handdata);
 }
 
 /* ------------------------------------------------------------------ roots */
@@ -512,11 +584,14 @@ static void coexp_now(struct b_coexpr *c, void *via) {
  * handed to other programs are reached from here.  The window system and
  * the temporary-file list add their roots here when they exist.
  */
-void mark_roots() {
+void mark_roots()
+{
     mark_program(&rootpstate);
-    for (struct progstate *p = rootpstate.next; p; p = p->next) mark_program(p);
+    for (struct progstate *p = rootpstate.next; p; p = p->next)
+        mark_program(p);
     mark_program(curpstate);
     mark_threadstate(gcx.ts);
-    for (struct threadstate *ts = &roottstate; ts; ts = ts->next) mark_threadstate_maps(ts);
+    for (struct threadstate *ts = &roottstate; ts; ts = ts->next)
+        mark_threadstate_maps(ts);
     vq_hooks.mark_window_roots(mark_descriptor);
 }

@@ -32,22 +32,21 @@ struct gc_span {
 
 struct gc_collection {
     bool active;
-    struct threadstate *ts;          /* the collecting thread */
-    struct region *sreg, *breg;      /* its current regions: compacted */
-    char *sbase, *sfree;             /* strings counted: base <= s <= free */
-    char *bbase, *bfree;             /* blocks: base <= b < free */
-    std::vector<gc_span> others;     /* the program's other block regions, by base */
+    struct threadstate *ts;                /* the collecting thread */
+    struct region *sreg, *breg;            /* its current regions: compacted */
+    char *sbase, *sfree;                   /* strings counted: base <= s <= free */
+    char *bbase, *bfree;                   /* blocks: base <= b < free */
+    std::vector<gc_span> others;           /* the program's other block regions, by base */
     std::vector<struct b_coexpr *> coexps; /* every co-expression marked, for the sweep */
 };
 extern struct gc_collection gcx;
 
-inline bool in_compacted_blocks(const void *p) {
+inline bool in_compacted_blocks(const void *p)
+{
     const char *c = static_cast<const char *>(p);
     return c >= gcx.bbase && c < gcx.bfree;
 }
-inline bool in_compacted_strings(const char *s) {
-    return s >= gcx.sbase && s <= gcx.sfree;
-}
+inline bool in_compacted_strings(const char *s) { return s >= gcx.sbase && s <= gcx.sfree; }
 bool in_other_blocks(const void *p);
 
 /* Gathers the other block regions of the current program into gcx.others. */

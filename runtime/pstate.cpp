@@ -47,7 +47,8 @@ constexpr word Fs_Read = 1, Fs_Write = 2;
  * record is filled in around this call.  Value fields the collector marks
  * get a valid value here even where loading overwrites them later.
  */
-void init_program_state(struct progstate *p) {
+void init_program_state(struct progstate *p)
+{
     clear_signal_handlers(p);
 
     p->pending_signal = 0;
@@ -89,7 +90,8 @@ void init_program_state(struct progstate *p) {
  * list links are the creator's: a new thread's state is filled after its
  * co-expression is attached and before its heap exists.
  */
-void init_threadstate(struct threadstate *ts) {
+void init_threadstate(struct threadstate *ts)
+{
     ts->tid = pthread_self();
     ts->pollctr = 0;
     ts->log_base = 0;
@@ -127,7 +129,8 @@ void init_threadstate(struct threadstate *ts) {
     memset(ts->ser_limit, 0, sizeof ts->ser_limit);
 }
 
-static void init_std_file(struct b_file *f, FILE *stream, word status, const char *name) {
+static void init_std_file(struct b_file *f, FILE *stream, word status, const char *name)
+{
     f->title = T_File;
     f->fd.fp = stream;
     f->status = status;
@@ -141,7 +144,8 @@ static void init_std_file(struct b_file *f, FILE *stream, word status, const cha
  * before the icode is opened.  This is the console build: the standard
  * streams are the real ones and never carry the console-window bit.
  */
-void init_std_files() {
+void init_std_files()
+{
     struct progstate *p = curpstate;
     init_threads();
     /* The pool numbers are handed out in this order; programs can tell. */
@@ -155,7 +159,8 @@ void init_std_files() {
     MakeInt(1, &roottstate.k_pos);
     MakeInt(initial_random_seed(), &roottstate.k_random);
     roottstate.k_subject = emptystr;
-    if (prog_name) MakeStr(const_cast<char *>(prog_name), word(strlen(prog_name)), &p->k_progname);
+    if (prog_name)
+        MakeStr(const_cast<char *>(prog_name), word(strlen(prog_name)), &p->k_progname);
 
     MakeStr(const_cast<char *>(" "), 1, &blank);
     emptystr.dword = 0;
@@ -175,10 +180,12 @@ void init_std_files() {
  * stack with itself as the only activator, its message queues and its
  * semaphore.  The regions must exist already: the queues are lists.
  */
-struct b_coexpr *init_main_coexpr(word size) {
+struct b_coexpr *init_main_coexpr(word size)
+{
     size_t bytes = std::max<size_t>(size_t(std::max<word>(size, 0)), sizeof(struct b_coexpr) + 16);
     struct b_coexpr *ce = static_cast<struct b_coexpr *>(malloc(bytes));
-    if (!ce) fatalerr(303, nullptr);
+    if (!ce)
+        fatalerr(303, nullptr);
     memset(ce, 0, sizeof *ce);
     ce->title = T_Coexpr;
     ce->size = 1;
@@ -187,8 +194,8 @@ struct b_coexpr *init_main_coexpr(word size) {
     ce->cequeue = ce->inbox = ce->outbox = nulldesc;
     ce->program = &rootpstate;
     ce->es_stackbase = reinterpret_cast<word *>(ce + 1);
-    ce->es_stacklimit = reinterpret_cast<word *>(reinterpret_cast<uintptr_t>(
-        reinterpret_cast<char *>(ce) + bytes) & ~uintptr_t(7));
+    ce->es_stacklimit =
+        reinterpret_cast<word *>(reinterpret_cast<uintptr_t>(reinterpret_cast<char *>(ce) + bytes) & ~uintptr_t(7));
     ce->es_argp = reinterpret_cast<dptr>(ce->es_stackbase);
     rootpstate.mainhead = ce;
     roottstate.c = ce;
@@ -196,7 +203,8 @@ struct b_coexpr *init_main_coexpr(word size) {
     roottstate.stacklimit = ce->es_stacklimit;
 
     ce->es_actstk = alcactstack();
-    if (!ce->es_actstk) fatalerr(0, nullptr);
+    if (!ce->es_actstk)
+        fatalerr(0, nullptr);
     ce->es_actstk->nactivators = 1;
     ce->es_actstk->arec[0].count = 1;
     ce->es_actstk->arec[0].activator = ce;
@@ -205,7 +213,8 @@ struct b_coexpr *init_main_coexpr(word size) {
     roottstate.k_current = rootpstate.k_main;
     ce->status = Ts_Main | Ts_Attached | Ts_Active;
     std::atomic_ref<int>(NARthreads).exchange(1);
-    if (init_coexp_queues(ce) != -7) fatalerr(307, nullptr);
+    if (init_coexp_queues(ce) != -7)
+        fatalerr(307, nullptr);
     make_sem(ce);
     ce->thread = pthread_self();
     std::atomic_ref<int32_t>(ce->alive).store(1);

@@ -49,11 +49,13 @@ void *(*region_memalloc)(size_t) = malloc;
 
 constexpr word WordMax = INT64_MAX;
 
-static inline struct region **public_head(struct progstate *p, int kind) {
+static inline struct region **public_head(struct progstate *p, int kind)
+{
     return kind == Blocks ? &p->Public_blockregion : &p->Public_stringregion;
 }
 
-static inline struct region **thread_region(struct threadstate *ts, int kind) {
+static inline struct region **thread_region(struct threadstate *ts, int kind)
+{
     return kind == Blocks ? &ts->blockregion : &ts->stringregion;
 }
 
@@ -66,17 +68,21 @@ static inline bool has_room(const struct region *r, word n) { return r->end - r-
  * region size setting does.
  */
 static struct ThresholdSetting {
-    ThresholdSetting() {
+    ThresholdSetting()
+    {
         const char *v = getenv("VEQENT_GCTHRESHOLD");
-        if (!v || !*v) return;
+        if (!v || !*v)
+            return;
         char *end;
         errno = 0;
         long long n = strtoll(v, &end, 10);
-        if (errno == 0 && *end == '\0' && n >= 0) gc_threshold_floor = word(n);
+        if (errno == 0 && *end == '\0' && n >= 0)
+            gc_threshold_floor = word(n);
     }
 } threshold_setting;
 
-void region_set_limit(struct region *r, word live) {
+void region_set_limit(struct region *r, word live)
+{
     word room = r->end - r->free;
     word allow = room;
     if (gc_threshold_floor > 0) {
@@ -94,33 +100,42 @@ void region_set_limit(struct region *r, word live) {
  * out, so dropping pages inside the block loses nothing but the garbage
  * they held; they come back zeroed when the region grows into them.
  */
-void region_release_above_limit(struct region *r, char *old_free) {
+void region_release_above_limit(struct region *r, char *old_free)
+{
     static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
     uintptr_t lo = (reinterpret_cast<uintptr_t>(r->limit) + page - 1) & ~(page - 1);
     uintptr_t hi = (reinterpret_cast<uintptr_t>(old_free) + page - 1) & ~(page - 1);
     uintptr_t top = reinterpret_cast<uintptr_t>(r->end) & ~(page - 1);
-    if (hi > top) hi = top;
-    if (hi > lo) madvise(reinterpret_cast<void *>(lo), size_t(hi - lo), MADV_DONTNEED);
+    if (hi > top)
+        hi = top;
+    if (hi > lo)
+        madvise(reinterpret_cast<void *>(lo), size_t(hi - lo), MADV_DONTNEED);
 }
 
 /* a * b / 100 for the region percentages, saturating instead of wrapping:
    a region so large that its growth would overflow gets the largest size,
    which new_region then cuts back to what memory allows. */
-static word percent_of(word size, word pct) {
+static word percent_of(word size, word pct)
+{
     word q = size / 100, r;
-    if (__builtin_mul_overflow(q, pct, &r)) return WordMax;
+    if (__builtin_mul_overflow(q, pct, &r))
+        return WordMax;
     return r;
 }
 
 /* ------------------------------------------------------------- public list */
 
 /* Put rp where old stands in the public list and take old off it. */
-static void replace_public(struct region *old, struct region *rp, struct region **head) {
+static void replace_public(struct region *old, struct region *rp, struct region **head)
+{
     rp->Gprev = old->Gprev;
     rp->Gnext = old->Gnext;
-    if (old->Gprev) old->Gprev->Gnext = rp;
-    else *head = rp;
-    if (old->Gnext) old->Gnext->Gprev = rp;
+    if (old->Gprev)
+        old->Gprev->Gnext = rp;
+    else
+        *head = rp;
+    if (old->Gnext)
+        old->Gnext->Gprev = rp;
     old->Gprev = old->Gnext = nullptr;
 }
 
@@ -128,14 +143,16 @@ static void replace_public(struct region *old, struct region *rp, struct region 
  * With old null, push rp at the head of the public list; otherwise rp takes
  * old's place in it.  A thread that ends hands its regions over this way.
  */
-void region_make_public(struct region *rp, struct region *old, struct region **head) {
+void region_make_public(struct region *rp, struct region *old, struct region **head)
+{
     if (old) {
         replace_public(old, rp, head);
         return;
     }
     rp->Gprev = nullptr;
     rp->Gnext = *head;
-    if (*head) (*head)->Gprev = rp;
+    if (*head)
+        (*head)->Gprev = rp;
     *head = rp;
 }
 
@@ -145,7 +162,8 @@ void region_make_public(struct region *rp, struct region *old, struct region **h
  * make current.  The half-size rule keeps a thread from swapping itself
  * into ever smaller regions and collecting all the time.
  */
-struct region *swap_public_region(struct region *rp, word n, int kind) {
+struct region *swap_public_region(struct region *rp, word n, int kind)
+{
     struct region **head = public_head(curpstate, kind);
     int mtx = kind == Blocks ? MtxPublicBlocks : MtxPublicStrings;
     mutex_lock(mtx);
@@ -168,10 +186,13 @@ struct region *swap_public_region(struct region *rp, word n, int kind) {
  * until the size falls below max(n, 5000): a smaller region would fill at
  * once and only cause collections.
  */
-struct region *new_region(word n, word size) {
-    if (size < n) size = (size <= 0 || size > WordMax - n) ? n : size + n;
+struct region *new_region(word n, word size)
+{
+    if (size < n)
+        size = (size <= 0 || size > WordMax - n) ? n : size + n;
     struct region *rp = static_cast<struct region *>(malloc(sizeof(struct region)));
-    if (!rp) return nullptr;
+    if (!rp)
+        return nullptr;
     word floor = std::max<word>(n, 5000);
     for (;;) {
         char *mem = static_cast<char *>(region_memalloc(size_t(size)));
@@ -184,7 +205,8 @@ struct region *new_region(word n, word size) {
             return rp;
         }
         size = n + (size - n) / 2 - 1;
-        if (size < floor) break;
+        if (size < floor)
+            break;
     }
     free(rp);
     forget_memory_figure();
@@ -197,19 +219,22 @@ struct region *new_region(word n, word size) {
  * thread used in turn stay neighbours, which the collector's walk of the
  * other regions does not need but &regions reads in that order.
  */
-static void link_new_region(struct region *r, struct region *nr, int kind) {
+static void link_new_region(struct region *r, struct region *nr, int kind)
+{
     int mtx = kind == Blocks ? MtxBlockRegions : MtxStringRegions;
     /* The chain is walked under the lock too: a region that went public
        and was taken over by another thread leaves two threads growing the
        same chain. */
     mutex_lock(mtx);
     struct region *last = r;
-    while (last->Tnext) last = last->Tnext;
+    while (last->Tnext)
+        last = last->Tnext;
     last->Tnext = nr;
     nr->Tprev = last;
     nr->prev = last;
     nr->next = last->next;
-    if (last->next) last->next->prev = nr;
+    if (last->next)
+        last->next->prev = nr;
     last->next = nr;
     mutex_unlock(mtx);
 }
@@ -217,7 +242,8 @@ static void link_new_region(struct region *r, struct region *nr, int kind) {
 /* The answer of `reserve`: n bytes of r at its free pointer, which the
    allocation that follows takes on its fast path, so the limit must not
    stand in their way. */
-static char *room_in(struct region *r, word n) {
+static char *room_in(struct region *r, word n)
+{
     region_allow(r, n);
     return r->free;
 }
@@ -229,12 +255,13 @@ static char *room_in(struct region *r, word n) {
  * runs on it.  Only one candidate is tried: walking on would collect again
  * and again for one request.  The world is stopped by the caller.
  */
-static char *try_public_after_collect(struct threadstate *ts, int kind, word want, word n, word minsize,
-                                      word halfof) {
+static char *try_public_after_collect(struct threadstate *ts, int kind, word want, word n, word minsize, word halfof)
+{
     struct region **head = public_head(curpstate, kind);
     struct region **cur = thread_region(ts, kind);
     for (struct region *p = *head; p; p = p->Gnext) {
-        if (p->size < minsize || p->size < halfof / 2) continue;
+        if (p->size < minsize || p->size < halfof / 2)
+            continue;
         int mtx = kind == Blocks ? MtxPublicBlocks : MtxPublicStrings;
         mutex_lock(mtx);
         replace_public(p, *cur, head);
@@ -262,7 +289,8 @@ static char *try_public_after_collect(struct threadstate *ts, int kind, word wan
  * A collection moves the strings or blocks of the current regions: callers
  * hold their pointers in Tended records across this call.
  */
-static char *reserve_region(int kind, word n, struct region **made) {
+static char *reserve_region(int kind, word n, struct region **made)
+{
     if (n < 0 || n > WordMax - 5000 - memcushion) {
         set_pending_error(kind == Blocks ? 307 : 306);
         return nullptr;
@@ -283,10 +311,12 @@ static char *reserve_region(int kind, word n, struct region **made) {
             /* Before the program's first frame nothing collects: the
                limit moves on as if a collection had found it all live. */
             gc_partial_wanted = true;
-            if (!garbage_collect(kind)) region_set_limit(r, r->free - r->base);
+            if (!garbage_collect(kind))
+                region_set_limit(r, r->free - r->base);
             thread_control(2);
         }
-        if (has_room(r, n)) return room_in(r, n);
+        if (has_room(r, n))
+            return room_in(r, n);
     }
 
     if (struct region *p = swap_public_region(r, n, kind)) {
@@ -321,7 +351,8 @@ static char *reserve_region(int kind, word n, struct region **made) {
         mutex_unlock(mtx);
         link_new_region(r, nr, kind);
         *cur = nr;
-        if (made) *made = nr;
+        if (made)
+            *made = nr;
         return room_in(nr, n);
     }
 
@@ -339,16 +370,16 @@ static char *reserve_region(int kind, word n, struct region **made) {
     return nullptr;
 }
 
-char *reserve_0(int kind, word n) {
-    return reserve_region(kind, n, nullptr);
-}
+char *reserve_0(int kind, word n) { return reserve_region(kind, n, nullptr); }
 
 /* The monitored form tells the monitor of each new region and its size
    (event 242 for blocks, 241 for strings: the codes -14 and -15 as bytes). */
-char *reserve_1(int kind, word n) {
+char *reserve_1(int kind, word n)
+{
     struct region *made = nullptr;
     char *room = reserve_region(kind, n, &made);
-    if (made) report_event_int(kind == Blocks ? E_BlkRegion : E_StrRegion, made->size);
+    if (made)
+        report_event_int(kind == Blocks ? E_BlkRegion : E_StrRegion, made->size);
     return room;
 }
 
@@ -362,7 +393,8 @@ char *reserve_1(int kind, word n) {
  * picked by address bits 3-5, which separates the program state's six
  * adjacent counters; two counters that share a slot only refetch batches.
  */
-word next_serial(word *counter) {
+word next_serial(word *counter)
+{
     struct threadstate *ts = get_curtstate();
     int slot = int((reinterpret_cast<uintptr_t>(counter) >> 3) & (NSerialBatches - 1));
     if (ts->ser_counter[slot] == counter && ts->ser_next[slot] < ts->ser_limit[slot])
@@ -381,15 +413,18 @@ static const char *icode_name() { return prog_name ? prog_name : ""; }
 
 /* The first region of a kind: the record start-up made, or a new one of the
    configured size; the memory is allocated here. */
-static struct region *first_region(struct region *rp, word size, const char *failmsg) {
+static struct region *first_region(struct region *rp, word size, const char *failmsg)
+{
     if (!rp) {
         rp = static_cast<struct region *>(calloc(1, sizeof(struct region)));
-        if (!rp) startup_error(icode_name(), failmsg);
+        if (!rp)
+            startup_error(icode_name(), failmsg);
         rp->size = size;
     }
     if (!rp->base) {
         rp->base = static_cast<char *>(region_memalloc(size_t(rp->size)));
-        if (!rp->base) startup_error(icode_name(), failmsg);
+        if (!rp->base)
+            startup_error(icode_name(), failmsg);
         rp->free = rp->base;
         rp->end = rp->base + rp->size;
         region_set_limit(rp, 0);
@@ -404,22 +439,28 @@ static struct region *first_region(struct region *rp, word size, const char *fai
  * sizes) and, for the root program, the collector's qualifier list.  The
  * thread state of the program gets the same regions when it has none.
  */
-void initalloc(word codesize, struct progstate *p) {
-    if (codesize > word(4294967295)) startup_error(icode_name(), "icode file too large");
+void initalloc(word codesize, struct progstate *p)
+{
+    if (codesize > word(4294967295))
+        startup_error(icode_name(), "icode file too large");
     if (codesize > 0) {
         p->code_base = static_cast<char *>(malloc(size_t(codesize)));
-        if (!p->code_base) startup_error(icode_name(), "insufficient memory, corrupted icode file, or wrong platform");
+        if (!p->code_base)
+            startup_error(icode_name(), "insufficient memory, corrupted icode file, or wrong platform");
     }
     p->stringregion = first_region(p->stringregion, ssize, "insufficient memory for string region");
     p->blockregion = first_region(p->blockregion, abrsize, "insufficient memory for block region");
     if (struct threadstate *ts = p->tstate) {
-        if (!ts->stringregion) ts->stringregion = p->stringregion;
-        if (!ts->blockregion) ts->blockregion = p->blockregion;
+        if (!ts->stringregion)
+            ts->stringregion = p->stringregion;
+        if (!ts->blockregion)
+            ts->blockregion = p->blockregion;
     }
     if (p == &rootpstate && !quallist) {
         size_t n = std::max<size_t>(size_t(qualsize) / sizeof(dptr), 1);
         quallist = static_cast<dptr *>(malloc(n * sizeof(dptr)));
-        if (!quallist) startup_error(icode_name(), "insufficient memory for qualifier list");
+        if (!quallist)
+            startup_error(icode_name(), "insufficient memory for qualifier list");
         qualfree = quallist;
         equallist = quallist + n;
     }

@@ -16,13 +16,15 @@
 #include "runtime/monitor.h"
 #include "runtime/builtin.h"
 
-static void collect_now(int kind) {
+static void collect_now(int kind)
+{
     thread_control(3);
     garbage_collect(kind);
     thread_control(2);
 }
 
-int Zcollect(dptr argv) {
+int Zcollect(dptr argv)
+{
     word kind, n;
     if (!def_c_int(&argv[1], 0, &kind)) {
         err_msg(101, &argv[1]);

@@ -15,7 +15,8 @@
 // The linker's internals live in their own namespace: the translator has
 // tables of the same names (gentry, lentry, glocate, ...) for its own
 // symbol tables, and both are linked into one program.
-namespace lnk {
+namespace lnk
+{
 
 using word = int64_t;
 
@@ -59,7 +60,8 @@ constexpr const char *Sentinel = "rem [executable Qent binary follows]";
 // out of the link; the link goes on with the other files so that all their
 // errors are reported too, and the output is removed at the end.
 // ---------------------------------------------------------------------------
-struct UcodeDamage {};
+struct UcodeDamage {
+};
 [[noreturn]] void ubad(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void ufault(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
@@ -107,44 +109,44 @@ word instid(const char *s, size_t len);
 // Globals, fields, locals and constants.
 // ---------------------------------------------------------------------------
 struct gentry {
-  gentry *g_blink = nullptr;   // hash chain
-  word g_name = 0;
-  int g_flag = 0;
-  int g_nargs = 0;
-  int g_procid = 0;            // record number, or builtin position from 1
-  word g_pc = -1;              // procedure or constructor block, -1 until written
-  int g_index = 0;
-  int g_file = -1;             // link-list entry whose code defines the procedure
-  std::vector<gentry *> g_refs;
-  gentry *g_next = nullptr;    // global list in order of entry
+    gentry *g_blink = nullptr;  // hash chain
+    word g_name = 0;
+    int g_flag = 0;
+    int g_nargs = 0;
+    int g_procid = 0;  // record number, or builtin position from 1
+    word g_pc = -1;    // procedure or constructor block, -1 until written
+    int g_index = 0;
+    int g_file = -1;  // link-list entry whose code defines the procedure
+    std::vector<gentry *> g_refs;
+    gentry *g_next = nullptr;  // global list in order of entry
 };
 
 struct rentry {
-  gentry *r_gp;                // the record
-  int r_fnum;                  // position of the field within it, from 0
+    gentry *r_gp;  // the record
+    int r_fnum;    // position of the field within it, from 0
 };
 
 struct fentry {
-  fentry *f_blink = nullptr;
-  word f_name = 0;
-  int f_fid = 0;               // from 1 in order of first declaration
-  std::vector<rentry> f_rlist; // ascending record number
-  fentry *f_nextentry = nullptr;
+    fentry *f_blink = nullptr;
+    word f_name = 0;
+    int f_fid = 0;                // from 1 in order of first declaration
+    std::vector<rentry> f_rlist;  // ascending record number
+    fentry *f_nextentry = nullptr;
 };
 
 struct lentry {
-  word l_name = 0;
-  int l_flag = 0;
-  gentry *l_global = nullptr;  // for a global
-  int l_offset = 0;            // for arguments, dynamic locals, statics: from 1
+    word l_name = 0;
+    int l_flag = 0;
+    gentry *l_global = nullptr;  // for a global
+    int l_offset = 0;            // for arguments, dynamic locals, statics: from 1
 };
 
 struct centry {
-  int c_flag = 0;
-  bool c_bigint = false;       // an integer literal kept as its text
-  word c_val = 0;              // integer, bits of the real, or text offset
-  int c_length = 0;
-  word c_pc = 0;
+    int c_flag = 0;
+    bool c_bigint = false;  // an integer literal kept as its text
+    word c_val = 0;         // integer, bits of the real, or text offset
+    int c_length = 0;
+    word c_pc = 0;
 };
 
 extern gentry *lgfirst, *lglast;
@@ -171,13 +173,13 @@ void rehash_tables();
 // Link list and global resolution (linkresolve.cpp).
 // ---------------------------------------------------------------------------
 struct lfile {
-  std::string lf_name;         // path as found, empty once cleared
-  std::string lf_uid;
-  bool lf_hasuid = false;
-  bool lf_damaged = false;     // a malformation was reported: skip it
+    std::string lf_name;  // path as found, empty once cleared
+    std::string lf_uid;
+    bool lf_hasuid = false;
+    bool lf_damaged = false;  // a malformation was reported: skip it
 };
 extern std::deque<lfile> llfiles;
-extern int curlfile;           // index in llfiles of the file being read
+extern int curlfile;  // index in llfiles of the file being read
 extern std::vector<std::string> linvk;
 
 int alsolink(const char *name);
@@ -193,16 +195,16 @@ void each_code_section(void (*pass)(), void (*undo)());
 // Code generation (linkcode.cpp) and the icode file (linkicode.cpp).
 // ---------------------------------------------------------------------------
 struct lnentry {
-  word ln_pc;
-  uint32_t ln_line;            // column << 21 | syntax << 16 | line
+    word ln_pc;
+    uint32_t ln_line;  // column << 21 | syntax << 16 | line
 };
 struct fnmentry {
-  word fn_pc;
-  word fn_sname;
+    word fn_pc;
+    word fn_sname;
 };
 struct ufentry {
-  word uf_name;
-  int uf_num;                  // -1, -2, ... in order of first use
+    word uf_name;
+    int uf_num;  // -1, -2, ... in order of first use
 };
 
 extern FILE *outfile;

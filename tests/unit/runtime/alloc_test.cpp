@@ -19,7 +19,8 @@ static b_proc record_constructor = {T_Proc, 72, {nullptr}, 2, -2, -1, 1, {0, {0}
 
 /* Impossible sizes leave the error of the region pending (306 strings, 307
    blocks) and answer null before anything is allocated. */
-TEST_F(Alloc, ImpossibleSizesLeaveTheRegionError) {
+TEST_F(Alloc, ImpossibleSizesLeaveTheRegionError)
+{
     const word Huge = INT64_MAX;
     struct Case {
         const char *what;
@@ -65,7 +66,8 @@ TEST_F(Alloc, ImpossibleSizesLeaveTheRegionError) {
  * Every field the collector traces holds a valid value on return, even in
  * a region full of garbage: descriptors &null unless given, pointers 0.
  */
-TEST_F(Alloc, TracedFieldsStartValid) {
+TEST_F(Alloc, TracedFieldsStartValid)
+{
     memset(T->blockregion->base, 0xA5, size_t(T->blockregion->size));
 
     b_list *l = alclist(2, 4);
@@ -78,13 +80,15 @@ TEST_F(Alloc, TracedFieldsStartValid) {
     EXPECT_EQ(e->nslots, 4);
     EXPECT_EQ(e->first, 0);
     EXPECT_EQ(e->nused, 2);
-    for (int i = 0; i < 4; i++) EXPECT_TRUE(is_null(e->lslots[i])) << "alclist slot " << i;
+    for (int i = 0; i < 4; i++)
+        EXPECT_TRUE(is_null(e->lslots[i])) << "alclist slot " << i;
 
     /* The caller fills the first slots of an uninitialised list itself, but
        may collect while doing so. */
     b_list *u = alclist_uninit(3, 3);
     ASSERT_NE(u, nullptr);
-    for (int i = 0; i < 3; i++) EXPECT_TRUE(is_null(u->listhead->lelem.lslots[i])) << "uninit slot " << i;
+    for (int i = 0; i < 3; i++)
+        EXPECT_TRUE(is_null(u->listhead->lelem.lslots[i])) << "uninit slot " << i;
 
     b_lelem *x = alclstb(3, 1, 2);
     ASSERT_NE(x, nullptr);
@@ -92,24 +96,28 @@ TEST_F(Alloc, TracedFieldsStartValid) {
     EXPECT_EQ(x->listnext, nullptr);
     EXPECT_EQ(x->first, 1);
     EXPECT_EQ(x->nused, 2);
-    for (int i = 0; i < 3; i++) EXPECT_TRUE(is_null(x->lslots[i]));
+    for (int i = 0; i < 3; i++)
+        EXPECT_TRUE(is_null(x->lslots[i]));
 
     b_table *t = &alchash(T_Table)->table;
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->title, T_Table);
     EXPECT_TRUE(is_null(t->defvalue));
-    for (int i = 0; i < HSegs; i++) EXPECT_EQ(t->hdir[i], nullptr);
+    for (int i = 0; i < HSegs; i++)
+        EXPECT_EQ(t->hdir[i], nullptr);
     EXPECT_EQ(t->size | t->flags | t->mask | t->mutexid, 0);
     b_set *s = &alchash(T_Set)->set;
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->title, T_Set);
     EXPECT_EQ(reinterpret_cast<char *>(s) - reinterpret_cast<char *>(t), word(sizeof(b_table)));
-    for (int i = 0; i < HSegs; i++) EXPECT_EQ(s->hdir[i], nullptr);
+    for (int i = 0; i < HSegs; i++)
+        EXPECT_EQ(s->hdir[i], nullptr);
 
     b_slots *h = alchashblock(5);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->blksize, 16 + 8 * 5);
-    for (int i = 0; i < 5; i++) EXPECT_EQ(h->hslots[i], nullptr);
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(h->hslots[i], nullptr);
 
     b_telem *te = alctableelem();
     ASSERT_NE(te, nullptr);
@@ -122,14 +130,16 @@ TEST_F(Alloc, TracedFieldsStartValid) {
     EXPECT_EQ(r->blksize, 48 + 16 * 3);
     EXPECT_EQ(r->recdesc, reinterpret_cast<union block *>(&record_constructor));
     EXPECT_EQ(r->flags | r->mutexid, 0);
-    for (int i = 0; i < 3; i++) EXPECT_TRUE(is_null(r->fields[i]));
+    for (int i = 0; i < 3; i++)
+        EXPECT_TRUE(is_null(r->fields[i]));
 
     b_refresh *rf = alcrefresh(reinterpret_cast<char *>(0x1234), 2, 3);
     ASSERT_NE(rf, nullptr);
     EXPECT_EQ(rf->blksize, 120 + 16 * 5);
     EXPECT_EQ(rf->nlocals, 3);
     EXPECT_EQ(rf->ep, 0x1234);
-    for (int i = 0; i < 5; i++) EXPECT_TRUE(is_null(rf->elems[i]));
+    for (int i = 0; i < 5; i++)
+        EXPECT_TRUE(is_null(rf->elems[i]));
 
     b_pattern *pat = alcpattern(7);
     ASSERT_NE(pat, nullptr);
@@ -167,10 +177,13 @@ TEST_F(Alloc, TracedFieldsStartValid) {
     b_cset *cs = alccset();
     ASSERT_NE(cs, nullptr);
     EXPECT_EQ(cs->size, -1);
-    for (uint32_t w : cs->bits) EXPECT_EQ(w, 0u);
+    for (uint32_t w : cs->bits)
+        EXPECT_EQ(w, 0u);
 
     /* Large integers are sized by their formula: 4n + 43, low bits cleared. */
-    struct { word n, size; } big[] = {{0, 40}, {1, 40}, {2, 48}, {3, 48}, {4, 56}, {10, 80}};
+    struct {
+        word n, size;
+    } big[] = {{0, 40}, {1, 40}, {2, 48}, {3, 48}, {4, 56}, {10, 80}};
     for (auto &b : big) {
         b_bignum *bn = alclargeint(b.n);
         ASSERT_NE(bn, nullptr);
@@ -184,7 +197,8 @@ TEST_F(Alloc, TracedFieldsStartValid) {
 
 /* Serial numbers come from the program's counters, one per kind; internal
    lists count down from -1 and have size 0; records count per constructor. */
-TEST_F(Alloc, SerialNumbers) {
+TEST_F(Alloc, SerialNumbers)
+{
     EXPECT_EQ(alclist(0, 1)->id, 1);
     EXPECT_EQ(alclist(0, 1)->id, 2);
     b_list *i1 = alclist(-1, 8), *i2 = alclist(-1, 8);
@@ -201,7 +215,7 @@ TEST_F(Alloc, SerialNumbers) {
     EXPECT_EQ(alclisthdr(2, reinterpret_cast<union block *>(ia))->id, 4);
 
     b_proc rc = record_constructor;
-    rc.fstatic = 1;   /* a new constructor's counter */
+    rc.fstatic = 1; /* a new constructor's counter */
     EXPECT_EQ(alcrecd(1, reinterpret_cast<union block *>(&rc))->id, 1);
     EXPECT_EQ(alcrecd(1, reinterpret_cast<union block *>(&rc))->id, 2);
     EXPECT_EQ(rc.fstatic, 3);
@@ -220,7 +234,8 @@ TEST_F(Alloc, SerialNumbers) {
  * instead of what the tended slot holds afterwards is caught here.
  */
 static std::vector<void *> moved_copies;
-static char *moving_reserve(int kind, word n) {
+static char *moving_reserve(int kind, word n)
+{
     threadstate *ts = get_curtstate();
     for (tend_desc *t = ts->c->tend; t; t = t->previous) {
         for (int i = 0; i < t->num; i++) {
@@ -244,7 +259,8 @@ static char *moving_reserve(int kind, word n) {
     return reserve_0(kind, n);
 }
 
-TEST_F(Alloc, TendedValuesAreStoredAfterACollection) {
+TEST_F(Alloc, TendedValuesAreStoredAfterACollection)
+{
     P->rt.reserve = moving_reserve;
     auto full = [&] {
         T->stringregion->free = T->stringregion->end;
@@ -315,12 +331,14 @@ TEST_F(Alloc, TendedValuesAreStoredAfterACollection) {
     EXPECT_GE(f->mutexid, 43);
 
     EXPECT_EQ(ce->tend, nullptr) << "every allocator unlinks its record";
-    for (void *p : moved_copies) free(p);
+    for (void *p : moved_copies)
+        free(p);
     moved_copies.clear();
 }
 
 /* Tended records nest like the C stack and start as empty placeholders. */
-TEST_F(Alloc, TendedRecordsNest) {
+TEST_F(Alloc, TendedRecordsNest)
+{
     {
         Tended<2> outer;
         EXPECT_EQ(ce->tend, &outer.hdr);
@@ -344,7 +362,8 @@ TEST_F(Alloc, TendedRecordsNest) {
 }
 
 /* A co-expression block: every field the collector reads starts empty. */
-TEST_F(Alloc, CoexpressionBlocks) {
+TEST_F(Alloc, CoexpressionBlocks)
+{
     coexp_memcache = 0;
     b_coexpr *c = alccoexp(0, 0);
     ASSERT_NE(c, nullptr);
@@ -384,7 +403,8 @@ TEST_F(Alloc, CoexpressionBlocks) {
 
 /* More co-expressions than the threshold since the last collection: the
    next allocation collects first. */
-TEST_F(Alloc, CoexpressionThresholdCollectsFirst) {
+TEST_F(Alloc, CoexpressionThresholdCollectsFirst)
+{
     alcnum = coexp_threshold;
     b_coexpr *c = alccoexp(0, 0);
     EXPECT_EQ(P->collstat, 0);
@@ -396,23 +416,32 @@ TEST_F(Alloc, CoexpressionThresholdCollectsFirst) {
 }
 
 /* The share of available memory a new thread's regions get. */
-TEST(ThreadHeap, ShrinksAsThreadsMultiply) {
-    struct { word threads; uword avail; word size; } cases[] = {
-        {1, 1000000000, 5000000},   {32, 1000000000, 5000000},  {33, 1000000000, 4000000},
-        {40, 4000000000, 16000000}, {96, 1000000000, 4000000},  {97, 1000000000, 3000000},
-        {224, 1000000000, 3000000}, {225, 1000000000, 2000000}, {480, 1000000000, 2000000},
-        {481, 1000000000, 1000000}, {40, 100000, 5000},         {1, 0, 5000},
+TEST(ThreadHeap, ShrinksAsThreadsMultiply)
+{
+    struct {
+        word threads;
+        uword avail;
+        word size;
+    } cases[] = {
+        {1, 1000000000, 5000000},   {32, 1000000000, 5000000},  {33, 1000000000, 4000000},  {40, 4000000000, 16000000},
+        {96, 1000000000, 4000000},  {97, 1000000000, 3000000},  {224, 1000000000, 3000000}, {225, 1000000000, 2000000},
+        {480, 1000000000, 2000000}, {481, 1000000000, 1000000}, {40, 100000, 5000},         {1, 0, 5000},
     };
-    for (auto &c : cases) EXPECT_EQ(thread_heap_size(c.threads, c.avail), c.size) << c.threads << " threads";
+    for (auto &c : cases)
+        EXPECT_EQ(thread_heap_size(c.threads, c.avail), c.size) << c.threads << " threads";
 }
 
 /* The three queues of a co-expression: internal lists with a mutex and two
    condition variables each; asking again changes nothing. */
-TEST_F(Alloc, MessageQueues) {
+TEST_F(Alloc, MessageQueues)
+{
     b_coexpr *c = alccoexp(0, 0);
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(init_coexp_queues(c), -7);
-    struct { descrip *q; word cap; } queues[] = {{&c->outbox, 1024}, {&c->inbox, 1024}, {&c->cequeue, 64}};
+    struct {
+        descrip *q;
+        word cap;
+    } queues[] = {{&c->outbox, 1024}, {&c->inbox, 1024}, {&c->cequeue, 64}};
     word last_mutex = 0;
     for (auto &q : queues) {
         ASSERT_EQ(q.q->dword, D_List);
@@ -437,11 +466,13 @@ TEST_F(Alloc, MessageQueues) {
 
 /* The event-reporting twins report what their table says, before they
    allocate, and only codes the monitor asked for. */
-TEST_F(Alloc, TwinsReportAllocationEvents) {
+TEST_F(Alloc, TwinsReportAllocationEvents)
+{
     progstate *mon = static_cast<progstate *>(calloc(1, sizeof(progstate)));
     init_program_state(mon);
     b_cset mask = {T_Cset, -1, {}};
-    for (int code : {115, 107, 109, 104}) mask.bits[code / 32] |= 1u << (code % 32);
+    for (int code : {115, 107, 109, 104})
+        mask.bits[code / 32] |= 1u << (code % 32);
     P->monitor = mon;
     MakeDesc(D_Cset, reinterpret_cast<union block *>(&mask), &P->eventmask);
     P->rt.alcstr = alcstr_1;

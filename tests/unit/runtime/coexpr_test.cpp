@@ -12,17 +12,20 @@
 #include "runtime/trace.h"
 #include "store_support.h"
 
-class CoexprTest : public StoreTest {
-protected:
+class CoexprTest : public StoreTest
+{
+  protected:
     static constexpr word BlockBytes = 256 * 1024;
     word saved_stksize = 0;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         StoreTest::SetUp();
         saved_stksize = stksize;
         stksize = BlockBytes;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         stksize = saved_stksize;
         StoreTest::TearDown();
     }
@@ -30,16 +33,20 @@ protected:
     /* A plain block over a refresh block for a procedure with two
        arguments (11, 12) and three locals (21, 22, 23), as create would
        make it, with a frame marker whose links all point somewhere. */
-    b_coexpr *made_block() {
+    b_coexpr *made_block()
+    {
         b_coexpr *c = alccoexp(0, 0);
         EXPECT_NE(c, nullptr);
         b_refresh *rb = alcrefresh(reinterpret_cast<char *>(0x1000), 3, 3);
         EXPECT_NE(rb, nullptr);
         MakeDesc(D_Refresh, reinterpret_cast<union block *>(rb), &c->freshblk);
         MakeInt(99, &rb->elems[0]);
-        for (int i = 1; i <= 2; i++) MakeInt(10 + i, &rb->elems[i]);
-        for (int j = 0; j < 3; j++) MakeInt(21 + j, &rb->elems[3 + j]);
-        for (int w = 0; w < ProcFrameWords; w++) rb->pfmkr[w] = 0x5000 + 8 * w;
+        for (int i = 1; i <= 2; i++)
+            MakeInt(10 + i, &rb->elems[i]);
+        for (int j = 0; j < 3; j++)
+            MakeInt(21 + j, &rb->elems[3 + j]);
+        for (int w = 0; w < ProcFrameWords; w++)
+            rb->pfmkr[w] = 0x5000 + 8 * w;
         rb->pfmkr[0] = 2;
         return c;
     }
@@ -48,7 +55,8 @@ protected:
 /* Interpreter stack from the header to the limit at half the room, native
    stack from the last word down, both boundaries 128-aligned, and one
    protected page just above the limit. */
-TEST_F(CoexprTest, StacksAndGuardPageAreLaidOutInTheBlock) {
+TEST_F(CoexprTest, StacksAndGuardPageAreLaidOutInTheBlock)
+{
     b_coexpr *c = made_block();
     init_coexp_stack(c);
     char *blk = reinterpret_cast<char *>(c);
@@ -82,7 +90,8 @@ TEST_F(CoexprTest, StacksAndGuardPageAreLaidOutInTheBlock) {
 
 /* The procedure and its arguments, a copy of the frame with every link
    into the creator's stack cleared, the locals, two &null descriptors. */
-TEST_F(CoexprTest, InitialStackHoldsTheCopiesAndAFrameWithoutCaller) {
+TEST_F(CoexprTest, InitialStackHoldsTheCopiesAndAFrameWithoutCaller)
+{
     b_coexpr *c = made_block();
     init_coexp_stack(c);
     dptr d = reinterpret_cast<dptr>(c->es_stackbase);
@@ -98,7 +107,8 @@ TEST_F(CoexprTest, InitialStackHoldsTheCopiesAndAFrameWithoutCaller) {
     EXPECT_EQ(pf->argp, nullptr);
     EXPECT_EQ(pf->scan_env, nullptr);
     EXPECT_EQ(pf->pattern_cache, nullptr);
-    for (int j = 0; j < 3; j++) EXPECT_EQ(IntVal(pf->locals[j]), 21 + j);
+    for (int j = 0; j < 3; j++)
+        EXPECT_EQ(IntVal(pf->locals[j]), 21 + j);
     EXPECT_TRUE(is_null(pf->locals[3]));
     EXPECT_TRUE(is_null(pf->locals[4]));
     EXPECT_EQ(c->sp, reinterpret_cast<word *>(&pf->locals[5]) - 1);
@@ -112,7 +122,8 @@ TEST_F(CoexprTest, InitialStackHoldsTheCopiesAndAFrameWithoutCaller) {
 
 /* ^C: a new block over the same refresh block, its stack built afresh
    whatever C has done since; a block without one (a &main) is error 215. */
-TEST_F(CoexprTest, RefreshStartsAfreshFromTheSharedRefreshBlock) {
+TEST_F(CoexprTest, RefreshStartsAfreshFromTheSharedRefreshBlock)
+{
     b_coexpr *c = made_block();
     init_coexp_stack(c);
     MakeInt(-5, &c->pfp->locals[0]);
@@ -133,7 +144,7 @@ TEST_F(CoexprTest, RefreshStartsAfreshFromTheSharedRefreshBlock) {
 
     b_coexpr *m = alccoexp(0, 0);
     proc_frame running{};
-    ce->pfp = &running;            /* errors convert only inside a procedure */
+    ce->pfp = &running; /* errors convert only inside a procedure */
     MakeInt(-1, &P->k_error);
     descrip md;
     MakeDesc(D_Coexpr, reinterpret_cast<union block *>(m), &md);
@@ -150,7 +161,8 @@ TEST_F(CoexprTest, RefreshStartsAfreshFromTheSharedRefreshBlock) {
  * takes a second chunk, which the pop after its last entry's removal
  * frees; the top looks into the older chunk while the newest is empty.
  */
-TEST_F(CoexprTest, ActivatorStackSharesEntriesAndChainsChunks) {
+TEST_F(CoexprTest, ActivatorStackSharesEntriesAndChainsChunks)
+{
     b_coexpr *c = alccoexp(0, 0);
     std::vector<b_coexpr> acts(ActStkBlkEnts + 1);
     for (auto &a : acts) {
@@ -163,7 +175,8 @@ TEST_F(CoexprTest, ActivatorStackSharesEntriesAndChainsChunks) {
     ASSERT_NE(c->es_actstk, nullptr);
     EXPECT_EQ(c->es_actstk->nactivators, 1);
     EXPECT_EQ(c->es_actstk->arec[0].count, 2);
-    for (int i = 1; i <= ActStkBlkEnts; i++) push_activator(c, &acts[i]);
+    for (int i = 1; i <= ActStkBlkEnts; i++)
+        push_activator(c, &acts[i]);
     activator_chunk *second = c->es_actstk;
     ASSERT_NE(second->older, nullptr);
     EXPECT_EQ(second->nactivators, 1);
@@ -176,7 +189,8 @@ TEST_F(CoexprTest, ActivatorStackSharesEntriesAndChainsChunks) {
     EXPECT_EQ(popact(c), &acts[ActStkBlkEnts - 1]);
     EXPECT_NE(c->es_actstk, second);
     EXPECT_EQ(c->es_actstk->older, nullptr);
-    for (int i = ActStkBlkEnts - 2; i >= 1; i--) EXPECT_EQ(popact(c), &acts[i]);
+    for (int i = ActStkBlkEnts - 2; i >= 1; i--)
+        EXPECT_EQ(popact(c), &acts[i]);
     EXPECT_EQ(popact(c), &acts[0]);
     EXPECT_EQ(popact(c), &acts[0]);
     EXPECT_EQ(c->es_actstk->nactivators, 0);

@@ -27,10 +27,12 @@
 #include "runtime/value.h"
 
 static b_proc record_constructor = {T_Proc, 72, {nullptr}, 2, -2, -1, 1, {0, {0}}, {{0, {0}}}};
-static b_proc some_procedure = {T_Proc, 72, {nullptr}, 1, 0, 0, 0, {4, {.sptr = const_cast<char *>("proc")}}, {{0, {0}}}};
+static b_proc some_procedure = {T_Proc,    72, {nullptr}, 1, 0, 0, 0, {4, {.sptr = const_cast<char *>("proc")}},
+                                {{0, {0}}}};
 
-class GcTest : public ::testing::Test {
-protected:
+class GcTest : public ::testing::Test
+{
+  protected:
     static constexpr word RegionSize = 1 << 16;
     static constexpr word StackWords = 4096;
     static constexpr int NGlobals = 64;
@@ -38,7 +40,8 @@ protected:
     b_coexpr *ce = nullptr;
     std::vector<descrip> globals;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         memcpy(&saved_p, &rootpstate, sizeof rootpstate);
         memcpy(&saved_t, &roottstate, sizeof roottstate);
         saved_curp = curpstate;
@@ -83,9 +86,12 @@ protected:
         rootpstate.eglobals = globals.data() + NGlobals;
     }
 
-    void TearDown() override {
-        for (region *r : all_regions(roottstate.stringregion)) free_region(r);
-        for (region *r : all_regions(roottstate.blockregion)) free_region(r);
+    void TearDown() override
+    {
+        for (region *r : all_regions(roottstate.stringregion))
+            free_region(r);
+        for (region *r : all_regions(roottstate.blockregion))
+            free_region(r);
         while (coexp_list) {
             b_coexpr *next = coexp_list->nextstk;
             for (activator_chunk *ap = coexp_list->es_actstk; ap;) {
@@ -109,13 +115,17 @@ protected:
         qualfail = 0;
     }
 
-    static std::vector<region *> all_regions(region *r) {
+    static std::vector<region *> all_regions(region *r)
+    {
         std::vector<region *> v;
-        while (r && r->prev) r = r->prev;
-        for (; r; r = r->next) v.push_back(r);
+        while (r && r->prev)
+            r = r->prev;
+        for (; r; r = r->next)
+            v.push_back(r);
         return v;
     }
-    static void free_region(region *r) {
+    static void free_region(region *r)
+    {
         free_region_memory(r->base);
         free(r);
     }
@@ -125,7 +135,8 @@ protected:
     descrip &g(int i) { return globals[size_t(i)]; }
 
     /* A new string in the string region. */
-    static descrip str(const std::string &s) {
+    static descrip str(const std::string &s)
+    {
         descrip d;
         char *p = alcstr(s.data(), word(s.size()));
         MakeStr(p, word(s.size()), &d);
@@ -134,7 +145,8 @@ protected:
     static std::string text(const descrip &d) { return std::string(StrLoc(d), size_t(StrLen(d))); }
 
     /* A list of n &null slots; fill it through slot(). */
-    static descrip list(word n) {
+    static descrip list(word n)
+    {
         descrip d;
         MakeDesc(D_List, reinterpret_cast<union block *>(alclist(n, n)), &d);
         return d;
@@ -142,21 +154,25 @@ protected:
     static descrip &slot(const descrip &l, word i) { return BlkLoc(l)->list.listhead->lelem.lslots[i]; }
 
     /* Dead strings and blocks, so that what follows them has to move. */
-    static void junk() {
+    static void junk()
+    {
         str("dead string that the compaction reclaims");
         alclist(3, 3);
         alccset();
     }
 
-    void push(const descrip &d) {
+    void push(const descrip &d)
+    {
         *reinterpret_cast<dptr>(ce->sp + 1) = d;
         ce->sp += 2;
     }
 
-    static bool titles_plain(region *r) {
+    static bool titles_plain(region *r)
+    {
         for (char *p = r->base; p < r->free;) {
             word t = *reinterpret_cast<word *>(p);
-            if (t < 0 || t > MaxType) return false;
+            if (t < 0 || t > MaxType)
+                return false;
             p += bsizes[t] ? bsizes[t] : reinterpret_cast<word *>(p)[1];
         }
         return true;
@@ -164,7 +180,7 @@ protected:
 
     static int collect() { return garbage_collect(0); }
 
-private:
+  private:
     progstate saved_p;
     threadstate saved_t;
     progstate *saved_curp = nullptr;
@@ -176,23 +192,24 @@ private:
 
 /* Strings: dead ones go, live ones slide down; descriptors that share a
    string, substrings and strings that touch keep sharing and touching. */
-TEST_F(GcTest, StringsSlideDownAndStaySharedAndTouching) {
+TEST_F(GcTest, StringsSlideDownAndStaySharedAndTouching)
+{
     junk();
     g(0) = str("hello, world");
     junk();
     g(1) = g(0);
     g(2) = g(0);
     g(2).vword.sptr += 7;
-    g(2).dword = 5;                          /* "world" */
-    MakeStr(StrLoc(g(0)) + 12, 0, &g(3));    /* empty, just past the end */
+    g(2).dword = 5;                       /* "world" */
+    MakeStr(StrLoc(g(0)) + 12, 0, &g(3)); /* empty, just past the end */
     Tended<1> t;
-    MakeStr(StrLoc(g(0)) + 3, 4, &t[0]);     /* "lo, " */
+    MakeStr(StrLoc(g(0)) + 3, 4, &t[0]); /* "lo, " */
     g(4) = str("ab");
     g(5) = str("cd");
     g(6) = list(1);
     slot(g(6), 0) = g(4);
     slot(g(6), 0).vword.sptr += 1;
-    slot(g(6), 0).dword = 1;                 /* "b", held inside a block that moves too */
+    slot(g(6), 0).dword = 1; /* "b", held inside a block that moves too */
     junk();
 
     ASSERT_EQ(collect(), 1);
@@ -214,17 +231,19 @@ TEST_F(GcTest, StringsSlideDownAndStaySharedAndTouching) {
 /* A block referenced from several places (a global, a tended slot, a list
    slot, a variable into its element block) moves once and every reference
    follows it; its element ring stays a ring. */
-TEST_F(GcTest, BlockReferencedFromSeveralPlacesMovesOnce) {
+TEST_F(GcTest, BlockReferencedFromSeveralPlacesMovesOnce)
+{
     junk();
     g(0) = list(3);
-    for (word i = 0; i < 3; i++) MakeInt(10 * (i + 1), &slot(g(0), i));
+    for (word i = 0; i < 3; i++)
+        MakeInt(10 * (i + 1), &slot(g(0), i));
     g(1) = g(0);
     Tended<2> t;
     t[0] = g(0);
     g(2) = list(2);
     slot(g(2), 0) = g(0);
     union block *elem = BlkLoc(g(0))->list.listhead;
-    slot(g(2), 1).dword = D_Var + (offsetof(b_lelem, lslots) / 8 + 2);   /* slot 1 of g(0) */
+    slot(g(2), 1).dword = D_Var + (offsetof(b_lelem, lslots) / 8 + 2); /* slot 1 of g(0) */
     slot(g(2), 1).vword.bptr = elem;
     union block *before = BlkLoc(g(0));
 
@@ -249,13 +268,15 @@ TEST_F(GcTest, BlockReferencedFromSeveralPlacesMovesOnce) {
 /* One structure of every type the collector traces, with dead blocks
    between them, through two collections: every pointer and descriptor the
    tracing rules name is followed and updated. */
-TEST_F(GcTest, EveryTracedTypeKeepsItsReferences) {
+TEST_F(GcTest, EveryTracedTypeKeepsItsReferences)
+{
     junk();
     g(0) = str("file name");
     MakeDesc(D_File, reinterpret_cast<union block *>(alcfile(nullptr, 0, &g(0))), &g(1));
     junk();
     /* A record whose field holds a list. */
-    MakeDesc(D_Record, reinterpret_cast<union block *>(alcrecd(2, reinterpret_cast<union block *>(&record_constructor))), &g(2));
+    MakeDesc(D_Record,
+             reinterpret_cast<union block *>(alcrecd(2, reinterpret_cast<union block *>(&record_constructor))), &g(2));
     BlkLoc(g(2))->record.fields[0] = list(1);
     MakeInt(7, &slot(BlkLoc(g(2))->record.fields[0], 0));
     BlkLoc(g(2))->record.fields[1] = str("field");
@@ -276,7 +297,8 @@ TEST_F(GcTest, EveryTracedTypeKeepsItsReferences) {
         b->digits[0] = 1;
         b->digits[1] = 2;
         b->digits[2] = 3;
-        MakeDesc(D_Lrgint, reinterpret_cast<union block *>(b), &BlkLoc(g(3))->table.hdir[0]->slots.hslots[2]->telem.tval);
+        MakeDesc(D_Lrgint, reinterpret_cast<union block *>(b),
+                 &BlkLoc(g(3))->table.hdir[0]->slots.hslots[2]->telem.tval);
     }
     g(0) = str("tvkey");
     MakeDesc(D_Tvtbl, reinterpret_cast<union block *>(alctabletv(&g(3), &g(0), 99)), &g(4));
@@ -368,12 +390,13 @@ TEST_F(GcTest, EveryTracedTypeKeepsItsReferences) {
  * references moves and the reference follows; a block of the older region
  * reachable only through the current region is kept.
  */
-TEST_F(GcTest, BlocksInOlderRegionsStayPutAndLoseTheirMarks) {
+TEST_F(GcTest, BlocksInOlderRegionsStayPutAndLoseTheirMarks)
+{
     region *older = breg();
-    g(0) = list(2);                              /* in the older region */
-    descrip in_old = list(1);                    /* older, reached only from the newer */
+    g(0) = list(2);           /* in the older region */
+    descrip in_old = list(1); /* older, reached only from the newer */
     MakeInt(5, &slot(in_old, 0));
-    alclist(4, 4);                               /* dead, older region */
+    alclist(4, 4); /* dead, older region */
 
     region *newer = new_region(0, RegionSize);
     newer->prev = older;
@@ -384,7 +407,7 @@ TEST_F(GcTest, BlocksInOlderRegionsStayPutAndLoseTheirMarks) {
     roottstate.blockregion = rootpstate.blockregion = newer;
 
     junk();
-    slot(g(0), 0) = list(1);                     /* in the newer region */
+    slot(g(0), 0) = list(1); /* in the newer region */
     slot(slot(g(0), 0), 0) = in_old;
     union block *old_list = BlkLoc(g(0)), *new_list = BlkLoc(slot(g(0), 0));
 
@@ -405,7 +428,8 @@ TEST_F(GcTest, BlocksInOlderRegionsStayPutAndLoseTheirMarks) {
  * its suspension and the value it produced.  Every descriptor is updated,
  * every frame word is left alone.
  */
-TEST_F(GcTest, StackWalkFollowsProcedureExpressionAndGeneratorFrames) {
+TEST_F(GcTest, StackWalkFollowsProcedureExpressionAndGeneratorFrames)
+{
     junk();
     g(0) = str("argument");
     g(1) = list(1);
@@ -426,7 +450,7 @@ TEST_F(GcTest, StackWalkFollowsProcedureExpressionAndGeneratorFrames) {
     proc_frame *pf = reinterpret_cast<proc_frame *>(ce->sp + 1);
     *pf = proc_frame{1, nullptr, e0, nullptr, nullptr, nullptr, 0, nullptr, BlkLoc(g(4)), {}};
     ce->sp += ProcFrameWords;
-    push(g(1));                                  /* local 0 */
+    push(g(1)); /* local 0 */
     expr_frame *e1 = reinterpret_cast<expr_frame *>(ce->sp + 1);
     *e1 = expr_frame{nullptr, nullptr, nullptr, 1};
     ce->sp += 4;
@@ -434,13 +458,14 @@ TEST_F(GcTest, StackWalkFollowsProcedureExpressionAndGeneratorFrames) {
     gen_frame *gf = reinterpret_cast<gen_frame *>(ce->sp + 1);
     *gf = gen_frame{G_Proc, e1, nullptr, nullptr, pf, argp};
     ce->sp += ProcGenFrameWords;
-    push(g(3));                                  /* the value produced */
+    push(g(3)); /* the value produced */
     ce->pfp = nullptr;
     ce->efp = e0;
     ce->gfp = gf;
     ASSERT_EQ(ce->sp, base + 32);
     std::vector<word> frames_before(base, base + 33);
-    for (int i = 0; i < 5; i++) g(i) = nulldesc;
+    for (int i = 0; i < 5; i++)
+        g(i) = nulldesc;
 
     ASSERT_EQ(collect(), 1);
     dptr args = argp;
@@ -462,7 +487,8 @@ TEST_F(GcTest, StackWalkFollowsProcedureExpressionAndGeneratorFrames) {
 
 /* Co-expressions: an unreachable one is freed, one reachable only as the
    activator of a reachable one survives, and the survivors are unmarked. */
-TEST_F(GcTest, UnreachableCoexpressionsAreFreedActivatorsKept) {
+TEST_F(GcTest, UnreachableCoexpressionsAreFreedActivatorsKept)
+{
     b_coexpr *c = alccoexp(0, 0);
     b_coexpr *activator = alccoexp(0, 0);
     b_coexpr *lost = alccoexp(0, 0);
@@ -474,7 +500,8 @@ TEST_F(GcTest, UnreachableCoexpressionsAreFreedActivatorsKept) {
 
     ASSERT_EQ(collect(), 1);
     std::vector<b_coexpr *> left;
-    for (b_coexpr *p = coexp_list; p; p = p->nextstk) left.push_back(p);
+    for (b_coexpr *p = coexp_list; p; p = p->nextstk)
+        left.push_back(p);
     EXPECT_EQ(left.size(), 2u);
     EXPECT_NE(std::find(left.begin(), left.end(), c), left.end());
     EXPECT_NE(std::find(left.begin(), left.end(), activator), left.end());
@@ -485,7 +512,8 @@ TEST_F(GcTest, UnreachableCoexpressionsAreFreedActivatorsKept) {
 }
 
 /* The threshold after a sweep, from the live count and the memory figure. */
-TEST(GcThreshold, FromLiveCountAndMemory) {
+TEST(GcThreshold, FromLiveCountAndMemory)
+{
     const uword GB = uword(1) << 30;
     struct Case {
         word live;
@@ -495,12 +523,12 @@ TEST(GcThreshold, FromLiveCountAndMemory) {
     } cases[] = {
         {0, 4 * GB, 16000, 250},
         {125, 4 * GB, 16000, 250},
-        {200, 4 * GB, 16000, 400},        /* the memory bound, 67108, is larger */
-        {200, 16000 * 4 * 300, 16000, 300},  /* the memory bound is smaller */
-        {200, 16000 * 4 * 10, 16000, 250},   /* never below 250 */
-        {200, 0, 16000, 400},             /* memory unknown */
-        {800, 0, 16000, 1000},            /* ... at most 1000 */
-        {800, 4 * GB, 0, 1000},           /* no size known */
+        {200, 4 * GB, 16000, 400},          /* the memory bound, 67108, is larger */
+        {200, 16000 * 4 * 300, 16000, 300}, /* the memory bound is smaller */
+        {200, 16000 * 4 * 10, 16000, 250},  /* never below 250 */
+        {200, 0, 16000, 400},               /* memory unknown */
+        {800, 0, 16000, 1000},              /* ... at most 1000 */
+        {800, 4 * GB, 0, 1000},             /* no size known */
     };
     for (const Case &c : cases)
         EXPECT_EQ(coexp_threshold_after(c.live, c.avail, c.size), c.expect)
@@ -510,13 +538,15 @@ TEST(GcThreshold, FromLiveCountAndMemory) {
 /* The memory figure cached by the co-expression allocations since the last
    collection bounds the threshold: it is read before the collection clears
    it. */
-TEST_F(GcTest, ThresholdUsesTheCachedMemoryFigure) {
+TEST_F(GcTest, ThresholdUsesTheCachedMemoryFigure)
+{
     word saved_stksize = stksize;
     stksize = 16000;
     std::vector<descrip> keep(200);
     rootpstate.statics = keep.data();
     rootpstate.estatics = keep.data() + keep.size();
-    for (descrip &d : keep) MakeDesc(D_Coexpr, reinterpret_cast<union block *>(alccoexp(0, 0)), &d);
+    for (descrip &d : keep)
+        MakeDesc(D_Coexpr, reinterpret_cast<union block *>(alccoexp(0, 0)), &d);
     coexp_memcache = uword(16000) * 4 * 300;
     ASSERT_EQ(collect(), 1);
     EXPECT_EQ(coexp_threshold, 300);
@@ -531,7 +561,8 @@ TEST_F(GcTest, ThresholdUsesTheCachedMemoryFigure) {
  * and a loaded program whose state names it) is visited once: each of its
  * string cells is on the qualifier list once, and every cell is updated.
  */
-TEST_F(GcTest, ThreadStateReachedTwiceIsVisitedOnce) {
+TEST_F(GcTest, ThreadStateReachedTwiceIsVisitedOnce)
+{
     progstate *loaded = static_cast<progstate *>(calloc(1, sizeof(progstate)));
     threadstate *ts2 = static_cast<threadstate *>(calloc(1, sizeof(threadstate)));
     init_program_state(loaded);
@@ -574,7 +605,8 @@ TEST_F(GcTest, ThreadStateReachedTwiceIsVisitedOnce) {
    "s" + std::to_string(i), in which g++ 12 inlines the string insert far
    enough to see a memcpy it cannot bound and warns (-Wrestrict) about an
    overlap that cannot happen. */
-static std::string numbered(word i) {
+static std::string numbered(word i)
+{
     char buf[24];
     snprintf(buf, sizeof buf, "s%ld", static_cast<long>(i));
     return buf;
@@ -583,13 +615,15 @@ static std::string numbered(word i) {
 /* Depth and breadth: a list nested 20000 deep is marked through the
    pending array, not the native stack; 5000 strings outgrow the first
    qualifier list. */
-TEST_F(GcTest, DeepAndWideStructuresSurvive) {
+TEST_F(GcTest, DeepAndWideStructuresSurvive)
+{
     g(0) = list(1);
     g(1) = g(0);
     for (int i = 0; i < 20000; i++) {
         slot(g(1), 0) = list(1);
         g(1) = slot(g(1), 0);
-        if (i % 100 == 0) junk();
+        if (i % 100 == 0)
+            junk();
     }
     MakeInt(99, &slot(g(1), 0));
     g(2) = list(5000);
@@ -609,13 +643,15 @@ TEST_F(GcTest, DeepAndWideStructuresSurvive) {
     }
     EXPECT_EQ(depth, 20001);
     EXPECT_EQ(IntVal(d), 99);
-    for (word i : {0, 1, 4999}) EXPECT_EQ(text(slot(g(2), i)), numbered(i));
+    for (word i : {0, 1, 4999})
+        EXPECT_EQ(text(slot(g(2), i)), numbered(i));
     EXPECT_TRUE(titles_plain(breg()));
 }
 
 /* Before the interpreter has a stack nothing is marked or moved, but the
    request is counted. */
-TEST_F(GcTest, NothingHappensBeforeTheStackExists) {
+TEST_F(GcTest, NothingHappensBeforeTheStackExists)
+{
     ce->sp = nullptr;
     junk();
     char *sfree = sreg()->free, *bfree = breg()->free;
@@ -631,7 +667,8 @@ TEST_F(GcTest, NothingHappensBeforeTheStackExists) {
  * live values to fresh memory, so an address taken before an allocation
  * never equals the one after.
  */
-TEST_F(GcTest, TortureModeCollectsAtEveryAllocationAndMovesEverything) {
+TEST_F(GcTest, TortureModeCollectsAtEveryAllocationAndMovesEverything)
+{
     g(0) = list(1);
     g(1) = str("kept");
     slot(g(0), 0) = g(1);
@@ -649,7 +686,8 @@ TEST_F(GcTest, TortureModeCollectsAtEveryAllocationAndMovesEverything) {
     }
     gc_torture_every = 3;
     word before = rootpstate.colltot;
-    for (int i = 0; i < 9; i++) alccset();
+    for (int i = 0; i < 9; i++)
+        alccset();
     EXPECT_EQ(rootpstate.colltot, before + 3);
     gc_torture_every = 0;
 }
@@ -659,7 +697,8 @@ TEST_F(GcTest, TortureModeCollectsAtEveryAllocationAndMovesEverything) {
  * strings, lists and large-integer products, a thousand times the live
  * data, with the collections that reserve asks for as the regions fill.
  */
-TEST_F(GcTest, AllocatingAThousandTimesTheLiveDataStaysBounded) {
+TEST_F(GcTest, AllocatingAThousandTimesTheLiveDataStaysBounded)
+{
     Tended<3> t;
     MakeInt(1, &t[0]);
     word allocated_before = roottstate.stringtotal + roottstate.blocktotal;
@@ -677,8 +716,10 @@ TEST_F(GcTest, AllocatingAThousandTimesTheLiveDataStaysBounded) {
     }
     word allocated = roottstate.stringtotal + roottstate.blocktotal - allocated_before;
     word held = 0;
-    for (region *r : all_regions(sreg())) held += r->size;
-    for (region *r : all_regions(breg())) held += r->size;
+    for (region *r : all_regions(sreg()))
+        held += r->size;
+    for (region *r : all_regions(breg()))
+        held += r->size;
     EXPECT_GT(allocated, 1000 * 400) << "a thousand times the live data went through the regions";
     EXPECT_LE(held, 4 * RegionSize) << "while the regions hardly grew";
     EXPECT_GT(rootpstate.colltot, 0);
@@ -694,14 +735,16 @@ TEST_F(GcTest, AllocatingAThousandTimesTheLiveDataStaysBounded) {
  * collection between them; and with the limit off the region collects only
  * when full.
  */
-TEST_F(GcTest, AllocationLimitCollectsEarlyAndGivesPagesBack) {
+TEST_F(GcTest, AllocationLimitCollectsEarlyAndGivesPagesBack)
+{
     word saved_floor = gc_threshold_floor;
     gc_threshold_floor = 8192;
     region *r = sreg();
     g(0) = str(std::string(1000, 'k'));
     region_set_limit(r, r->free - r->base);
     word before = rootpstate.collstr;
-    for (int i = 0; i < 2000; i++) str(std::string(100, 'd'));
+    for (int i = 0; i < 2000; i++)
+        str(std::string(100, 'd'));
     EXPECT_EQ(all_regions(sreg()).size(), 1u);
     EXPECT_GE(rootpstate.collstr - before, 20) << "200000 bytes through a limit of 8192";
     EXPECT_EQ(text(g(0)), std::string(1000, 'k'));
@@ -723,7 +766,8 @@ TEST_F(GcTest, AllocationLimitCollectsEarlyAndGivesPagesBack) {
     ASSERT_GT(hi, lo);
     std::vector<unsigned char> resident((hi - lo) / page);
     ASSERT_EQ(mincore(reinterpret_cast<void *>(lo), hi - lo, resident.data()), 0);
-    for (size_t i = 0; i < resident.size(); i++) EXPECT_EQ(resident[i] & 1, 0) << "page " << i;
+    for (size_t i = 0; i < resident.size(); i++)
+        EXPECT_EQ(resident[i] & 1, 0) << "page " << i;
 
     /* Live data beyond half the floor: twice it may be allocated. */
     g(1) = str(std::string(20000, 'l'));
@@ -747,7 +791,8 @@ TEST_F(GcTest, AllocationLimitCollectsEarlyAndGivesPagesBack) {
     gc_threshold_floor = 0;
     region_set_limit(r, 0);
     before = rootpstate.collstr;
-    for (int i = 0; i < 2000; i++) str(std::string(100, 'd'));
+    for (int i = 0; i < 2000; i++)
+        str(std::string(100, 'd'));
     EXPECT_LE(rootpstate.collstr - before, 4);
     EXPECT_EQ(text(g(0)), std::string(1000, 'k'));
     gc_threshold_floor = saved_floor;
@@ -761,7 +806,8 @@ TEST_F(GcTest, AllocationLimitCollectsEarlyAndGivesPagesBack) {
  * reached; garbage among the new blocks goes.  The next full collection
  * reclaims the dead kept block too.
  */
-TEST_F(GcTest, PartialCollectionKeepsTheSettledBlocks) {
+TEST_F(GcTest, PartialCollectionKeepsTheSettledBlocks)
+{
     g(0) = list(1);
     g(1) = list(1);
     garbage_collect(Blocks);

@@ -13,15 +13,18 @@
 
 namespace fs = std::filesystem;
 
-class MemSize : public ::testing::Test {
-protected:
+class MemSize : public ::testing::Test
+{
+  protected:
     fs::path root;
-    void SetUp() override {
+    void SetUp() override
+    {
         char tmpl[] = "/tmp/vqmemXXXXXX";
         root = mkdtemp(tmpl);
     }
     void TearDown() override { fs::remove_all(root); }
-    void files(const std::map<std::string, std::string> &contents) {
+    void files(const std::map<std::string, std::string> &contents)
+    {
         for (auto &[path, text] : contents) {
             fs::path p = root / path;
             fs::create_directories(p.parent_path());
@@ -33,23 +36,25 @@ protected:
 };
 
 constexpr uword KB = 1024;
-static const char *meminfo =
-    "MemTotal:        8000000 kB\nMemFree:         1000000 kB\nMemAvailable:    6000000 kB\n"
-    "Buffers:           10000 kB\nCached:           200000 kB\n";
+static const char *meminfo = "MemTotal:        8000000 kB\nMemFree:         1000000 kB\nMemAvailable:    6000000 kB\n"
+                             "Buffers:           10000 kB\nCached:           200000 kB\n";
 
-TEST_F(MemSize, MeminfoAlone) {
+TEST_F(MemSize, MeminfoAlone)
+{
     files({{"proc/meminfo", meminfo}});
     EXPECT_EQ(total(), 8000000 * KB);
     EXPECT_EQ(avail(), 6000000 * KB);
 }
 
 /* Kernels without MemAvailable: free memory and the page cache. */
-TEST_F(MemSize, OldKernelsEstimateFromFreeAndCache) {
+TEST_F(MemSize, OldKernelsEstimateFromFreeAndCache)
+{
     files({{"proc/meminfo", "MemTotal: 8000000 kB\nMemFree: 1000000 kB\nBuffers: 10000 kB\nCached: 200000 kB\n"}});
     EXPECT_EQ(avail(), 1210000 * KB);
 }
 
-TEST_F(MemSize, UnreadableMeansUnknown) {
+TEST_F(MemSize, UnreadableMeansUnknown)
+{
     EXPECT_EQ(avail(), 0u);
     files({{"proc/meminfo", "MemFree: 10 kB\n"}});
     EXPECT_EQ(total(), 0u);
@@ -57,7 +62,8 @@ TEST_F(MemSize, UnreadableMeansUnknown) {
 
 /* Version 2: the limit bounds the total, the headroom the available
    memory; "max" is no limit; a limit above the process's cgroup counts. */
-TEST_F(MemSize, CgroupVersion2) {
+TEST_F(MemSize, CgroupVersion2)
+{
     files({{"proc/meminfo", meminfo},
            {"proc/self/cgroup", "0::/app/worker\n"},
            {"sys/fs/cgroup/cgroup.controllers", "memory\n"},
@@ -80,7 +86,8 @@ TEST_F(MemSize, CgroupVersion2) {
 
 /* A container sees its own cgroup at the mount's root, under a path that
    does not exist there. */
-TEST_F(MemSize, CgroupPathHiddenByTheContainer) {
+TEST_F(MemSize, CgroupPathHiddenByTheContainer)
+{
     files({{"proc/meminfo", meminfo},
            {"proc/self/cgroup", "0::/system.slice/docker-abc.scope\n"},
            {"sys/fs/cgroup/cgroup.controllers", "memory\n"},
@@ -92,7 +99,8 @@ TEST_F(MemSize, CgroupPathHiddenByTheContainer) {
 
 /* Version 1 (and hybrid systems): the memory controller's own tree; its
    "unlimited" value is no limit. */
-TEST_F(MemSize, CgroupVersion1) {
+TEST_F(MemSize, CgroupVersion1)
+{
     files({{"proc/meminfo", meminfo},
            {"proc/self/cgroup", "5:cpu,cpuacct:/\n4:memory:/jobs/42\n0::/\n"},
            {"sys/fs/cgroup/memory/jobs/42/memory.limit_in_bytes", "9223372036854771712\n"},
@@ -104,7 +112,8 @@ TEST_F(MemSize, CgroupVersion1) {
 }
 
 /* A limit above the machine's memory changes nothing. */
-TEST_F(MemSize, LimitAboveTheMachine) {
+TEST_F(MemSize, LimitAboveTheMachine)
+{
     files({{"proc/meminfo", meminfo},
            {"proc/self/cgroup", "0::/\n"},
            {"sys/fs/cgroup/cgroup.controllers", "memory\n"},
@@ -114,7 +123,8 @@ TEST_F(MemSize, LimitAboveTheMachine) {
     EXPECT_EQ(avail(), 6000000 * KB);
 }
 
-TEST(MemSizeHere, ThisMachine) {
+TEST(MemSizeHere, ThisMachine)
+{
     uword t = total_physical_memory(), a = physical_memory(1);
     EXPECT_GT(a, 0u);
     EXPECT_LE(a, t);

@@ -15,7 +15,8 @@ using ProgramState = StoreTest;
 
 /* A loaded program's record is partly filled before it is initialised;
    initialisation must not undo that. */
-TEST_F(ProgramState, InitialisationKeepsWhatLoadingSet) {
+TEST_F(ProgramState, InitialisationKeepsWhatLoadingSet)
+{
     progstate *p = static_cast<progstate *>(calloc(1, sizeof(progstate)));
     memset(p, 0x5A, sizeof *p);
     p->icodesize = 12345;
@@ -35,8 +36,10 @@ TEST_F(ProgramState, InitialisationKeepsWhatLoadingSet) {
     EXPECT_TRUE(is_null(p->eventmask) && is_null(p->valuemask) && is_null(p->eventmon));
     EXPECT_TRUE(is_null(p->eventcode) && is_null(p->eventval) && is_null(p->eventsource));
     EXPECT_TRUE(is_null(p->k_window) && is_null(p->k_pick) && is_null(p->lastEventWin));
-    for (const descrip &d : p->sighandlers) EXPECT_TRUE(is_null(d));
-    for (int32_t v : p->sigstate_a) EXPECT_EQ(v, 0);
+    for (const descrip &d : p->sighandlers)
+        EXPECT_TRUE(is_null(d));
+    for (int32_t v : p->sigstate_a)
+        EXPECT_EQ(v, 0);
     for (const descrip *d : {&p->eventcount, &p->k_error, &p->k_x, &p->k_y, &p->k_row, &p->k_col, &p->k_interval}) {
         EXPECT_EQ(d->dword, D_Integer);
         EXPECT_EQ(d->vword.integr, 0);
@@ -51,13 +54,14 @@ TEST_F(ProgramState, InitialisationKeepsWhatLoadingSet) {
     EXPECT_EQ(p->rt.cnv_str, cnv_str_0);
     EXPECT_EQ(p->rt.unused34, nullptr);
     void *const *slots = reinterpret_cast<void *const *>(&p->rt);
-    for (int slot : {6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 24, 25, 26, 27, 28, 29, 30, 31,
-                     32, 33, 35, 36})
+    for (int slot :
+         {6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36})
         EXPECT_NE(slots[slot - 1], nullptr) << "slot " << slot;
     free(p);
 }
 
-TEST_F(ProgramState, ThreadStateInitialValues) {
+TEST_F(ProgramState, ThreadStateInitialValues)
+{
     threadstate *t = static_cast<threadstate *>(malloc(sizeof(threadstate)));
     memset(t, 0x5A, sizeof *t);
     b_coexpr *keep = reinterpret_cast<b_coexpr *>(0x2000);
@@ -78,19 +82,26 @@ TEST_F(ProgramState, ThreadStateInitialValues) {
     EXPECT_EQ(t->stringregion, nullptr);
     EXPECT_EQ(t->blockregion, nullptr);
     EXPECT_EQ(t->stringtotal | t->blocktotal, 0);
-    for (int i = 0; i < NSerialBatches; i++) EXPECT_EQ(t->ser_counter[i], nullptr);
+    for (int i = 0; i < NSerialBatches; i++)
+        EXPECT_EQ(t->ser_counter[i], nullptr);
     EXPECT_TRUE(pthread_equal(t->tid, pthread_self()));
     free(t);
 }
 
 /* The standard files: their blocks, names and status; their mutexes are
    taken in the order &errout, &input, &output. */
-TEST_F(ProgramState, StandardFiles) {
+TEST_F(ProgramState, StandardFiles)
+{
     const char *saved_name = prog_name;
     prog_name = "prog.icx";
     init_std_files();
     prog_name = saved_name;
-    struct { b_file *f; FILE *stream; word status; const char *name; } files[] = {
+    struct {
+        b_file *f;
+        FILE *stream;
+        word status;
+        const char *name;
+    } files[] = {
         {&P->K_errout, stderr, 2, "&errout"}, {&P->K_input, stdin, 1, "&input"}, {&P->K_output, stdout, 2, "&output"}};
     for (auto &f : files) {
         EXPECT_EQ(f.f->title, T_File);
@@ -108,7 +119,8 @@ TEST_F(ProgramState, StandardFiles) {
 
 /* The root program's &main: a running main co-expression that is its own
    activator and has its queues. */
-TEST_F(ProgramState, MainCoexpression) {
+TEST_F(ProgramState, MainCoexpression)
+{
     progstate saved_root;
     threadstate saved_tstate;
     memcpy(&saved_root, &rootpstate, sizeof rootpstate);

@@ -16,7 +16,8 @@ using Regions = StoreTest;
    growth a collection is tried; from the second growth on, an outgrown
    public region at least half the current size is also swapped in and
    collected before a new region is made. */
-TEST_F(Regions, StringsGrowBeyondTheFirstRegion) {
+TEST_F(Regions, StringsGrowBeyondTheFirstRegion)
+{
     region *first = T->stringregion;
     auto text_of = [](int i) {
         std::string text(250, char('a' + i % 26));
@@ -30,7 +31,8 @@ TEST_F(Regions, StringsGrowBeyondTheFirstRegion) {
         ASSERT_NE(s, nullptr) << "string " << i;
         strs.push_back(s);
     }
-    for (int i = 0; i < 80; i++) EXPECT_EQ(std::string(strs[i], 250), text_of(i)) << "string " << i;
+    for (int i = 0; i < 80; i++)
+        EXPECT_EQ(std::string(strs[i], 250), text_of(i)) << "string " << i;
     EXPECT_EQ(T->stringtotal, 80 * 250);
 
     std::vector<region *> all = all_regions(T->stringregion);
@@ -53,7 +55,8 @@ TEST_F(Regions, StringsGrowBeyondTheFirstRegion) {
 }
 
 /* Blocks grow the same way; lists made across the growth stay whole. */
-TEST_F(Regions, BlocksGrowBeyondTheFirstRegion) {
+TEST_F(Regions, BlocksGrowBeyondTheFirstRegion)
+{
     std::vector<b_list *> lists;
     for (int i = 0; i < 40; i++) {
         b_list *l = alclist(i % 5, 20);
@@ -77,7 +80,8 @@ TEST_F(Regions, BlocksGrowBeyondTheFirstRegion) {
 
 /* A request that fits exactly, and one of 0 bytes in a full region, are
    served where they are; one more byte is not. */
-TEST_F(Regions, ExactFitAndZeroBytesStayInTheRegion) {
+TEST_F(Regions, ExactFitAndZeroBytesStayInTheRegion)
+{
     region *r = T->stringregion;
     ASSERT_NE(alcstr(nullptr, StrSize - 100), nullptr);
     char *s = alcstr(nullptr, 100);
@@ -94,7 +98,8 @@ TEST_F(Regions, ExactFitAndZeroBytesStayInTheRegion) {
 
 /* A public region with the room is swapped in before any collection; one
    smaller than half the current region is passed over. */
-TEST_F(Regions, ReserveTakesAPublicRegionFirst) {
+TEST_F(Regions, ReserveTakesAPublicRegionFirst)
+{
     region *cur = T->blockregion;
     region *small = add_public(Blocks, 2000);
     region *big = add_public(Blocks, 8000);
@@ -117,12 +122,14 @@ TEST_F(Regions, ReserveTakesAPublicRegionFirst) {
    until the allocation succeeds or the size falls below max(n, 5000). */
 static size_t alloc_limit;
 static std::vector<size_t> alloc_sizes;
-static void *limited_malloc(size_t n) {
+static void *limited_malloc(size_t n)
+{
     alloc_sizes.push_back(n);
     return n <= alloc_limit ? malloc(n) : nullptr;
 }
 
-TEST_F(Regions, NewRegionShrinksWhenMemoryIsShort) {
+TEST_F(Regions, NewRegionShrinksWhenMemoryIsShort)
+{
     region_memalloc = limited_malloc;
     alloc_limit = 30000;
     alloc_sizes.clear();
@@ -143,7 +150,9 @@ TEST_F(Regions, NewRegionShrinksWhenMemoryIsShort) {
 
     /* A size below the request grows by the request, or becomes it. */
     alloc_limit = 1 << 20;
-    struct { word n, size, expect; } cases[] = {{6000, 100, 6100}, {6000, 0, 6000}, {6000, -1, 6000}};
+    struct {
+        word n, size, expect;
+    } cases[] = {{6000, 100, 6100}, {6000, 0, 6000}, {6000, -1, 6000}};
     for (auto &c : cases) {
         region *x = new_region(c.n, c.size);
         ASSERT_NE(x, nullptr);
@@ -158,7 +167,8 @@ TEST_F(Regions, NewRegionShrinksWhenMemoryIsShort) {
    nothing of the region is used up. */
 static void *no_malloc(size_t) { return nullptr; }
 
-TEST_F(Regions, ReserveFailsWithThePendingErrorOfItsKind) {
+TEST_F(Regions, ReserveFailsWithThePendingErrorOfItsKind)
+{
     region_memalloc = no_malloc;
     char *sfree = T->stringregion->free, *bfree = T->blockregion->free;
 
@@ -179,7 +189,8 @@ TEST_F(Regions, ReserveFailsWithThePendingErrorOfItsKind) {
 }
 
 /* The monitored reserve tells of every new region with its size. */
-TEST_F(Regions, MonitoredReserveReportsNewRegions) {
+TEST_F(Regions, MonitoredReserveReportsNewRegions)
+{
     progstate *mon = static_cast<progstate *>(calloc(1, sizeof(progstate)));
     init_program_state(mon);
     b_cset mask = {T_Cset, -1, {}};
@@ -204,11 +215,13 @@ TEST_F(Regions, MonitoredReserveReportsNewRegions) {
 
 /* Once the program is concurrent, serials come in per-thread batches of
    1024: the counter jumps by a batch, the numbers run on within it. */
-TEST_F(Regions, SerialsComeInBatchesWhenConcurrent) {
+TEST_F(Regions, SerialsComeInBatchesWhenConcurrent)
+{
     word counter = 7;
     EXPECT_EQ(next_serial(&counter), 7);
     EXPECT_EQ(counter, 7 + 1024);
-    for (word i = 8; i < 7 + 1024; i++) ASSERT_EQ(next_serial(&counter), i);
+    for (word i = 8; i < 7 + 1024; i++)
+        ASSERT_EQ(next_serial(&counter), i);
     EXPECT_EQ(counter, 7 + 1024);
     EXPECT_EQ(next_serial(&counter), 7 + 1024);
     EXPECT_EQ(counter, 7 + 2048);
@@ -225,16 +238,19 @@ TEST_F(Regions, SerialsComeInBatchesWhenConcurrent) {
    free pointer, at least the floor, at most the region's size and never
    past its end; with the floor 0 the limit is off and the whole region
    may fill. */
-TEST(RegionLimit, FollowsTheLiveDataWithinFloorSizeAndEnd) {
+TEST(RegionLimit, FollowsTheLiveDataWithinFloorSizeAndEnd)
+{
     static char mem[1000000];
     word saved = gc_threshold_floor;
-    struct { word size, used, live, floor, expect; } cases[] = {
-        {1000000, 0, 0, 4096, 4096},                 /* little live: the floor */
-        {1000000, 0, 10000, 4096, 20000},            /* twice the live bytes */
-        {1000000, 100000, 600000, 4096, 900000},     /* cut back to the end */
-        {300000, 0, 200000, 4096, 300000},           /* cut back to the size */
-        {5000, 1000, 0, 4 << 20, 4000},              /* a region below the floor */
-        {1000000, 100000, 0, 0, 900000},             /* the limit off */
+    struct {
+        word size, used, live, floor, expect;
+    } cases[] = {
+        {1000000, 0, 0, 4096, 4096},                    /* little live: the floor */
+        {1000000, 0, 10000, 4096, 20000},               /* twice the live bytes */
+        {1000000, 100000, 600000, 4096, 900000},        /* cut back to the end */
+        {300000, 0, 200000, 4096, 300000},              /* cut back to the size */
+        {5000, 1000, 0, 4 << 20, 4000},                 /* a region below the floor */
+        {1000000, 100000, 0, 0, 900000},                /* the limit off */
         {1000000, 0, INT64_MAX / 2 + 1, 4096, 1000000}, /* no overflow */
     };
     for (auto &c : cases) {
