@@ -71,6 +71,11 @@ const char *prog_getenv(const char *name);
 /* Raw mode of a terminal descriptor: 0 done, -1 failed. */
 int console_raw_mode(int fd, bool on);
 
+/* A builtin's string result: a new string of the n bytes at s in *result.
+   A_Continue, or A_Resume after the allocator's error was raised (the one
+   routine here that raises an error). */
+int string_result(dptr result, const char *s, word n);
+
 /* "~/" at the front of a name becomes HOME; false when the name stays. */
 bool expand_home(const char *name, std::string *out, size_t limit);
 

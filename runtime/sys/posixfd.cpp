@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "runtime/sys/fileio.h"
 #include "runtime/sys/pipes.h"
 #include "runtime/sys/posixrec.h"
 #include "runtime/sys/process.h"
@@ -178,13 +179,7 @@ int Zfcntl(dptr argv)
         for (auto &sl : status_letters)
             if ((fl & sl.flag) == sl.flag)
                 buf[n++] = sl.letter;
-        char *s = alcstr(buf, n);
-        if (s == nullptr) {
-            err_msg(0, nullptr);
-            return A_Resume;
-        }
-        MakeStr(s, n, &argv[0]);
-        return A_Continue;
+        return string_result(&argv[0], buf, n);
     }
     case 'x': {
         int fl = fcntl(fd, F_GETFD);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include "runtime/sys/fileio.h"
 #include "runtime/sys/posixrec.h"
 #include "runtime/sys/process.h"
 
@@ -333,13 +334,7 @@ static int mask_string(dptr result, mode_t mask)
     const char *rwx = "rwxrwxrwx";
     for (int i = 0; i < 9; i++)
         buf[i] = (mask & (0400 >> i)) ? '-' : rwx[i];
-    char *s = alcstr(buf, 9);
-    if (s == nullptr) {
-        err_msg(0, nullptr);
-        return A_Resume;
-    }
-    MakeStr(s, 9, result);
-    return A_Continue;
+    return string_result(result, buf, 9);
 }
 
 int Zumask(dptr argv)
@@ -551,13 +546,7 @@ int Zreadlink(dptr argv)
         set_syserrortext(errno);
         return A_Resume;
     }
-    char *s = alcstr(buf.data(), word(n));
-    if (s == nullptr) {
-        err_msg(0, nullptr);
-        return A_Resume;
-    }
-    MakeStr(s, word(n), &argv[0]);
-    return A_Continue;
+    return string_result(&argv[0], buf.data(), word(n));
 }
 
 /* symlink and hardlink: s2 becomes a new name of s1. */
