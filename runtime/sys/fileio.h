@@ -31,6 +31,10 @@ int file_has_input(struct b_file *f);
 /* The plain readable files of a list that have input waiting, as a new
    list in *result (null when none): 0, or -1 after the allocator's error. */
 int ready_files(dptr list, dptr result);
+/* f onto the end of the list of ready files in *ready (tended by the
+   caller), which is made when *ready is not yet a list: 0, or -1 when the
+   list could not be made. */
+int put_ready(dptr ready, dptr f);
 
 /*
  * One line of a C stream, its line end removed, appended to *line.  A "\r"
