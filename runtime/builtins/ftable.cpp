@@ -311,6 +311,19 @@ static int delete_list(int nargs, dptr argv)
 
 /* The message-file case of delete: the checks of the arguments, then
    error 121, since no file of this virtual machine is a message file yet. */
+/* The keys given to a dbm file, argv[2] to argv[nargs], as strings in
+   place before any is used, so that a bad key changes nothing; false after
+   error 103. */
+static bool string_args(int nargs, dptr argv)
+{
+    for (int a = 2; a <= nargs; a++)
+        if (!cnv_str(&argv[a], &argv[a])) {
+            err_msg(103, &argv[a]);
+            return false;
+        }
+    return true;
+}
+
 static int file_update_unsupported(dptr f)
 {
     err_msg(121, f);
@@ -358,11 +371,8 @@ int Zinsert(int nargs, dptr argv)
             argv[0] = *x;
             return A_Continue;
         }
-        for (int a = 2; a <= nargs; a++)
-            if (!cnv_str(&argv[a], &argv[a])) {
-                err_msg(103, &argv[a]);
-                return A_Resume;
-            }
+        if (!string_args(nargs, argv))
+            return A_Resume;
         if ((nargs - 1) & 1) {
             /* A key without a value to store. */
             err_msg(103, &nulldesc);
@@ -421,11 +431,8 @@ int Zdelete(int nargs, dptr argv)
     case D_File: {
         word status = BlkLoc(*x)->file.status;
         if (status & Fs_Dbm) {
-            for (int a = 2; a <= nargs; a++)
-                if (!cnv_str(&argv[a], &argv[a])) {
-                    err_msg(103, &argv[a]);
-                    return A_Resume;
-                }
+            if (!string_args(nargs, argv))
+                return A_Resume;
             for (int a = 2; a <= nargs; a++)
                 dbm_delete_key(&BlkLoc(*x)->file, &argv[a]);
             argv[0] = *x;
@@ -525,11 +532,8 @@ int Zmember(int nargs, dptr argv)
             argv[0] = *x;
             return A_Continue;
         }
-        for (int a = 2; a <= nargs; a++)
-            if (!cnv_str(&argv[a], &argv[a])) {
-                err_msg(103, &argv[a]);
-                return A_Resume;
-            }
+        if (!string_args(nargs, argv))
+            return A_Resume;
         if (!(BlkLoc(*x)->file.status & Fs_Dbm)) {
             err_msg(122, x);
             return A_Resume;
