@@ -376,51 +376,47 @@ void db_operators_section()
     db_expect("$", "endsect");
 }
 
+/*
+ * The entries of the types or the components section, "T3:string" or
+ * "C3:lst_elem": each maps the code that data base gave a name to the row this
+ * compiler keeps for that name, so a data base built with another
+ * numbering still reads.  The two sections differ only in their letter,
+ * their table of names and their messages.
+ */
+static void db_code_entries(char letter, const char *const *names, int count, int *map, const char *no_code,
+                            const char *unknown)
+{
+    while (peek_word().size() > 0 && peek_word()[0] == letter) {
+        db_pos++;
+        if (!std::isdigit(db_peek()))
+            db_fatal(no_code);
+        long n = db_number();
+        if (n >= count)
+            db_fatal("data base inconsistant with program, rebuild data base");
+        skip_white();
+        if (db_getc() != ':')
+            db_fatal("expected ':'");
+        const char *name = db_word();
+        int row = -1;
+        for (int i = 0; name != nullptr && i < count; i++)
+            if (std::strcmp(name, names[i]) == 0)
+                row = i;
+        if (row < 0)
+            db_fatal(unknown, name != nullptr ? name : "$");
+        map[n] = row;
+    }
+}
+
 void db_types_sections()
 {
     db_expect("", "types");
     for (int i = 0; i < 22; i++)
         db_type_map[i] = -1;
-    while (peek_word().size() > 0 && peek_word()[0] == 'T') {
-        db_pos++;
-        if (!std::isdigit(db_peek()))
-            db_fatal("expected type code");
-        long n = db_number();
-        if (n >= 22)
-            db_fatal("data base inconsistant with program, rebuild data base");
-        skip_white();
-        if (db_getc() != ':')
-            db_fatal("expected ':'");
-        const char *name = db_word();
-        int row = -1;
-        for (int i = 0; name != nullptr && i < 22; i++)
-            if (std::strcmp(name, builtin_type_names[i]) == 0)
-                row = i;
-        if (row < 0)
-            db_fatal("unknown type:", name != nullptr ? name : "$");
-        db_type_map[n] = row;
-    }
+    db_code_entries('T', builtin_type_names, 22, db_type_map, "expected type code", "unknown type:");
     db_expect("", "$endsect");
     db_expect("", "components");
-    while (peek_word().size() > 0 && peek_word()[0] == 'C') {
-        db_pos++;
-        if (!std::isdigit(db_peek()))
-            db_fatal("expected type component code");
-        long n = db_number();
-        if (n >= 9)
-            db_fatal("data base inconsistant with program, rebuild data base");
-        skip_white();
-        if (db_getc() != ':')
-            db_fatal("expected ':'");
-        const char *name = db_word();
-        int row = -1;
-        for (int i = 0; name != nullptr && i < 9; i++)
-            if (std::strcmp(name, type_component_names[i]) == 0)
-                row = i;
-        if (row < 0)
-            db_fatal("unknown type component:", name != nullptr ? name : "$");
-        db_component_map[n] = row;
-    }
+    db_code_entries('C', type_component_names, 9, db_component_map, "expected type component code",
+                    "unknown type component:");
     db_expect("", "$endsect");
 }
 

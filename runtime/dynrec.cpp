@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/exit.h"
 #include "runtime/threads.h"
 #include "runtime/gc.h"
 #include "runtime/monitor.h"
@@ -137,4 +138,25 @@ void free_dynrecords(struct progstate *p)
     }
     free(p->dynrecs);
     p->dynrecs = nullptr;
+}
+
+/* Method records pair an object ("__s") with one of its methods ("__m");
+   ndynam -3 marks their constructor, which field references and images
+   tell apart from a record's. */
+struct b_proc *start_dynrecords()
+{
+    if (rootpstate.dynrecs == nullptr) {
+        rootpstate.dynrecs = static_cast<struct dynrec_node **>(std::calloc(16, sizeof(struct dynrec_node *)));
+        if (rootpstate.dynrecs == nullptr)
+            fatalerr(305, nullptr);
+        rootpstate.dynrec_capacity = 16;
+    }
+    descrip fields[2];
+    MakeStr(const_cast<char *>("__s"), 3, &fields[0]);
+    MakeStr(const_cast<char *>("__m"), 3, &fields[1]);
+    struct b_proc *bp = dynrecord(&emptystr, fields, 2);
+    if (bp == nullptr)
+        fatalerr(0, nullptr);
+    bp->ndynam = -3;
+    return bp;
 }

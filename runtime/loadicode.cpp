@@ -517,21 +517,7 @@ word init_runtime(const char *name, int, char **)
     init_event_codes();
     relocate_icode(nullptr);
 
-    if (rootpstate.dynrecs == nullptr) {
-        rootpstate.dynrecs = static_cast<struct dynrec_node **>(std::calloc(16, sizeof(struct dynrec_node *)));
-        if (rootpstate.dynrecs == nullptr)
-            fatalerr(305, nullptr);
-        rootpstate.dynrec_capacity = 16;
-    }
-
-    /* Method records pair an object with one of its methods. */
-    descrip fields[2];
-    MakeStr(const_cast<char *>("__s"), 3, &fields[0]);
-    MakeStr(const_cast<char *>("__m"), 3, &fields[1]);
-    methodrec_proc = dynrecord(&emptystr, fields, 2);
-    if (methodrec_proc == nullptr)
-        fatalerr(0, nullptr);
-    methodrec_proc->ndynam = -3;
+    methodrec_proc = start_dynrecords();
 
     if (vm_noerrbuf)
         std::setvbuf(stderr, nullptr, _IONBF, 0);

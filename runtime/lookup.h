@@ -19,6 +19,10 @@ struct dynrec_node {
 
 void retderef(dptr d, word *low, word *high);
 struct b_proc *dynrecord(dptr name, dptr fields, int nfields);
+/* Before the root program runs, loaded or compiled: its cache of
+   constructors, and the constructor of method records, which it answers;
+   a fatal error when either cannot be made. */
+struct b_proc *start_dynrecords();
 void free_dynrecords(struct progstate *p);   /* at exit */
 int in_value_mask(struct progstate *p, int code, dptr value);   /* -7 / -5 / -8 */
 int cset_keyword_lookup(const char *name, dptr result);          /* -7 / -5 */

@@ -309,19 +309,7 @@ extern "C" void vqrt_init(char *name, int *, char **, int trace)
         c->ilevel = 0;
     }
     init_event_codes();
-    if (rootpstate.dynrecs == nullptr) {
-        rootpstate.dynrecs = static_cast<struct dynrec_node **>(std::calloc(16, sizeof(struct dynrec_node *)));
-        if (rootpstate.dynrecs == nullptr)
-            fatalerr(305, nullptr);
-        rootpstate.dynrec_capacity = 16;
-    }
-    descrip fields[2];
-    MakeStr(const_cast<char *>("__s"), 3, &fields[0]);
-    MakeStr(const_cast<char *>("__m"), 3, &fields[1]);
-    methodrec_proc = dynrecord(&emptystr, fields, 2);
-    if (methodrec_proc == nullptr)
-        fatalerr(0, nullptr);
-    methodrec_proc->ndynam = -3;
+    methodrec_proc = start_dynrecords();
     if (vm_noerrbuf)
         std::setvbuf(stderr, nullptr, _IONBF, 0);
     rootpstate.start_time = elapsed_millis();

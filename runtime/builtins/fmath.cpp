@@ -82,19 +82,23 @@ int Zcos(dptr argv)
     return real_result(std::cos(r), argv);
 }
 
-int Ztan(dptr argv)
+/* tan and exp: a result too large for a real is error 204, which the
+   library reports by ERANGE alone. */
+static int range_checked(dptr argv, double (*fn)(double))
 {
     double r;
     if (!real_arg(&argv[1], &r))
         return A_Resume;
     errno = 0;
-    double y = std::tan(r);
+    double y = fn(r);
     if (errno == ERANGE) {
         err_msg(204, nullptr);
         return A_Resume;
     }
     return real_result(y, argv);
 }
+
+int Ztan(dptr argv) { return range_checked(argv, static_cast<double (*)(double)>(std::tan)); }
 
 /* acos and asin: the interval [-1, 1] is checked first, so that the
    offending value names the argument. */
@@ -182,19 +186,7 @@ int Zlog(dptr argv)
     return real_result(std::log(r1) / ts->log_lnbase, argv);
 }
 
-int Zexp(dptr argv)
-{
-    double r;
-    if (!real_arg(&argv[1], &r))
-        return A_Resume;
-    errno = 0;
-    double y = std::exp(r);
-    if (errno == ERANGE) {
-        err_msg(204, nullptr);
-        return A_Resume;
-    }
-    return real_result(y, argv);
-}
+int Zexp(dptr argv) { return range_checked(argv, static_cast<double (*)(double)>(std::exp)); }
 
 int Zsqrt(dptr argv)
 {

@@ -309,6 +309,19 @@ static int delete_list(int nargs, dptr argv)
 
 /* ------------------------------------------------------- insert, delete */
 
+/* The keys given to a dbm file, argv[2] to argv[nargs], as strings in
+   place before any is used, so that a bad key changes nothing; false after
+   error 103. */
+static bool string_args(int nargs, dptr argv)
+{
+    for (int a = 2; a <= nargs; a++)
+        if (!cnv_str(&argv[a], &argv[a])) {
+            err_msg(103, &argv[a]);
+            return false;
+        }
+    return true;
+}
+
 int Zinsert(int nargs, dptr argv)
 {
     dptr x = &argv[1];
@@ -350,11 +363,8 @@ int Zinsert(int nargs, dptr argv)
             argv[0] = *x;
             return A_Continue;
         }
-        for (int a = 2; a <= nargs; a++)
-            if (!cnv_str(&argv[a], &argv[a])) {
-                err_msg(103, &argv[a]);
-                return A_Resume;
-            }
+        if (!string_args(nargs, argv))
+            return A_Resume;
         if ((nargs - 1) & 1) {
             /* A key without a value to store. */
             err_msg(103, &nulldesc);
@@ -413,11 +423,8 @@ int Zdelete(int nargs, dptr argv)
     case D_File: {
         word status = BlkLoc(*x)->file.status;
         if (status & Fs_Dbm) {
-            for (int a = 2; a <= nargs; a++)
-                if (!cnv_str(&argv[a], &argv[a])) {
-                    err_msg(103, &argv[a]);
-                    return A_Resume;
-                }
+            if (!string_args(nargs, argv))
+                return A_Resume;
             for (int a = 2; a <= nargs; a++)
                 dbm_delete_key(&BlkLoc(*x)->file, &argv[a]);
             argv[0] = *x;
@@ -517,11 +524,8 @@ int Zmember(int nargs, dptr argv)
             argv[0] = *x;
             return A_Continue;
         }
-        for (int a = 2; a <= nargs; a++)
-            if (!cnv_str(&argv[a], &argv[a])) {
-                err_msg(103, &argv[a]);
-                return A_Resume;
-            }
+        if (!string_args(nargs, argv))
+            return A_Resume;
         if (!(BlkLoc(*x)->file.status & Fs_Dbm)) {
             err_msg(122, x);
             return A_Resume;

@@ -125,14 +125,7 @@ int operator_tabmat(dptr argv)
     int sig = interp_slot(G_Oper, argv);
     if (sig != A_Resume)
         return sig;
-    ts = get_curtstate();
-    if (oldpos > StrLen(ts->k_subject) + 1) {
-        err_msg(205, &ts->k_pos);
-        return A_Resume;
-    }
-    MakeInt(oldpos, &ts->k_pos);
-    report_event_int(E_Pos, oldpos);
-    return A_Resume;
+    return tabmat_restore(oldpos);
 }
 
 /*

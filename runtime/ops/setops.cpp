@@ -29,6 +29,21 @@ static inline void event(int code, dptr v)
 
 /* ------------------------------------------------------------------ csets */
 
+/* A new cset of the bits in argv[0].  The bits are worked out into a
+   buffer first because making the cset may move its operands. */
+static int cset_result(const uint32_t bits[8], dptr argv)
+{
+    struct b_cset *r = alccset();
+    if (r == nullptr) {
+        err_msg(0, nullptr);
+        return A_Resume;
+    }
+    for (int i = 0; i < 8; i++)
+        r->bits[i] = bits[i];
+    MakeDesc(D_Cset, reinterpret_cast<union block *>(r), &argv[0]);
+    return A_Continue;
+}
+
 int operator_compl(dptr argv)
 {
     struct b_cset buf;
@@ -40,15 +55,7 @@ int operator_compl(dptr argv)
     uint32_t bits[8];
     for (int i = 0; i < 8; i++)
         bits[i] = ~BlkLoc(c)->cset.bits[i];
-    struct b_cset *r = alccset();
-    if (r == nullptr) {
-        err_msg(0, nullptr);
-        return A_Resume;
-    }
-    for (int i = 0; i < 8; i++)
-        r->bits[i] = bits[i];
-    MakeDesc(D_Cset, reinterpret_cast<union block *>(r), &argv[0]);
-    return A_Continue;
+    return cset_result(bits, argv);
 }
 
 enum CsetOp { Difference, Intersection, Union };
@@ -74,15 +81,7 @@ static int cset_op(dptr argv, CsetOp op)
     const uint32_t *a = BlkLoc(cx[0])->cset.bits, *b = BlkLoc(cy)->cset.bits;
     for (int i = 0; i < 8; i++)
         bits[i] = op == Difference ? (a[i] & ~b[i]) : op == Intersection ? (a[i] & b[i]) : (a[i] | b[i]);
-    struct b_cset *r = alccset();
-    if (r == nullptr) {
-        err_msg(0, nullptr);
-        return A_Resume;
-    }
-    for (int i = 0; i < 8; i++)
-        r->bits[i] = bits[i];
-    MakeDesc(D_Cset, reinterpret_cast<union block *>(r), &argv[0]);
-    return A_Continue;
+    return cset_result(bits, argv);
 }
 
 /* ---------------------------------------------------- sets and tables */

@@ -278,6 +278,20 @@ void store_text(dptr target, dptr text, bool events)
     }
 }
 
+/* The assignment elements (immediate, on match, cursor): a[0] becomes the
+   variable the element's parameter names, whose value is reported first
+   when the monitor watches pattern variables; a[1] is left for the value
+   to store. */
+static void pattern_variable(Tended<2> &a, const descrip &param, bool ev58)
+{
+    a[0] = param;
+    name_to_variable(&a[0], &a[0]);
+    if (ev58) {
+        deref(&a[0], &a[1]);
+        report_event(E_PatVar, &a[1]);
+    }
+}
+
 } // namespace
 
 /*
@@ -575,12 +589,7 @@ static int internal_match(char *subject, int len, word stck_size, dptr pattern, 
             sync_out();
             {
                 Tended<2> a;
-                a[0] = e->parameter;
-                name_to_variable(&a[0], &a[0]);
-                if (ev58) {
-                    deref(&a[0], &a[1]);
-                    report_event(E_PatVar, &a[1]);
-                }
+                pattern_variable(a, e->parameter, ev58);
                 a[1] = t[1];
                 a[1].vword.sptr += from;
                 a[1].dword = word(c - 1 - from);
@@ -601,12 +610,7 @@ static int internal_match(char *subject, int len, word stck_size, dptr pattern, 
             sync_out();
             {
                 Tended<2> a;
-                a[0] = e->parameter;
-                name_to_variable(&a[0], &a[0]);
-                if (ev58) {
-                    deref(&a[0], &a[1]);
-                    report_event(E_PatVar, &a[1]);
-                }
+                pattern_variable(a, e->parameter, ev58);
                 MakeInt(c, &a[1]);
                 general_assign(&a[0], &a[1]);
             }
@@ -846,12 +850,7 @@ matched:
                 syserr("logic error in internal_match");
             word from = st.curs[rb - 1], to = st.curs[i];
             Tended<2> a;
-            a[0] = ae->parameter;
-            name_to_variable(&a[0], &a[0]);
-            if (ev58) {
-                deref(&a[0], &a[1]);
-                report_event(E_PatVar, &a[1]);
-            }
+            pattern_variable(a, ae->parameter, ev58);
             a[1] = t[1];
             a[1].vword.sptr += from;
             a[1].dword = word(to - from);

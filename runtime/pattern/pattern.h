@@ -132,6 +132,10 @@ int internal_match_1(char *subject, int len, word stck_size, dptr pattern, struc
 /* =p in scanning, for a pattern p in argv[1]: the tab-match operator's
    answer. */
 int tabmat_pattern(dptr argv);
+/* The tab-match operator resumed, for a string or a pattern alike: &pos
+   goes back to oldpos (error 205 when the subject has since become too
+   short for it), so that backtracking undoes the match; always fails. */
+int tabmat_restore(word oldpos);
 
 /* -------------------------------------------------------------- images */
 

@@ -18,6 +18,18 @@ static int run_matcher(dptr pat, struct b_pelem *head, dptr subject, word pos, i
                                        pat, head, start, stop, int(pos), anchored);
 }
 
+int tabmat_restore(word oldpos)
+{
+    struct threadstate *ts = get_curtstate();
+    if (oldpos > StrLen(ts->k_subject) + 1) {
+        err_msg(205, &ts->k_pos);
+        return A_Resume;
+    }
+    MakeInt(oldpos, &ts->k_pos);
+    report_event_int(E_Pos, oldpos);
+    return A_Resume;
+}
+
 int tabmat_pattern(dptr argv)
 {
     struct b_pelem *head = resolve_pattern(&argv[1]);
@@ -40,14 +52,7 @@ int tabmat_pattern(dptr argv)
         if (sig != A_Resume)
             return sig;
     }
-    ts = get_curtstate();
-    if (oldpos > StrLen(ts->k_subject) + 1) {
-        err_msg(205, &ts->k_pos);
-        return A_Resume;
-    }
-    MakeInt(oldpos, &ts->k_pos);
-    report_event_int(E_Pos, oldpos);
-    return A_Resume;
+    return tabmat_restore(oldpos);
 }
 
 /*

@@ -31,6 +31,10 @@ int file_has_input(struct b_file *f);
 /* The plain readable files of a list that have input waiting, as a new
    list in *result (null when none): 0, or -1 after the allocator's error. */
 int ready_files(dptr list, dptr result);
+/* f onto the end of the list of ready files in *ready (tended by the
+   caller), which is made when *ready is not yet a list: 0, or -1 when the
+   list could not be made. */
+int put_ready(dptr ready, dptr f);
 
 /*
  * One line of a C stream, its line end removed, appended to *line.  A "\r"
@@ -70,6 +74,11 @@ const char *prog_getenv(const char *name);
 
 /* Raw mode of a terminal descriptor: 0 done, -1 failed. */
 int console_raw_mode(int fd, bool on);
+
+/* A builtin's string result: a new string of the n bytes at s in *result.
+   A_Continue, or A_Resume after the allocator's error was raised (the one
+   routine here that raises an error). */
+int string_result(dptr result, const char *s, word n);
 
 /* "~/" at the front of a name becomes HOME; false when the name stays. */
 bool expand_home(const char *name, std::string *out, size_t limit);

@@ -51,6 +51,18 @@ int put_string(FILE *fp, dptr s)
     return std::fwrite(StrLoc(*s), 1, size_t(StrLen(*s)), fp) == size_t(StrLen(*s)) ? -7 : -5;
 }
 
+int put_ready(dptr ready, dptr f)
+{
+    if (ready->dword != D_List) {
+        struct b_list *l = alclist(0, 8);
+        if (l == nullptr)
+            return -1;
+        MakeDesc(D_List, reinterpret_cast<union block *>(l), ready);
+    }
+    c_put(ready, f);
+    return 0;
+}
+
 /*
  * The files of a list that have input waiting, in the list's order, as a
  * new list; null when none has (or the list is null).  The elements are
@@ -73,13 +85,8 @@ int ready_files(dptr list, dptr result)
         struct b_file *f = &BlkLoc(t[1])->file;
         if (!is_plain_file_status(f->status) || !file_has_input(f))
             continue;
-        if (t[2].dword != D_List) {
-            struct b_list *l = alclist(0, 8);
-            if (l == nullptr)
-                return -1;
-            MakeDesc(D_List, reinterpret_cast<union block *>(l), &t[2]);
-        }
-        c_put(&t[2], &t[1]);
+        if (put_ready(&t[2], &t[1]) < 0)
+            return -1;
     }
     if (t[2].dword == D_List)
         *result = t[2];

@@ -56,6 +56,17 @@ const char *prog_getenv(const char *name)
 }
 
 /* The C string of a string argument; false after error 103. */
+int string_result(dptr result, const char *s, word n)
+{
+    char *p = alcstr(s, n);
+    if (p == nullptr) {
+        err_msg(0, nullptr);
+        return A_Resume;
+    }
+    MakeStr(p, n, result);
+    return A_Continue;
+}
+
 static bool c_string(dptr a, std::string *out)
 {
     if (!cnv_str(a, a)) {
@@ -118,14 +129,7 @@ int Zchdir(dptr argv)
         set_syserrortext(errno);
         return A_Resume;
     }
-    word n = word(std::strlen(buf));
-    char *s = alcstr(buf, n);
-    if (s == nullptr) {
-        err_msg(0, nullptr);
-        return A_Resume;
-    }
-    MakeStr(s, n, &argv[0]);
-    return A_Continue;
+    return string_result(&argv[0], buf, word(std::strlen(buf)));
 }
 
 int Zdelay(dptr argv)
@@ -174,11 +178,5 @@ int Zgetenv(dptr argv)
         set_syserrortext(ENOENT);
         return A_Resume;
     }
-    char *s = alcstr(value.data(), word(value.size()));
-    if (s == nullptr) {
-        err_msg(0, nullptr);
-        return A_Resume;
-    }
-    MakeStr(s, word(value.size()), &argv[0]);
-    return A_Continue;
+    return string_result(&argv[0], value.data(), word(value.size()));
 }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "runtime/sys/fileio.h"
 #include "runtime/sys/pipes.h"
 #include "runtime/sys/posixrec.h"
 #include "runtime/sys/process.h"
@@ -67,18 +68,27 @@ static int blocking(F call)
     return rc;
 }
 
+/* flock and fcntl take a file and a string of command letters: false
+   after 103 for the letters or 105 for the file, checked in that order. */
+static bool file_and_letters(dptr argv)
+{
+    if (!cnv_str(&argv[2], &argv[2])) {
+        err_msg(103, &argv[2]);
+        return false;
+    }
+    if (argv[1].dword != D_File) {
+        err_msg(105, &argv[1]);
+        return false;
+    }
+    return true;
+}
+
 /* flock(f, s): "x" exclusive, "s" shared, "b" without waiting, "u" (or
    nothing) unlock; always the whole file. */
 int Zflock(dptr argv)
 {
-    if (!cnv_str(&argv[2], &argv[2])) {
-        err_msg(103, &argv[2]);
+    if (!file_and_letters(argv))
         return A_Resume;
-    }
-    if (argv[1].dword != D_File) {
-        err_msg(105, &argv[1]);
-        return A_Resume;
-    }
     if (BlkLoc(argv[1])->file.status & Fs_Compress)
         return A_Resume;
     int op = LOCK_UN, nb = 0;
@@ -126,14 +136,8 @@ static bool lock_type(dptr arg, short *type)
 
 int Zfcntl(dptr argv)
 {
-    if (!cnv_str(&argv[2], &argv[2])) {
-        err_msg(103, &argv[2]);
+    if (!file_and_letters(argv))
         return A_Resume;
-    }
-    if (argv[1].dword != D_File) {
-        err_msg(105, &argv[1]);
-        return A_Resume;
-    }
     dptr arg = &argv[3];
     if (!Qual(*arg) && arg->dword != D_Integer && arg->dword != D_Lrgint && arg->dword != D_Null) {
         err_msg(1044, arg);
@@ -181,13 +185,7 @@ int Zfcntl(dptr argv)
         for (auto &sl : status_letters)
             if ((fl & sl.flag) == sl.flag)
                 buf[n++] = sl.letter;
-        char *s = alcstr(buf, n);
-        if (s == nullptr) {
-            err_msg(0, nullptr);
-            return A_Resume;
-        }
-        MakeStr(s, n, &argv[0]);
-        return A_Continue;
+        return string_result(&argv[0], buf, n);
     }
     case 'x': {
         int fl = fcntl(fd, F_GETFD);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include "runtime/sys/fileio.h"
 #include "runtime/sys/posixrec.h"
 #include "runtime/sys/process.h"
 
@@ -82,6 +83,28 @@ static bool str_arg(dptr a, std::string *out)
     }
     *out = cstring(a);
     return true;
+}
+
+/* The end of every call that returns null: rc is the system call's result,
+   and errno still holds its cause when it failed. */
+static int null_or_syserror(dptr argv, int rc)
+{
+    if (rc != 0) {
+        set_syserrortext(errno);
+        return A_Resume;
+    }
+    argv[0] = nulldesc;
+    return A_Continue;
+}
+
+/* rmdir and chroot: one path handed to one system call. */
+static int path_call(dptr argv, int (*call)(const char *))
+{
+    std::string name;
+    if (!str_arg(&argv[1], &name))
+        return A_Resume;
+    set_errno(0);
+    return null_or_syserror(argv, call(name.c_str()));
 }
 
 int Zstat(dptr argv)
@@ -287,12 +310,7 @@ int Zchmod(dptr argv)
         }
         if (!mode_arg(m, st.st_mode, &mode))
             return A_Resume;
-        if (fchmod(fd, mode) != 0) {
-            set_syserrortext(errno);
-            return A_Resume;
-        }
-        argv[0] = nulldesc;
-        return A_Continue;
+        return null_or_syserror(argv, fchmod(fd, mode));
     }
     if (!cnv_str(&argv[1], &argv[1])) {
         err_msg(109, &argv[1]);
@@ -307,12 +325,7 @@ int Zchmod(dptr argv)
     }
     if (!mode_arg(m, st.st_mode, &mode))
         return A_Resume;
-    if (::chmod(name.c_str(), mode) != 0) {
-        set_syserrortext(errno);
-        return A_Resume;
-    }
-    argv[0] = nulldesc;
-    return A_Continue;
+    return null_or_syserror(argv, ::chmod(name.c_str(), mode));
 }
 
 static int mask_string(dptr result, mode_t mask)
@@ -321,13 +334,7 @@ static int mask_string(dptr result, mode_t mask)
     const char *rwx = "rwxrwxrwx";
     for (int i = 0; i < 9; i++)
         buf[i] = (mask & (0400 >> i)) ? '-' : rwx[i];
-    char *s = alcstr(buf, 9);
-    if (s == nullptr) {
-        err_msg(0, nullptr);
-        return A_Resume;
-    }
-    MakeStr(s, 9, result);
-    return A_Continue;
+    return string_result(result, buf, 9);
 }
 
 int Zumask(dptr argv)
@@ -387,26 +394,12 @@ int Zmkdir(dptr argv)
             return A_Resume;
     }
     set_errno(0);
-    if (::mkdir(name.c_str(), mode) != 0) {
-        set_syserrortext(errno);
-        return A_Resume;
-    }
-    argv[0] = nulldesc;
-    return A_Continue;
+    return null_or_syserror(argv, ::mkdir(name.c_str(), mode));
 }
 
 int Zrmdir(dptr argv)
 {
-    std::string name;
-    if (!str_arg(&argv[1], &name))
-        return A_Resume;
-    set_errno(0);
-    if (::rmdir(name.c_str()) != 0) {
-        set_syserrortext(errno);
-        return A_Resume;
-    }
-    argv[0] = nulldesc;
-    return A_Continue;
+    return path_call(argv, ::rmdir);
 }
 
 int Ztruncate(dptr argv)
@@ -428,12 +421,7 @@ int Ztruncate(dptr argv)
         }
         if (f->fd.fp != nullptr && !(f->status & Fs_Socket))
             std::fflush(static_cast<FILE *>(f->fd.fp));
-        if (ftruncate(fd, off_t(n)) != 0) {
-            set_syserrortext(errno);
-            return A_Resume;
-        }
-        argv[0] = nulldesc;
-        return A_Continue;
+        return null_or_syserror(argv, ftruncate(fd, off_t(n)));
     }
     if (!cnv_str(&argv[1], &argv[1])) {
         err_msg(109, &argv[1]);
@@ -473,12 +461,7 @@ int Zutime(dptr argv)
     }
     set_errno(0);
     struct utimbuf ub = {time_t(at), time_t(mt)};
-    if (::utime(name.c_str(), &ub) != 0) {
-        set_syserrortext(errno);
-        return A_Resume;
-    }
-    argv[0] = nulldesc;
-    return A_Continue;
+    return null_or_syserror(argv, ::utime(name.c_str(), &ub));
 }
 
 /* An owner or group: a name looked up in the account database, null for
@@ -543,26 +526,12 @@ int Zchown(dptr argv)
     } else {
         rc = ::chown(cstring(&argv[1]).c_str(), uid_t(uid), gid_t(gid));
     }
-    if (rc != 0) {
-        set_syserrortext(errno);
-        return A_Resume;
-    }
-    argv[0] = nulldesc;
-    return A_Continue;
+    return null_or_syserror(argv, rc);
 }
 
 int Zchroot(dptr argv)
 {
-    std::string name;
-    if (!str_arg(&argv[1], &name))
-        return A_Resume;
-    set_errno(0);
-    if (::chroot(name.c_str()) != 0) {
-        set_syserrortext(errno);
-        return A_Resume;
-    }
-    argv[0] = nulldesc;
-    return A_Continue;
+    return path_call(argv, ::chroot);
 }
 
 int Zreadlink(dptr argv)
@@ -577,13 +546,7 @@ int Zreadlink(dptr argv)
         set_syserrortext(errno);
         return A_Resume;
     }
-    char *s = alcstr(buf.data(), word(n));
-    if (s == nullptr) {
-        err_msg(0, nullptr);
-        return A_Resume;
-    }
-    MakeStr(s, word(n), &argv[0]);
-    return A_Continue;
+    return string_result(&argv[0], buf.data(), word(n));
 }
 
 /* symlink and hardlink: s2 becomes a new name of s1. */
@@ -593,12 +556,8 @@ static int make_link(dptr argv, bool symbolic)
     if (!str_arg(&argv[1], &from) || !str_arg(&argv[2], &to))
         return A_Resume;
     set_errno(0);
-    if ((symbolic ? ::symlink(from.c_str(), to.c_str()) : ::link(from.c_str(), to.c_str())) != 0) {
-        set_syserrortext(errno);
-        return A_Resume;
-    }
-    argv[0] = nulldesc;
-    return A_Continue;
+    return null_or_syserror(argv, symbolic ? ::symlink(from.c_str(), to.c_str())
+                                           : ::link(from.c_str(), to.c_str()));
 }
 
 int Zsymlink(dptr argv)

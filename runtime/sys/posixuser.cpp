@@ -193,14 +193,7 @@ int Zcrypt(dptr argv)
         set_syserrortext(errno ? errno : EINVAL);
         return A_Resume;
     }
-    word n = word(std::strlen(r));
-    char *s = alcstr(r, n);
-    if (s == nullptr) {
-        err_msg(0, nullptr);
-        return A_Resume;
-    }
-    MakeStr(s, n, &argv[0]);
-    return A_Continue;
+    return string_result(&argv[0], r, word(std::strlen(r)));
 }
 
 /* A posix_timeval record of sec and usec into *d (tended by the caller). */

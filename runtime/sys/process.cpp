@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "runtime/sys/fileio.h"
 #include "runtime/sys/process.h"
 #include "runtime/sys/signals.h"
 #include "runtime/threads.h"
@@ -183,13 +184,7 @@ int wait_process(dptr argv, word pid, dptr options)
     }
     char buf[64];
     int n = std::snprintf(buf, sizeof buf, "%d terminated:%d", int(r), exit_code(st));
-    char *s = alcstr(buf, n);
-    if (s == nullptr) {
-        err_msg(0, nullptr);
-        return A_Resume;
-    }
-    MakeStr(s, n, &argv[0]);
-    return A_Continue;
+    return string_result(&argv[0], buf, n);
 }
 
 /* fork with other threads running would give the child their locks held

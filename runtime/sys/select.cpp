@@ -127,13 +127,8 @@ int findactivepty(dptr list, dptr result)
         struct pollfd p = {fd, POLLIN, 0};
         if (fd < 0 || (proc_pipe_buffered(f) == 0 && (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP)))))
             continue;
-        if (t[2].dword != D_List) {
-            struct b_list *l = alclist(0, 8);
-            if (l == nullptr)
-                return -1;
-            MakeDesc(D_List, reinterpret_cast<union block *>(l), &t[2]);
-        }
-        c_put(&t[2], &t[1]);
+        if (put_ready(&t[2], &t[1]) < 0)
+            return -1;
     }
     if (t[2].dword == D_List)
         *result = t[2];

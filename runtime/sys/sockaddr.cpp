@@ -127,7 +127,7 @@ static constexpr struct {
     {"udp", 17}, {"gre", 47}, {"ospf", 89}, {"pim", 103}, {"raw", 255},
 };
 
-int sock_proto_arg(dptr args, int nargs, int *proto)
+bool sock_proto_arg(dptr args, int nargs, int *proto)
 {
     for (int i = 0; i < nargs; i++) {
         std::string a;
@@ -142,7 +142,7 @@ int sock_proto_arg(dptr args, int nargs, int *proto)
         for (const auto &p : proto_names) {
             if (strcasecmp(v.c_str(), p.name) == 0) {
                 *proto = p.number;
-                return 1;
+                return true;
             }
         }
         if (!v.empty() && v.find_first_not_of("0123456789") == std::string::npos) {
@@ -150,14 +150,16 @@ int sock_proto_arg(dptr args, int nargs, int *proto)
             std::string digits = nz == std::string::npos ? "0" : v.substr(nz);
             if (digits.size() <= 3 && std::atoi(digits.c_str()) <= 255) {
                 *proto = std::atoi(digits.c_str());
-                return 1;
+                return true;
             }
         }
         errno = 0;
         set_errortext_name(1310, a.c_str());
-        return -1;
+        return false;
     }
-    return 0;
+    errno = 0;
+    set_errortext_name(1310, "proto");
+    return false;
 }
 
 bool is_multicast_addr(const struct sockaddr *sa)

@@ -186,14 +186,8 @@ int sock_connect(dptr addr, int kind, word timeout, int family, dptr args, int n
     int proto = 0;
     struct addrinfo *list = nullptr;
     if (kind == SockRaw) {
-        int r = sock_proto_arg(args, nargs, &proto);
-        if (r < 0)
+        if (!sock_proto_arg(args, nargs, &proto))
             return 0;
-        if (r == 0) {
-            errno = 0;
-            set_errortext_name(1310, "proto");
-            return 0;
-        }
         size_t c = text.find(':');
         if (c == std::string::npos || text.find(':', c + 1) != std::string::npos || c + 1 == text.size()) {
             list = resolve_address(text.c_str(), nullptr, kind, family);

@@ -52,9 +52,10 @@ int split_local_remote(std::string *host, std::string *local, bool *has_local);
 /* getaddrinfo outside the running count; null on failure, with errno
    ENXIO for a bad port or &errornumber the resolver's code. */
 struct addrinfo *resolve_address(const char *host, const char *port, int kind, int family);
-/* The "proto" attribute of a raw open: 1 found, 0 absent, -1 invalid
-   (&errornumber 1310 set). */
-int sock_proto_arg(dptr args, int nargs, int *proto);
+/* The "proto" attribute a raw open cannot do without: true found, false
+   when invalid or absent (&errornumber 1310 set, naming the attribute or
+   "proto"). */
+bool sock_proto_arg(dptr args, int nargs, int *proto);
 /* IPv4 224.0.0.0/4 or IPv6 ff00::/8. */
 bool is_multicast_addr(const struct sockaddr *sa);
 /* Descriptor ops that errno alone reports. */

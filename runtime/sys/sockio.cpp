@@ -21,6 +21,26 @@
 
 constexpr size_t ReadChunk = 1536;
 
+/* A receive that a signal interrupted is made again. */
+static ssize_t recv_retry(int fd, void *into, size_t size, int flags)
+{
+    ssize_t got;
+    do
+        got = recv(fd, into, size, flags);
+    while (got < 0 && errno == EINTR);
+    return got;
+}
+
+/* A failed receive: the n bytes of the line read so far go back for the
+   next read, so nothing is lost, and errno still names the failure. */
+static word read_failed(int fd, const char *buf, int n)
+{
+    int e = errno;
+    sock_unread_put(fd, buf, n);
+    errno = e;
+    return -3;
+}
+
 /*
  * A datagram is taken whole, since what a receive leaves of one is lost:
  * the part after the line (or beyond the buffer) is kept as given-back
@@ -28,23 +48,13 @@ constexpr size_t ReadChunk = 1536;
  */
 static word datagram_line(char *buf, word size, int fd, int n)
 {
-    ssize_t len;
-    do
-        len = recv(fd, nullptr, 0, MSG_PEEK | MSG_TRUNC);
-    while (len < 0 && errno == EINTR);
+    ssize_t len = recv_retry(fd, nullptr, 0, MSG_PEEK | MSG_TRUNC);
     std::string d(len > 0 ? size_t(len) : 0, '\0');
     ssize_t got = len < 0 ? -1 : 0;
-    if (len >= 0) {
-        do
-            got = recv(fd, d.data(), d.size(), 0);
-        while (got < 0 && errno == EINTR);
-    }
-    if (got < 0) {
-        int e = errno;
-        sock_unread_put(fd, buf, n);
-        errno = e;
-        return -3;
-    }
+    if (len >= 0)
+        got = recv_retry(fd, d.data(), d.size(), 0);
+    if (got < 0)
+        return read_failed(fd, buf, n);
     d.resize(size_t(got));
     size_t room = size_t(size - n);
     size_t take = d.size() < room ? d.size() : room;
@@ -76,30 +86,16 @@ word sock_read_line(char *buf, word size, int fd)
         return n;
     if (is_datagram_socket(fd))
         return datagram_line(buf, size, fd, n);
-    ssize_t k;
-    do
-        k = recv(fd, buf + n, size_t(size - n), MSG_PEEK);
-    while (k < 0 && errno == EINTR);
-    if (k < 0 && errno != ESHUTDOWN) {
-        int e = errno;
-        sock_unread_put(fd, buf, n);
-        errno = e;
-        return -3;
-    }
+    ssize_t k = recv_retry(fd, buf + n, size_t(size - n), MSG_PEEK);
+    if (k < 0 && errno != ESHUTDOWN)
+        return read_failed(fd, buf, n);
     if (k <= 0)
         return n > 0 ? n : -1;
     const void *nl = std::memchr(buf + n, '\n', size_t(k));
     size_t want = nl ? size_t(static_cast<const char *>(nl) - (buf + n)) + 1 : size_t(k);
-    ssize_t got;
-    do
-        got = recv(fd, buf + n, want, 0);
-    while (got < 0 && errno == EINTR);
-    if (got < 0) {
-        int e = errno;
-        sock_unread_put(fd, buf, n);
-        errno = e;
-        return -3;
-    }
+    ssize_t got = recv_retry(fd, buf + n, want, 0);
+    if (got < 0)
+        return read_failed(fd, buf, n);
     if (got == 0)
         return n > 0 ? n : -1;
     return n + word(got);
@@ -319,10 +315,7 @@ int udp_receive(int s, struct sock_datagram *out, bool nonblocking, int mutex_id
     int flags = nonblocking ? MSG_DONTWAIT : 0;
     if (!nonblocking)
         leave_running();
-    ssize_t len;
-    do
-        len = recv(s, nullptr, 0, MSG_PEEK | MSG_TRUNC | flags);
-    while (len < 0 && errno == EINTR);
+    ssize_t len = recv_retry(s, nullptr, 0, MSG_PEEK | MSG_TRUNC | flags);
     std::string buf;
     struct sockaddr_storage from;
     socklen_t fl = sizeof from;

@@ -284,14 +284,8 @@ static int make_server_socket(const std::string &text, int kind, int family, boo
         family = join_arg_family(args, nargs);
     int proto = 0;
     if (kind == SockRaw) {
-        int r = sock_proto_arg(args, nargs, &proto);
-        if (r < 0)
+        if (!sock_proto_arg(args, nargs, &proto))
             return 0;
-        if (r == 0) {
-            errno = 0;
-            set_errortext_name(1310, "proto");
-            return 0;
-        }
     }
     size_t colon = text.rfind(':');
     if (colon == std::string::npos) {
