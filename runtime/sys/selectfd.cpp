@@ -6,12 +6,10 @@
  */
 #include <cerrno>
 #include <cstdio>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "runtime/builtin.h"
 #include "runtime/filestat.h"
-#include "runtime/threads.h"
 #include "runtime/sys/pipes.h"
 #include "runtime/sys/process.h"
 #include "runtime/sys/selectfd.h"
@@ -50,16 +48,11 @@ bool select_accept(dptr file)
     int ls = int(f->fd.fd);
     word serial = f->serial;
     bool registered = listener_take(ls, serial);
-    leave_running();
-    int s;
-    do
-        s = accept4(ls, nullptr, nullptr, SOCK_CLOEXEC);
-    while (s < 0 && errno == EINTR);
+    int s = accept_on(ls);
     int e = errno;
-    enter_running();
     f = &BlkLoc(*file)->file;   /* the block may have moved */
-    if (s < 0 || !(f->status & Fs_Listen) || int(f->fd.fd) != ls) {
-        if (s >= 0)
+    if (s == 0 || !(f->status & Fs_Listen) || int(f->fd.fd) != ls) {
+        if (s != 0)
             close(s);
         if (registered)
             listener_unref(ls);

@@ -102,6 +102,8 @@ void listener_drop(int s, word serial);
 word listener_share_mutex(int s, word mutex_id);
 word listener_serial(int s);
 word next_socket_serial();
+/* accept outside the running count: the connection, or 0 with errno. */
+int accept_on(int s);
 int join_arg_family(dptr args, int nargs);
 /* 1 when the text names one of the fourteen settable attributes. */
 bool is_attr_name(const char *name, size_t len);

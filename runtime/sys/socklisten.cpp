@@ -237,8 +237,7 @@ static bool has_attributes(dptr args, int nargs)
     return false;
 }
 
-/* accept outside the running count: the connection, or 0 with errno. */
-static int accept_on(int s)
+int accept_on(int s)
 {
     leave_running();
     int c;

@@ -1,6 +1,6 @@
-# display(i, f, C): the identifiers of up to i levels and the globals, of
-# the running co-expression or of another one; the level defaults to
-# &level and is cut to it, the file defaults to &errout; the errors.
+# Dumping identifiers with display: a few levels, every level (a count past
+# the depth stops at the bottom), none, a paused co-expression, the default
+# file (standard error), and the arguments it refuses.
 global count
 
 procedure inner(p)

@@ -1,6 +1,7 @@
-# Class reflection on records and procedures named the way classes are
-# laid out: Point with members x and y and methods move and draw, and Shape,
-# whose methods vector holds a procedure of another class and a non-method.
+# Two classes written by hand as the run time recognises them: Point (x, y,
+# move, draw) and Shape, whose methods record borrows Point's draw and holds
+# a string that is no method.  What the reflection builtins recover, and
+# where they refuse.
 record Point__state(__s, __m, x, y)
 record Point__methods(move, draw)
 record Shape__state(__s, area)
