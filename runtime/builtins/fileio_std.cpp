@@ -25,9 +25,8 @@
 #include "runtime/sys/socket.h"
 #include "runtime/threads.h"
 
-/* Kinds whose output does not go through a C stream or a gzip stream are
-   opened by subsystems that do not exist yet, so no such file can reach
-   these builtins; they write what they can and report the rest. */
+/* Kinds whose output does not go through a C stream or a gzip stream: each
+   has its own writer below, or is refused. */
 constexpr word Fs_NotStream = Fs_Window | Fs_Socket | Fs_Messaging | Fs_ProcPipe | Fs_Dbm | Fs_ODBC | Fs_Directory;
 
 /* Write one string to the current file; -1 on an output error. */
@@ -210,6 +209,13 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt,
                 err_msg(174, a);
                 return A_Resume;
             }
+            if (nf->status & Fs_Window) {
+                /* Text on windows comes with the window system's text
+                   output; until then the call is refused, before any byte
+                   is written, rather than written as if to a stream. */
+                err_msg(121, a);
+                return A_Resume;
+            }
             if (i > 1) {
                 if (cur[0].dword == D_File)
                     f = &BlkLoc(cur[0])->file;
@@ -252,8 +258,8 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt,
                 return message_failed(r == -1 ? -3 : -4);
             continue;
         }
-        if (f->status & (Fs_NotStream & ~(Fs_Window | Fs_ProcPipe))) {
-            /* A kind whose writer is not here yet. */
+        if (f->status & (Fs_NotStream & ~Fs_ProcPipe)) {
+            /* A kind that takes no text. */
             err_msg(174, nullptr);
             return A_Resume;
         }

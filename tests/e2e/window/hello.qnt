@@ -20,4 +20,11 @@ procedure main(args)
    &error := 1
    open("third", "g", "size=300,200")
    write(&errornumber, " ", image(&errorvalue))
+   # Text on windows comes with text output: until then write refuses a
+   # window before writing anything, never treating it as a stream.
+   w3 := open("fourth", "g") | stop("open failed")
+   &error := 1
+   write(w3, "text")
+   write("write to a window: ", &errornumber, " ", image(&errorvalue))
+   close(w3)
 end
