@@ -19,6 +19,7 @@
 #include "runtime/graphics/plat/plat.h"
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
+#include "runtime/graphics/3d/gl3d.h"
 
 /* Set by the window procedure when the user closed a window that asked
    for no close events: the program ends at the end of that poll. */
@@ -122,6 +123,8 @@ static void window_procedure(const plat_backend *b, struct wstate *ws, const pla
             ws->width = m.a;
             ws->height = m.b;
             grow_pixmap(ws, m.a, m.b);
+            if (ws->is3d)
+                gl3d_resized(ws);
             if (ws->status.load() & Ws_Exposed)
                 qevent_int(ws, -10, m.a, m.b, -1, 0);
             else
@@ -135,6 +138,8 @@ static void window_procedure(const plat_backend *b, struct wstate *ws, const pla
     case PM_Paint:
         ws->status.fetch_or(Ws_Exposed);
         wstate_dirty(ws, 0, 0, ws->width, ws->height);
+        if (ws->is3d)
+            gl3d_want_redraw(ws);
         break;
     case PM_Close:
         if (ws->inputmask & Im_Close) {
@@ -173,6 +178,8 @@ static void window_procedure(const plat_backend *b, struct wstate *ws, const pla
             ws->pointery = m.c;
             qevent_int(ws, m.kind == PM_Button ? down[m.a - 1] : up[m.a - 1], m.b, m.c, m.time,
                        m.mods & (PlatControl | PlatShift));
+            if (ws->is3d && m.kind == PM_Button)
+                gl3d_pressed(ws);
         }
         break;
     }
@@ -203,6 +210,7 @@ static void window_procedure(const plat_backend *b, struct wstate *ws, const pla
 /* Show every canvas's changed part. */
 static void present_all(const plat_backend *b)
 {
+    gl3d_run_redraws();
     for (struct wstate *ws = wstates; ws != nullptr; ws = ws->next) {
         if (ws->shownwindow == nullptr || ws->dirtyx0 >= ws->dirtyx1)
             continue;

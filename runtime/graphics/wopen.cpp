@@ -15,6 +15,7 @@
 #include "runtime/graphics/plat/plat.h"
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
+#include "runtime/graphics/3d/gl3d.h"
 
 /* Set once the first window chose its back end; read without a lock by
    every poll. */
@@ -30,6 +31,9 @@ static struct wbinding *file_binding(struct b_file *f)
 {
     return static_cast<struct wbinding *>(f->fd.fp);
 }
+
+/* Set by wopengl around its wopen: the new window is a 3D one. */
+static thread_local bool opening_gl = false;
 
 struct wbinding *wopen(const char *name, dptr eventlist, dptr, int nattrs, int *err)
 {
@@ -72,6 +76,15 @@ struct wbinding *wopen(const char *name, dptr eventlist, dptr, int nattrs, int *
     }
     winrsc_lock();
     w->context = wc;
+    winrsc_unlock();
+    /* A 3D context's defaults come before the attribute texts, which then
+       hold over them. */
+    if (opening_gl && gl3d_new_context(w) != -7) {
+        free_binding(w);
+        *err = -2;
+        return nullptr;
+    }
+    winrsc_lock();
     ws->eventqueue = *eventlist;
     ws->height = ws->width = 0;
     ws->windowlabel = strdup(name);
@@ -105,6 +118,13 @@ struct wbinding *wopen(const char *name, dptr eventlist, dptr, int nattrs, int *
     }
     winrsc_lock();
     ws->nativewindow = pw;
+    if (opening_gl && gl3d_make_canvas(w) != -7) {
+        winrsc_unlock();
+        free_binding(w);
+        set_errortext(144);
+        *err = -1;
+        return nullptr;
+    }
     if (!(ws->status.load() & Ws_HiddenCanvas)) {
         ws->shownwindow = pw;
         b->map(pw);
@@ -116,6 +136,14 @@ struct wbinding *wopen(const char *name, dptr eventlist, dptr, int nattrs, int *
         ws->dirtyx0 = ws->dirtyx1 = 0;
     }
     winrsc_unlock();
+    return w;
+}
+
+struct wbinding *wopengl(const char *name, dptr eventlist, dptr attrs, int nattrs, int *err)
+{
+    opening_gl = true;
+    struct wbinding *w = wopen(name, eventlist, attrs, nattrs, err);
+    opening_gl = false;
     return w;
 }
 
@@ -155,7 +183,8 @@ struct b_file *open_window_file(dptr name, word status, int nargs, dptr argv)
     std::string cname(StrLoc(*name), size_t(StrLen(*name)));
     int err = 0;
     int nattrs = nargs > 2 ? nargs - 2 : 0;
-    struct wbinding *w = wopen(cname.c_str(), &argv[0], &argv[3], nattrs, &err);
+    struct wbinding *w = (status & Fs_Window3D) ? wopengl(cname.c_str(), &argv[0], &argv[3], nattrs, &err)
+                                                : wopen(cname.c_str(), &argv[0], &argv[3], nattrs, &err);
     if (w == nullptr) {
         if (err >= 0)
             err_msg(145, &argv[3 + err]);
@@ -163,7 +192,7 @@ struct b_file *open_window_file(dptr name, word status, int nargs, dptr argv)
             err_msg(305, nullptr);
         return nullptr;
     }
-    struct b_file *fb = alcfile(w, status & (Fs_Window | Fs_Read | Fs_Write), name);
+    struct b_file *fb = alcfile(w, status & (Fs_Window | Fs_Window3D | Fs_Read | Fs_Write), name);
     if (fb == nullptr) {
         wclose(w);
         err_msg(0, nullptr);

@@ -14,6 +14,7 @@
 #include "runtime/graphics/plat/plat.h"
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
+#include "runtime/graphics/3d/gl3d.h"
 
 struct wbinding *wbndngs = nullptr;
 struct wstate *wstates = nullptr;
@@ -73,6 +74,7 @@ struct wstate *alc_winstate()
     ws->status.fetch_or(Ws_Echo | Ws_TitleBar);
     ws->linkedfile = nulldesc;
     ws->eventqueue = nulldesc;
+    ws->displaylist = nulldesc;
     ws->pointername = strdup("arrow");
     ws->kind = 1;
     ws->textureindex = -1;
@@ -155,6 +157,7 @@ static void release_state(struct wstate *ws)
     if (ws->nativewindow != nullptr)
         window_backend()->destroy(ws->nativewindow);
     ws->shownwindow = ws->nativewindow = nullptr;
+    free_3dsurface(ws);
     free(ws->windowlabel);
     free(ws->iconlabel);
     free(ws->pointername);
@@ -164,6 +167,7 @@ static void release_state(struct wstate *ws)
 
 static void release_context(struct wcontext *wc)
 {
+    free_3dcontext(wc);
     free(wc->fgname);
     free(wc->bgname);
     if (wc->font != nullptr) {
@@ -260,6 +264,7 @@ static void mark_window_roots(void (*mark)(dptr))
     for (struct wstate *ws = wstates; ws != nullptr; ws = ws->next) {
         mark(&ws->linkedfile);
         mark(&ws->eventqueue);
+        mark(&ws->displaylist);
     }
 }
 

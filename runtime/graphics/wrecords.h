@@ -17,6 +17,8 @@
 #include "runtime/value.h"
 
 struct plat_window;
+struct gl3d_surface;
+struct ctx3d;
 
 /* Bits of wstate.status (changed only atomically). */
 constexpr uint32_t Ws_Cursor = 0x2, Ws_Destroyed = 0x40, Ws_Resizable = 0x80, Ws_Exposed = 0x100,
@@ -64,6 +66,13 @@ struct wstate {
     int dirtyx0, dirtyy0, dirtyx1, dirtyy1;   /* shown yet? empty when x0 >= x1 */
     int is3d;
     int childid;
+    /* 3D windows: the scene as a list of the language (a collector root),
+       the off-screen surface the rendering context draws into, whether
+       the canvas was prepared, and a redraw owed at the next poll. */
+    descrip displaylist;
+    struct gl3d_surface *glsurf;
+    int glready;
+    int redrawpending;
 };
 
 struct wcontext {
@@ -81,6 +90,7 @@ struct wcontext {
     char *fgname, *bgname;
     int leading;
     int is3d;
+    struct ctx3d *ctx3d;   /* the camera and drawing settings of a 3D context */
 };
 
 struct wbinding {

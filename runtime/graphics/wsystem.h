@@ -27,6 +27,8 @@ void close_window_file(struct b_file *f);
 /* Make a window; null with *err the failing attribute's index, -1 after
    &errornumber was set, -2 when records or lists cannot be had. */
 struct wbinding *wopen(const char *name, dptr eventlist, dptr attrs, int nattrs, int *err);
+/* The same for a 3D window (mode "gl"). */
+struct wbinding *wopengl(const char *name, dptr eventlist, dptr attrs, int nattrs, int *err);
 int wclose(struct wbinding *w);
 
 /* Dispatch what the window system reports; answers the next poll count. */

@@ -46,7 +46,7 @@ int Zclose(dptr argv)
         return message_close(argv);
     if ((st & (Fs_ProcPipe | Fs_Pipe)) && !(st & (Fs_Messaging | Fs_ODBC | Fs_Window)))
         return close_pipe_file(f, argv);
-    if ((st & Fs_Window) && !(st & Fs_Window3D)) {
+    if (st & Fs_Window) {
         close_window_file(f);
         return A_Continue;
     }

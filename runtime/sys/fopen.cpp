@@ -288,7 +288,7 @@ int Zopen(int nargs, dptr argv)
         MakeDesc(D_File, reinterpret_cast<union block *>(fb), &argv[0]);
         return A_Continue;
     }
-    if ((st & Fs_Window) && !(st & Fs_Window3D)) {
+    if (st & Fs_Window) {
         fb = open_window_file(&argv[1], st, nargs, argv);
         if (fb == nullptr)
             return A_Resume;

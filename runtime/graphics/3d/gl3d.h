@@ -1,0 +1,80 @@
+/*
+ * What the rest of the window system asks of 3D windows: opening one,
+ * its records' 3D parts, painting, resizing and picking from the message
+ * loop, the 3D attributes, and the 3D route of the 2D drawing builtins.
+ * Status answers are the internal codes: -7 done, -5 failed, -8 a
+ * malformed value (error 145 with the attribute text).
+ */
+#ifndef VEQENT_RUNTIME_GRAPHICS_3D_GL3D_H
+#define VEQENT_RUNTIME_GRAPHICS_3D_GL3D_H
+
+#include "runtime/value.h"
+
+struct wbinding;
+struct wstate;
+struct wcontext;
+
+/* ---- records and lifecycle (wrecords.cpp, wopen.cpp) ------------------ */
+
+/* The 3D parts of a new window, in two steps: the context's settings and
+   an empty display list before the attribute texts are applied, then,
+   once the native window exists, a rendering surface of the canvas size,
+   made current and prepared.  -7, or -5 (open then fails). */
+int gl3d_new_context(struct wbinding *w);
+int gl3d_make_canvas(struct wbinding *w);
+/* Called as the records go (the caller holds the resource lock). */
+void free_3dsurface(struct wstate *ws);
+void free_3dcontext(struct wcontext *wc);
+/* A clone of a 3D binding: the settings a clone copies, a selection name
+   buffer of its own, and a new empty display list.  -7 / -5. */
+int clone_3dcontext(struct wbinding *from, struct wbinding *to);
+
+/* ---- message loop (wmsgloop.cpp) ---------------------------------------- */
+
+/* The window must be drawn again: once, at the next present. */
+void gl3d_want_redraw(struct wstate *ws);
+/* Before canvases are shown: every owed redraw runs now. */
+void gl3d_run_redraws();
+/* The client area changed size: surface, viewport and frustum follow. */
+void gl3d_resized(struct wstate *ws);
+/* A button went down at (x, y): the selection pass, after the press was
+   queued, when picking was asked for. */
+void gl3d_pressed(struct wstate *ws);
+
+/* ---- attributes (the attribute table) ----------------------------------- */
+
+int seteye(struct wbinding *w, const char *s);
+int seteyepos(struct wbinding *w, const char *s);
+int seteyedir(struct wbinding *w, const char *s);
+int seteyeup(struct wbinding *w, const char *s);
+int setfov(struct wbinding *w, const char *s);
+int setdim(struct wbinding *w, const char *s);
+int setnormode(struct wbinding *w, const char *s);
+int setslices(struct wbinding *w, const char *s);
+int setrings(struct wbinding *w, const char *s);
+int setmeshmode(struct wbinding *w, const char *s);
+int setselectionmode(struct wbinding *w, const char *s);
+int setbuffermode(struct wbinding *w, const char *s);
+/* The value of a 3D attribute by name (dim, eye, eyepos, eyedir, eyeup,
+   fovangle, slices, rings, pick, normode, buffer, meshmode, glversion,
+   glvendor, glrenderer) into buf: -7, or -5 for a name not among them. */
+int gl3d_query(struct wbinding *w, const char *name, char *buf, int size);
+
+/* ---- the 3D route of the 2D drawing builtins ---------------------------- */
+
+/* Each takes the values after the window (argv[first .. nargs]) as the
+   builtin got them, appends an entry to the display list and leaves it in
+   *result: A_Continue, or A_Resume with an error raised or for failure. */
+int gl_drawline3d(struct wbinding *w, int nargs, dptr argv, int first, dptr result);
+int gl_drawpoint3d(struct wbinding *w, int nargs, dptr argv, int first, dptr result);
+int gl_drawpolygon3d(struct wbinding *w, int nargs, dptr argv, int first, dptr result);
+int gl_fillpolygon3d(struct wbinding *w, int nargs, dptr argv, int first, dptr result);
+int gl_drawsegment3d(struct wbinding *w, int nargs, dptr argv, int first, dptr result);
+/* DrawString at (x, y, z): text is recorded, not rendered. */
+int gl_drawstring3d(struct wbinding *w, int nargs, dptr argv, int first, dptr result);
+/* EraseArea: the scene is forgotten and the window cleared. */
+int gl_erasearea3d(struct wbinding *w, dptr result);
+/* Font on a 3D window: the font recorded in the display list. */
+int gl_font3d(struct wbinding *w, dptr result);
+
+#endif
