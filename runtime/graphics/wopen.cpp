@@ -35,7 +35,7 @@ static struct wbinding *file_binding(struct b_file *f)
 /* Set by wopengl around its wopen: the new window is a 3D one. */
 static thread_local bool opening_gl = false;
 
-struct wbinding *wopen(const char *name, dptr eventlist, dptr, int nattrs, int *err)
+struct wbinding *wopen(const char *name, dptr eventlist, dptr attrs, int nattrs, int *err)
 {
     const plat_backend *b = plat_choose();
     if (b == nullptr) {
@@ -47,7 +47,7 @@ struct wbinding *wopen(const char *name, dptr eventlist, dptr, int nattrs, int *
 
     /* The attribute table comes with the graphics contexts; until then
        every attribute is one the table lacks. */
-    if (nattrs > 0) {
+    if (nattrs > 0 && !opening_gl) {
         *err = 0;
         return nullptr;
     }
@@ -83,6 +83,17 @@ struct wbinding *wopen(const char *name, dptr eventlist, dptr, int nattrs, int *
         free_binding(w);
         *err = -2;
         return nullptr;
+    }
+    /* Until the attribute table comes, a 3D window takes its own
+       attributes and no others. */
+    for (int i = 0; i < nattrs; i++) {
+        int rc = Qual(attrs[i]) ? gl3d_attrib(w, std::string(StrLoc(attrs[i]), size_t(StrLen(attrs[i]))).c_str())
+                                : -4;
+        if (rc != -7) {
+            free_binding(w);
+            *err = rc == -5 ? -3 : i;
+            return nullptr;
+        }
     }
     winrsc_lock();
     ws->eventqueue = *eventlist;
@@ -190,6 +201,7 @@ struct b_file *open_window_file(dptr name, word status, int nargs, dptr argv)
             err_msg(145, &argv[3 + err]);
         else if (err == -2)
             err_msg(305, nullptr);
+        /* -3: an attribute refused without an error; open fails. */
         return nullptr;
     }
     struct b_file *fb = alcfile(w, status & (Fs_Window | Fs_Window3D | Fs_Read | Fs_Write), name);

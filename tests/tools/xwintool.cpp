@@ -7,6 +7,7 @@
  *   xwintool shot TITLE FILE.png   its client area, 8-bit RGB
  *   xwintool close TITLE           send WM_DELETE_WINDOW
  *   xwintool cmp A.png B.png       exit 0 when the pixels are equal
+ *   xwintool pixel A.png X Y       the pixel's red, green and blue
  */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -168,10 +169,27 @@ static int screenshot(Display *d, Window w, const char *file)
     return 0;
 }
 
+/* Drawn scenes are judged by a few pixels: rendering may differ in the
+   last bit from one renderer to the next, so whole images are not. */
+static int print_pixel(const char *file, int x, int y)
+{
+    int w, h;
+    std::vector<unsigned char> rgb;
+    if (!read_png(file, &w, &h, &rgb) || x < 0 || y < 0 || x >= w || y >= h) {
+        fprintf(stderr, "xwintool: no pixel %d,%d in %s\n", x, y, file);
+        return 2;
+    }
+    const unsigned char *p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
+    printf("%d %d %d\n", p[0], p[1], p[2]);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     if (argc == 4 && strcmp(argv[1], "cmp") == 0)
         return same_png(argv[2], argv[3]) ? 0 : 1;
+    if (argc == 5 && strcmp(argv[1], "pixel") == 0)
+        return print_pixel(argv[2], atoi(argv[3]), atoi(argv[4]));
     bool known = (argc == 3 && (strcmp(argv[1], "wait") == 0 || strcmp(argv[1], "close") == 0)) ||
                  (argc == 4 && strcmp(argv[1], "shot") == 0);
     if (!known) {

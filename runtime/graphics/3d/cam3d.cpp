@@ -363,3 +363,27 @@ int gl3d_query(struct wbinding *w, const char *name, char *buf, int size)
         return Failed;
     return Succeeded;
 }
+
+namespace {
+struct attr3d {
+    const char *name;
+    int (*set)(struct wbinding *, const char *);
+};
+constexpr attr3d attrs3d[] = {
+    {"buffer", setbuffermode}, {"dim", setdim},          {"eye", seteye},         {"eyedir", seteyedir},
+    {"eyepos", seteyepos},     {"eyeup", seteyeup},      {"fovangle", setfov},    {"meshmode", setmeshmode},
+    {"normode", setnormode},   {"pick", setselectionmode}, {"rings", setrings},   {"slices", setslices},
+};
+}
+
+int gl3d_attrib(struct wbinding *w, const char *text)
+{
+    const char *eq = std::strchr(text, '=');
+    if (eq == nullptr)
+        return NotHandled;
+    size_t n = size_t(eq - text);
+    for (const attr3d &a : attrs3d)
+        if (std::strlen(a.name) == n && std::strncmp(a.name, text, n) == 0)
+            return a.set(w, eq + 1);
+    return NotHandled;
+}

@@ -55,6 +55,9 @@ int setrings(struct wbinding *w, const char *s);
 int setmeshmode(struct wbinding *w, const char *s);
 int setselectionmode(struct wbinding *w, const char *s);
 int setbuffermode(struct wbinding *w, const char *s);
+/* One "name=value" text for a 3D window: the setter's answer, or -4 when
+   the name is not a 3D attribute. */
+int gl3d_attrib(struct wbinding *w, const char *text);
 /* The value of a 3D attribute by name (dim, eye, eyepos, eyedir, eyeup,
    fovangle, slices, rings, pick, normode, buffer, meshmode, glversion,
    glvendor, glrenderer) into buf: -7, or -5 for a name not among them. */
