@@ -66,6 +66,7 @@ struct wstate {
     int dirtyx0, dirtyy0, dirtyx1, dirtyy1;   /* shown yet? empty when x0 >= x1 */
     int is3d;
     int childid;
+    int canvas;          /* shown as 0 normal, 1 iconic, 2 maximal */
     /* 3D windows: the scene as a list of the language (a collector root),
        the off-screen surface the rendering context draws into, whether
        the canvas was prepared, and a redraw owed at the next poll. */

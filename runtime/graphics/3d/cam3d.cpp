@@ -14,6 +14,8 @@
 #include "runtime/builtin.h"
 #include "runtime/graphics/3d/gl3d_impl.h"
 #include "runtime/graphics/3d/gltable.h"
+#include "runtime/graphics/wattrib.h"
+#include "runtime/graphics/wcontext.h"
 #include "runtime/graphics/wrecords.h"
 
 struct ctx3d *ctx_of(struct wbinding *w)
@@ -299,17 +301,12 @@ int setselectionmode(struct wbinding *w, const char *s)
     return set_recorded(w, "Pick", v, &c->selectionmode);
 }
 
-int setbuffermode(struct wbinding *w, const char *s)
+int setbuffermode(struct wbinding *w, int on)
 {
     struct ctx3d *c = ctx_of(w);
     if (c == nullptr)
-        return RunError;
-    if (std::strcmp(s, "on") == 0)
-        c->immediate = 0;
-    else if (std::strcmp(s, "off") == 0)
-        c->immediate = 1;
-    else
-        return RunError;
+        return Failed;
+    c->immediate = on ? 0 : 1;
     return Succeeded;
 }
 
@@ -364,26 +361,21 @@ int gl3d_query(struct wbinding *w, const char *name, char *buf, int size)
     return Succeeded;
 }
 
-namespace {
-struct attr3d {
-    const char *name;
-    int (*set)(struct wbinding *, const char *);
-};
-constexpr attr3d attrs3d[] = {
-    {"buffer", setbuffermode}, {"dim", setdim},          {"eye", seteye},         {"eyedir", seteyedir},
-    {"eyepos", seteyepos},     {"eyeup", seteyeup},      {"fovangle", setfov},    {"meshmode", setmeshmode},
-    {"normode", setnormode},   {"pick", setselectionmode}, {"rings", setrings},   {"slices", setslices},
-};
-}
-
-int gl3d_attrib(struct wbinding *w, const char *text)
+/* The attribute table names 3D queries by their codes. */
+int get3dattrib(struct wbinding *w, int code, char *buf, size_t size, long *n)
 {
-    const char *eq = std::strchr(text, '=');
-    if (eq == nullptr)
-        return NotHandled;
-    size_t n = size_t(eq - text);
-    for (const attr3d &a : attrs3d)
-        if (std::strlen(a.name) == n && std::strncmp(a.name, text, n) == 0)
-            return a.set(w, eq + 1);
-    return NotHandled;
+    const char *name = si_i2s(attribs, code);
+    struct ctx3d *c = ctx_of(w);
+    if (name == nullptr || c == nullptr)
+        return Failed;
+    if (std::strcmp(name, "dim") == 0 || std::strcmp(name, "slices") == 0 || std::strcmp(name, "rings") == 0) {
+        *n = name[0] == 'd' ? c->dim : name[0] == 's' ? c->slices : c->rings;
+        return Succeeded;
+    }
+    /* Textures come later: until then none is in use. */
+    if (std::strcmp(name, "texmode") == 0 || std::strcmp(name, "texcoord") == 0) {
+        std::snprintf(buf, size, "%s", name[3] == 'm' ? "off" : "auto");
+        return Succeeded;
+    }
+    return gl3d_query(w, name, buf, int(size));
 }

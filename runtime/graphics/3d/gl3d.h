@@ -41,24 +41,10 @@ void gl3d_resized(struct wstate *ws);
    queued, when picking was asked for. */
 void gl3d_pressed(struct wstate *ws);
 
-/* ---- attributes (the attribute table) ----------------------------------- */
+/* ---- attributes ---------------------------------------------------------- */
 
-int seteye(struct wbinding *w, const char *s);
-int seteyepos(struct wbinding *w, const char *s);
-int seteyedir(struct wbinding *w, const char *s);
-int seteyeup(struct wbinding *w, const char *s);
-int setfov(struct wbinding *w, const char *s);
-int setdim(struct wbinding *w, const char *s);
-int setnormode(struct wbinding *w, const char *s);
-int setslices(struct wbinding *w, const char *s);
-int setrings(struct wbinding *w, const char *s);
-int setmeshmode(struct wbinding *w, const char *s);
-int setselectionmode(struct wbinding *w, const char *s);
-int setbuffermode(struct wbinding *w, const char *s);
-/* One "name=value" text for a 3D window: the setter's answer, or -4 when
-   the name is not a 3D attribute. */
-int gl3d_attrib(struct wbinding *w, const char *text);
-/* The value of a 3D attribute by name (dim, eye, eyepos, eyedir, eyeup,
+/* The setters and get3dattrib are declared in wcontext.h; this answers a
+   query by the attribute's name (dim, eye, eyepos, eyedir, eyeup,
    fovangle, slices, rings, pick, normode, buffer, meshmode, glversion,
    glvendor, glrenderer) into buf: -7, or -5 for a name not among them. */
 int gl3d_query(struct wbinding *w, const char *name, char *buf, int size);

@@ -11,6 +11,7 @@
 
 #include "runtime/value.h"
 #include "runtime/graphics/3d/gl3d.h"
+#include "runtime/graphics/wcontext.h"
 
 /* The 3D settings of one graphics context.  The selection names belong
    to the context alone: a clone gets a buffer of its own, so nothing
