@@ -19,22 +19,6 @@ static void copy_text(char *buf, size_t size, const char *s)
 }
 
 
-int getdepth(struct wbinding *)
-{
-    int width, height, depth;
-    window_backend()->screen(&width, &height, &depth);
-    return depth;
-}
-
-int devicecaps(struct wbinding *, int index)
-{
-    int width, height, depth;
-    window_backend()->screen(&width, &height, &depth);
-    return index == 8 ? width : index == 10 ? height : 0;
-}
-
-int warpPointer(struct wbinding *, int, int) { return -5; }
-
 int setinitimage(struct wbinding *, const char *) { return -5; }
 
 int setmaterials(struct wbinding *, const char *) { return -5; }
