@@ -18,48 +18,6 @@ static void copy_text(char *buf, size_t size, const char *s)
     snprintf(buf, size, "%s", s != nullptr ? s : "");
 }
 
-int setfg(struct wbinding *, const char *) { return -5; }
-int setbg(struct wbinding *, const char *) { return -5; }
-int isetfg(struct wbinding *, int) { return -5; }
-int isetbg(struct wbinding *, int) { return -5; }
-int toggle_fgbg(struct wbinding *) { return -5; }
-int getreverse(struct wbinding *) { return 0; }
-int setgamma(struct wbinding *, double) { return -5; }
-void getfg(struct wbinding *w, char *buf, size_t size) { copy_text(buf, size, w->context->fgname); }
-void getbg(struct wbinding *w, char *buf, size_t size) { copy_text(buf, size, w->context->bgname); }
-
-int setfillstyle(struct wbinding *, const char *) { return -5; }
-const char *getfillstyle(struct wbinding *) { return "solid"; }
-int setlinestyle(struct wbinding *, const char *) { return -5; }
-const char *getlinestyle(struct wbinding *) { return "solid"; }
-int setlinewidth(struct wbinding *, int) { return -5; }
-int getlinewidth(struct wbinding *) { return 1; }
-int setdrawop(struct wbinding *, const char *) { return -5; }
-const char *getdrawop(struct wbinding *) { return "copy"; }
-
-int setclip(struct wbinding *) { return -5; }
-int unsetclip(struct wbinding *) { return -5; }
-
-int setfont(struct wbinding *, const char *) { return -5; }
-void getfntnam(struct wbinding *w, char *buf, size_t size) { copy_text(buf, size, w->context->font->name); }
-int SetPattern(struct wbinding *, const char *, int) { return -5; }
-void getpattern(struct wbinding *, char *buf, size_t size) { copy_text(buf, size, "black"); }
-
-int getdepth(struct wbinding *)
-{
-    int width, height, depth;
-    window_backend()->screen(&width, &height, &depth);
-    return depth;
-}
-
-int devicecaps(struct wbinding *, int index)
-{
-    int width, height, depth;
-    window_backend()->screen(&width, &height, &depth);
-    return index == 8 ? width : index == 10 ? height : 0;
-}
-
-int warpPointer(struct wbinding *, int, int) { return -5; }
 
 int setinitimage(struct wbinding *, const char *) { return -5; }
 

@@ -8,6 +8,8 @@
 #include "runtime/builtin.h"
 #include "runtime/graphics/3d/gl3d_impl.h"
 #include "runtime/graphics/3d/gltable.h"
+#include "runtime/graphics/fdraw3d.h"
+#include "runtime/graphics/wargs.h"
 #include "runtime/graphics/wrecords.h"
 
 namespace {
@@ -123,8 +125,6 @@ int gl_erasearea3d(struct wbinding *w, dptr result)
         erasetocolor(int(bg & 0xFF), int((bg >> 8) & 0xFF), int((bg >> 16) & 0xFF));
         swapbuffers(w, 0);
     }
-    if (w->state->linkedfile.dword == D_File)
-        *result = w->state->linkedfile;
     return A_Continue;
 }
 
@@ -139,3 +139,24 @@ int gl_font3d(struct wbinding *w, dptr result)
     *result = t[0];
     return A_Continue;
 }
+
+/* The 2D drawing builtins reach the functions above through their route. */
+static int route3d(enum draw3d_builtin which, int nargs, dptr argv, const struct wargs *a)
+{
+    switch (which) {
+    case D3_DrawLine: return gl_drawline3d(a->w, nargs, argv, a->first, &argv[0]);
+    case D3_DrawPolygon: return gl_drawpolygon3d(a->w, nargs, argv, a->first, &argv[0]);
+    case D3_DrawPoint: return gl_drawpoint3d(a->w, nargs, argv, a->first, &argv[0]);
+    case D3_DrawSegment: return gl_drawsegment3d(a->w, nargs, argv, a->first, &argv[0]);
+    case D3_FillPolygon: return gl_fillpolygon3d(a->w, nargs, argv, a->first, &argv[0]);
+    case D3_DrawString: return gl_drawstring3d(a->w, nargs, argv, a->first, &argv[0]);
+    case D3_EraseArea:
+        argv[0] = *a->file;
+        return gl_erasearea3d(a->w, &argv[0]);
+    }
+    return A_Resume;
+}
+
+static const struct route3d_filler {
+    route3d_filler() { draw3d_route = route3d; }
+} fill_route3d;

@@ -61,7 +61,8 @@ int gl_fillpolygon3d(struct wbinding *w, int nargs, dptr argv, int first, dptr r
 int gl_drawsegment3d(struct wbinding *w, int nargs, dptr argv, int first, dptr result);
 /* DrawString at (x, y, z): text is recorded, not rendered. */
 int gl_drawstring3d(struct wbinding *w, int nargs, dptr argv, int first, dptr result);
-/* EraseArea: the scene is forgotten and the window cleared. */
+/* EraseArea: the scene is forgotten and the window cleared; *result is
+   left as the caller set it (the window). */
 int gl_erasearea3d(struct wbinding *w, dptr result);
 /* Font on a 3D window: the font recorded in the display list. */
 int gl_font3d(struct wbinding *w, dptr result);

@@ -41,6 +41,17 @@ procedure main()
    Normals(w, 0, 0, 1)
    WSection(w, "a", "b") | write("section with two names fails")
    show(w)
+   # The 2D drawing builtins record real arrays, dim numbers a vertex.
+   every e := DrawLine(w, 0, 0, -5, 1, 1, -5) | DrawPolygon(w, [0, 0, -5, 1, 0, -5, 0, 1, -5]) |
+         FillPolygon(w, 0, 0, -5, 1, 0, -5, 0, 1, -5) | DrawPoint(w, 0, 0, -5) |
+         DrawSegment(w, 0, 0, -5, 1, 1, -5) do
+      write(e[1], " ", e[2], " ", *e[3], " ", e[3][2])
+   DrawLine(w, 0, 0, -5) | try("line of one vertex")
+   DrawSegment(w, 0, 0, -5, 1, 1, -5, 2, 2, -5) | try("segment of three vertices")
+   DrawPoint(w, 0, "x", -5) | try("point not numeric")
+   r := DrawString(w, 1, 2, -5, "hi")
+   write(r.name, " ", r.code, " ", r.x, " ", r.str)
+   write(*WindowContents(w), " entries, then erased: ", image(EraseArea(w)), " ", *WindowContents(w))
    # A 3D builtin on a 2D window, and on a window that is not one.
    v := open("flat", "g") | stop("open failed: ", &errornumber)
    DrawCube(v, 0, 0, 0, 1) | try("2D window")

@@ -3,7 +3,7 @@
 # nested ones joined by "-", the nearest object first.  A section hidden
 # through the display list is neither drawn nor picked.
 procedure main()
-   w := open("pick", "gl", "pick=on") | stop("open failed: ", &errornumber)
+   w := open("pick", "gl", "size=640,192", "pick=on") | stop("open failed: ", &errornumber)
    WSection(w, "hidden")
    DrawCube(w, 0, 0, -3, 0.3)
    WSection(w)

@@ -2,8 +2,6 @@
 # says on standard error each time a redraw reaches it, which shows how
 # far every redraw got; a marker line on standard error starts each case,
 # after the redraws its window owed when it opened.
-record text3d(name, code, x, y, z, str)
-
 procedure probe(w, name)
    put(WindowContents(w), [name, 999])
 end
@@ -29,13 +27,13 @@ procedure main()
    every 1 to 3 do Refresh(w)
    close(w)
 
-   # A hidden section is passed over; a text record inside a section
-   # still lets it close.
+   # A hidden section is passed over; 3D text inside a section still
+   # lets it close.
    w := open("r", "gl") | stop("open failed: ", &errornumber)
    Pending(w)
    write(&errout, "== hidden")
    m := WSection(w, "t")
-   put(WindowContents(w), text3d("DrawString", 403, 0, 0, -5, "hi"))
+   DrawString(w, 0, 0, -5, "hi")
    probe(w, "hidden")
    write("closed: ", WSection(w), " count ", m.count)
    m.skip := 1
