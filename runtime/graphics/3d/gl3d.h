@@ -33,9 +33,10 @@ bool gl3d_shows_itself(struct wstate *ws);
 /* Called as the records go (the caller holds the resource lock). */
 void free_3dsurface(struct wstate *ws);
 void free_3dcontext(struct wcontext *wc);
-/* A clone of a 3D binding: the settings a clone copies, a selection name
-   buffer of its own, and a new empty display list.  -7 / -5. */
-int clone_3dcontext(struct wbinding *from, struct wbinding *to);
+/* The 3D settings of a clone's new context (clone_context): the camera,
+   dim and texture settings copied, a selection name buffer of its own.
+   -7, or -5 when none can be had. */
+int clone_3dsettings(const struct wcontext *from, struct wcontext *to);
 
 /* ---- message loop (wmsgloop.cpp) ---------------------------------------- */
 
