@@ -18,6 +18,7 @@
 #include "runtime/graphics/wcontext.h"
 #include "runtime/graphics/wfont.h"
 #include "runtime/graphics/wrecords.h"
+#include "runtime/graphics/3d/gl3d.h"
 
 namespace {
 
@@ -441,6 +442,6 @@ struct wcontext *clone_context(struct wbinding *w)
     if (src->font->name != nullptr && set_context_font(wc, src->font->name) != -7)
         set_context_font(wc, "fixed");
     wc->leading = src->leading;
-    wc->is3d = src->is3d;
+    wc->is3d = src->is3d && (src->ctx3d == nullptr || clone_3dsettings(src, wc) == -7);
     return wc;
 }

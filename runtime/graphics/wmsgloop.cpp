@@ -212,7 +212,7 @@ static void present_all(const plat_backend *b)
 {
     gl3d_run_redraws();
     for (struct wstate *ws = wstates; ws != nullptr; ws = ws->next) {
-        if (ws->shownwindow == nullptr || ws->dirtyx0 >= ws->dirtyx1)
+        if (ws->shownwindow == nullptr || ws->dirtyx0 >= ws->dirtyx1 || gl3d_shows_itself(ws))
             continue;
         b->present(ws->shownwindow, ws->pixmap.data(), ws->pixmapwidth, ws->pixmapheight, ws->dirtyx0,
                    ws->dirtyy0, ws->dirtyx1 - ws->dirtyx0, ws->dirtyy1 - ws->dirtyy0);

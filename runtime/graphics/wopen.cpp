@@ -129,8 +129,9 @@ struct wbinding *wopen(const char *name, dptr eventlist, dptr attrs, int nattrs,
     winrsc_unlock();
 
     /* A native window that cannot be made is an open that fails. */
-    plat_window *pw = b->create(reinterpret_cast<void *>(intptr_t(serial)), name, ws->posx, ws->posy,
-                                ws->width, ws->height);
+    void *cookie = reinterpret_cast<void *>(intptr_t(serial));
+    plat_window *pw = opening_gl ? gl3d_create_window(b, cookie, name, ws->posx, ws->posy, ws->width, ws->height)
+                                 : b->create(cookie, name, ws->posx, ws->posy, ws->width, ws->height);
     if (pw == nullptr) {
         free_binding(w);
         set_errortext(144);

@@ -40,12 +40,15 @@ void free_3dcontext(struct wcontext *wc)
     wc->ctx3d = nullptr;
 }
 
-int clone_3dcontext(struct wbinding *from, struct wbinding *to)
+/* A clone copies the camera, dim and texture settings; its selection
+   names start empty in a buffer of its own, so neither context can free
+   what the other reads. */
+int clone_3dsettings(const struct wcontext *from, struct wcontext *to)
 {
-    struct ctx3d *f = ctx_of(from);
-    if (f == nullptr || to->context == nullptr || init_3dcontext(to->context) != Succeeded)
+    const struct ctx3d *f = from->ctx3d;
+    if (f == nullptr || init_3dcontext(to) != Succeeded)
         return Failed;
-    struct ctx3d *t = to->context->ctx3d;
+    struct ctx3d *t = to->ctx3d;
     std::memcpy(t->eyeup, f->eyeup, sizeof t->eyeup);
     std::memcpy(t->eyepos, f->eyepos, sizeof t->eyepos);
     std::memcpy(t->eyedir, f->eyedir, sizeof t->eyedir);
@@ -53,7 +56,7 @@ int clone_3dcontext(struct wbinding *from, struct wbinding *to)
     t->texcoordsauto = f->texcoordsauto;
     t->texmode = f->texmode;
     t->texcoords = f->texcoords;
-    return create_display_list(to, 40000);
+    return Succeeded;
 }
 
 void gl_view_extent(struct wbinding *w, int width, int height, double *hw, double *hh)

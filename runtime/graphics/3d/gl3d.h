@@ -13,6 +13,8 @@
 struct wbinding;
 struct wstate;
 struct wcontext;
+struct plat_backend;
+struct plat_window;
 
 /* ---- records and lifecycle (wrecords.cpp, wopen.cpp) ------------------ */
 
@@ -22,12 +24,19 @@ struct wcontext;
    made current and prepared.  -7, or -5 (open then fails). */
 int gl3d_new_context(struct wbinding *w);
 int gl3d_make_canvas(struct wbinding *w);
+/* The native window of a 3D window, of the visual its GL needs. */
+struct plat_window *gl3d_create_window(const struct plat_backend *b, void *cookie, const char *title, int x, int y,
+                                       int w, int h);
+/* Whether the window shows its GL picture itself, so its canvas is not
+   to be presented over it. */
+bool gl3d_shows_itself(struct wstate *ws);
 /* Called as the records go (the caller holds the resource lock). */
 void free_3dsurface(struct wstate *ws);
 void free_3dcontext(struct wcontext *wc);
-/* A clone of a 3D binding: the settings a clone copies, a selection name
-   buffer of its own, and a new empty display list.  -7 / -5. */
-int clone_3dcontext(struct wbinding *from, struct wbinding *to);
+/* The 3D settings of a clone's new context (clone_context): the camera,
+   dim and texture settings copied, a selection name buffer of its own.
+   -7, or -5 when none can be had. */
+int clone_3dsettings(const struct wcontext *from, struct wcontext *to);
 
 /* ---- message loop (wmsgloop.cpp) ---------------------------------------- */
 

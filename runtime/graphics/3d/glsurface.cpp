@@ -1,13 +1,18 @@
 /*
- * Rendering contexts and surfaces of 3D windows.  Every 3D window draws
- * into an off-screen pbuffer of its canvas size through a context of the
- * surfaceless EGL platform, so 3D programs run the same with an X server
- * or none; the picture is read back into the window's canvas, which the
- * back end shows like any other.  All contexts are made with one share
- * list, so names made in one (textures) hold in every other.
+ * Rendering contexts and surfaces of 3D windows.  On X11 a 3D window is
+ * made with a GLX visual (RGBA, double buffered, 8 bits a channel, 16
+ * depth bits) and drawn on directly, or into a GLX pbuffer while its
+ * canvas is hidden; elsewhere (the null back end, or an X server without
+ * GLX) it draws into a pbuffer of the surfaceless EGL platform, so 3D
+ * programs run without any X server.  After each redraw the picture is
+ * read from the back buffer into the window's canvas, so the canvas holds
+ * what is shown; a surface of EGL is shown through that canvas.  All
+ * contexts of a kind share one list, so names made in one (textures) hold
+ * in every other.
  */
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <GL/glx.h>
 #include <cstdint>
 #include <algorithm>
 #include <cstdlib>
@@ -15,13 +20,126 @@
 
 #include "runtime/graphics/3d/gl3d_impl.h"
 #include "runtime/graphics/3d/gltable.h"
+#include "runtime/graphics/plat/plat.h"
 #include "runtime/graphics/wrecords.h"
+#include "runtime/graphics/wsystem.h"
 
 struct gl3d_surface {
     EGLContext context;
     EGLSurface surface;
     int width, height;
+    /* GLX: the context and what it draws on, the window itself or a
+       pbuffer of its own. */
+    GLXContext glx;
+    GLXDrawable drawable;
+    bool pbuffer;
 };
+
+/* GLX speaks over a connection of its own, so its calls never wait for
+   the back end's lock; X window ids hold across connections. */
+static Display *glx_display;
+static GLXFBConfig glx_config;
+static GLXContext glx_share;
+static int glx_state;   /* 0 not tried, 1 usable, -1 not */
+
+static bool glx_start()
+{
+    if (glx_state != 0)
+        return glx_state > 0;
+    glx_state = -1;
+    Display *d = XOpenDisplay(nullptr);
+    if (d == nullptr)
+        return false;
+    int eb, ev;
+    const int attrs[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT | GLX_PBUFFER_BIT,
+                         GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
+                         GLX_DEPTH_SIZE, 16, GLX_DOUBLEBUFFER, True, None};
+    int n = 0;
+    GLXFBConfig *c = glXQueryExtension(d, &eb, &ev) ? glXChooseFBConfig(d, DefaultScreen(d), attrs, &n) : nullptr;
+    if (c == nullptr || n < 1) {
+        if (c != nullptr)
+            XFree(c);
+        XCloseDisplay(d);
+        return false;
+    }
+    glx_config = c[0];
+    XFree(c);
+    glx_display = d;
+    glx_state = 1;
+    return true;
+}
+
+/* The visual is the GL's choice, so it is made before the window. */
+plat_window *gl3d_create_window(const plat_backend *b, void *cookie, const char *title, int x, int y, int w, int h)
+{
+    if (b->create_visual != nullptr && glx_start()) {
+        XVisualInfo *vi = glXGetVisualFromFBConfig(glx_display, glx_config);
+        if (vi != nullptr) {
+            plat_window *pw = b->create_visual(cookie, title, x, y, w, h, vi->visualid, vi->depth);
+            XFree(vi);
+            if (pw != nullptr)
+                return pw;
+        }
+    }
+    return b->create(cookie, title, x, y, w, h);
+}
+
+static GLXPbuffer glx_pbuffer(int w, int h)
+{
+    const int attrs[] = {GLX_PBUFFER_WIDTH, w < 1 ? 1 : w, GLX_PBUFFER_HEIGHT, h < 1 ? 1 : h, None};
+    return glXCreatePbuffer(glx_display, glx_config, attrs);
+}
+
+/* A GLX surface for a window made with the GL's visual; false to fall
+   back to EGL. */
+static bool glx_surface(struct wstate *ws, int w, int h)
+{
+    const plat_backend *b = window_backend();
+    if (glx_state <= 0 || b == nullptr || b->native_id == nullptr || ws->nativewindow == nullptr)
+        return false;
+    GLXContext c = glXCreateNewContext(glx_display, glx_config, GLX_RGBA_TYPE, glx_share, True);
+    if (c == nullptr)
+        return false;
+    bool hidden = (ws->status.load() & Ws_HiddenCanvas) != 0;
+    GLXDrawable d = hidden ? glx_pbuffer(w, h) : GLXDrawable(b->native_id(ws->nativewindow));
+    if (d == 0 || !glXMakeContextCurrent(glx_display, d, d, c)) {
+        glXMakeContextCurrent(glx_display, None, None, nullptr);
+        if (hidden && d != 0)
+            glXDestroyPbuffer(glx_display, d);
+        glXDestroyContext(glx_display, c);
+        return false;
+    }
+    if (glx_share == nullptr)
+        glx_share = c;
+    ws->glsurf = new gl3d_surface{EGL_NO_CONTEXT, EGL_NO_SURFACE, w, h, c, d, hidden};
+    return true;
+}
+
+static bool glx_current(struct wstate *ws)
+{
+    struct gl3d_surface *g = ws->glsurf;
+    /* A window destroyed under its context is drawn on no more. */
+    if (!g->pbuffer && ws->nativewindow == nullptr)
+        return false;
+    if (g->pbuffer && (g->width != ws->width || g->height != ws->height)) {
+        GLXPbuffer p = glx_pbuffer(ws->width, ws->height);
+        if (p != 0) {
+            glXMakeContextCurrent(glx_display, None, None, nullptr);
+            glXDestroyPbuffer(glx_display, g->drawable);
+            g->drawable = p;
+        }
+    }
+    g->width = ws->width;
+    g->height = ws->height;
+    if (glXGetCurrentContext() == g->glx && glXGetCurrentDrawable() == g->drawable)
+        return true;
+    return glXMakeContextCurrent(glx_display, g->drawable, g->drawable, g->glx);
+}
+
+bool gl3d_shows_itself(struct wstate *ws)
+{
+    return ws->glsurf != nullptr && ws->glsurf->glx != nullptr && !ws->glsurf->pbuffer;
+}
 
 static EGLDisplay egl_display = EGL_NO_DISPLAY;
 static EGLConfig egl_config;
@@ -59,6 +177,8 @@ static EGLSurface new_pbuffer(int w, int h)
 
 bool gl_make_surface(struct wstate *ws, int w, int h)
 {
+    if (glx_surface(ws, w, h))
+        return true;
     if (!egl_start())
         return false;
     EGLContext c = eglCreateContext(egl_display, egl_config, share_root, nullptr);
@@ -71,7 +191,7 @@ bool gl_make_surface(struct wstate *ws, int w, int h)
     }
     if (share_root == EGL_NO_CONTEXT)
         share_root = c;
-    ws->glsurf = new gl3d_surface{c, s, w, h};
+    ws->glsurf = new gl3d_surface{c, s, w, h, nullptr, 0, true};
     return true;
 }
 
@@ -80,6 +200,8 @@ bool makecurrent_state(struct wstate *ws)
     if (ws == nullptr || ws->glsurf == nullptr)
         return false;
     struct gl3d_surface *g = ws->glsurf;
+    if (g->glx != nullptr)
+        return glx_current(ws);
     /* A canvas that grew gets a surface of its new size first. */
     if (g->width != ws->width || g->height != ws->height) {
         EGLSurface s = new_pbuffer(ws->width, ws->height);
@@ -110,6 +232,7 @@ void swapbuffers(struct wbinding *w, int flush)
     if (flush)
         gl.Flush();
     int cw = std::min(ws->glsurf->width, ws->pixmapwidth), ch = std::min(ws->glsurf->height, ws->pixmapheight);
+    struct gl3d_surface *g = ws->glsurf;
     if (cw <= 0 || ch <= 0)
         return;
     std::vector<uint32_t> rgba(size_t(cw) * size_t(ch));
@@ -122,7 +245,10 @@ void swapbuffers(struct wbinding *w, int flush)
         for (int c = 0; c < cw; c++, src += 4)
             dst[c] = (uint32_t(src[0]) << 16) | (uint32_t(src[1]) << 8) | src[2];
     }
-    wstate_dirty(ws, 0, 0, cw, ch);
+    if (gl3d_shows_itself(ws))
+        glXSwapBuffers(glx_display, g->drawable);
+    else
+        wstate_dirty(ws, 0, 0, cw, ch);
 }
 
 void free_3dsurface(struct wstate *ws)
@@ -131,6 +257,16 @@ void free_3dsurface(struct wstate *ws)
     if (g == nullptr)
         return;
     ws->glsurf = nullptr;
+    if (g->glx != nullptr) {
+        if (glXGetCurrentContext() == g->glx)
+            glXMakeContextCurrent(glx_display, None, None, nullptr);
+        if (g->pbuffer)
+            glXDestroyPbuffer(glx_display, g->drawable);
+        if (g->glx != glx_share)
+            glXDestroyContext(glx_display, g->glx);
+        delete g;
+        return;
+    }
     if (eglGetCurrentContext() == g->context)
         eglMakeCurrent(egl_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroySurface(egl_display, g->surface);

@@ -108,6 +108,12 @@ struct plat_backend {
     bool (*get_selection)(plat_window *w, std::string *text);
     /* Hide a shown window (map shows it again). */
     void (*unmap)(plat_window *w);
+    /* For a window system with a GL of its own (null in the others): a
+       window of the visual the GL layer chose (server-wide id, depth),
+       null when it cannot be made; and a native window's id. */
+    plat_window *(*create_visual)(void *cookie, const char *title, int x, int y, int w, int h,
+                                  unsigned long visual, int depth);
+    unsigned long (*native_id)(plat_window *w);
 };
 
 extern const plat_backend plat_null_backend;

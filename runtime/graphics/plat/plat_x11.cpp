@@ -104,16 +104,25 @@ void x11_screen(int *w, int *h, int *d)
     *d = DefaultDepth(dpy, screen_no);
 }
 
-plat_window *x11_create(void *cookie, const char *title, int x, int y, int w, int h)
+/* A window of the default visual, or of the given one (with a colormap
+   of its own) for the GL layer; the caller holds xlock. */
+static plat_window *create_window(void *cookie, const char *title, int x, int y, int w, int h, Visual *visual,
+                                  int depth)
 {
-    std::lock_guard<std::mutex> g(xlock);
     x_error = false;
     XSetWindowAttributes a;
     a.background_pixel = WhitePixel(dpy, screen_no);
     a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                    ExposureMask | StructureNotifyMask;
+    unsigned long mask = CWBackPixel | CWEventMask;
+    if (visual != nullptr) {
+        a.colormap = XCreateColormap(dpy, RootWindow(dpy, screen_no), visual, AllocNone);
+        a.border_pixel = 0;
+        mask |= CWColormap | CWBorderPixel;
+    }
     Window win = XCreateWindow(dpy, RootWindow(dpy, screen_no), x, y, unsigned(w), unsigned(h), 0,
-                               CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
+                               visual != nullptr ? depth : CopyFromParent, InputOutput,
+                               visual != nullptr ? visual : CopyFromParent, mask, &a);
     XSync(dpy, False);
     if (x_error || win == 0)
         return nullptr;
@@ -132,6 +141,33 @@ plat_window *x11_create(void *cookie, const char *title, int x, int y, int w, in
     plat_window *pw = new plat_window{win, cookie, w, h, 0, x, y, w, h};
     windows[win] = pw;
     return pw;
+}
+
+plat_window *x11_create(void *cookie, const char *title, int x, int y, int w, int h)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    return create_window(cookie, title, x, y, w, h, nullptr, 0);
+}
+
+plat_window *x11_create_visual(void *cookie, const char *title, int x, int y, int w, int h, unsigned long visual,
+                               int depth)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    XVisualInfo want{};
+    want.visualid = visual;
+    want.screen = screen_no;
+    int n = 0;
+    XVisualInfo *vi = XGetVisualInfo(dpy, VisualIDMask | VisualScreenMask, &want, &n);
+    if (vi == nullptr || n < 1)
+        return nullptr;
+    plat_window *pw = create_window(cookie, title, x, y, w, h, vi->visual, depth);
+    XFree(vi);
+    return pw;
+}
+
+unsigned long x11_native_id(plat_window *w)
+{
+    return w->win;
 }
 
 void x11_destroy(plat_window *w)
@@ -757,5 +793,5 @@ const plat_backend plat_x11_backend = {
     x11_move_resize, x11_raise, x11_lower, x11_iconify, x11_set_state, x11_size_lock,
     x11_frame_extents, x11_query_pointer, x11_warp_pointer, x11_set_cursor,
     x11_query_rootpointer, x11_connection_fd, x11_wake, x11_set_selection, x11_get_selection,
-    x11_unmap,
+    x11_unmap, x11_create_visual, x11_native_id,
 };

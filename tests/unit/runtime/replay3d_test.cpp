@@ -262,6 +262,25 @@ TEST_F(Replay3D, ViewExtent)
     EXPECT_DOUBLE_EQ(hw, 0.5);
 }
 
+/* A clone's context picks into a name buffer of its own and keeps the
+   camera, whatever becomes of the context it was cloned from. */
+TEST_F(Replay3D, CloneOwnsItsSelectionNames)
+{
+    struct ctx3d *c = ctx_of(w);
+    c->selnames.push_back("a");
+    c->eyepos[0] = 4;
+    struct wcontext *copy = clone_context(w);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->ctx3d, nullptr);
+    EXPECT_NE(copy->ctx3d, c);
+    EXPECT_TRUE(copy->ctx3d->selnames.empty());
+    EXPECT_EQ(copy->ctx3d->eyepos[0], 4);
+    free_context(w->context);
+    w->context = copy;
+    ctx_of(w)->selnames.push_back("b");
+    EXPECT_EQ(ctx_of(w)->selnames[0], "b");
+}
+
 /* Off screen, with no X server: the software renderer answers. */
 TEST_F(Replay3D, RendererOnTheSurfacelessPlatform)
 {
