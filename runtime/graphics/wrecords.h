@@ -105,6 +105,8 @@ struct wbinding *alc_wbinding();
 struct wstate *alc_winstate();
 struct wcontext *alc_context(struct wbinding *w);
 struct wdisplay *alc_display(const char *name);
+/* A new context with src's settings (null with error 305 pending). */
+struct wcontext *clone_context(struct wbinding *w, struct wcontext *src);
 void free_binding(struct wbinding *w);
 void free_window(struct wstate *ws);
 void free_context(struct wcontext *wc);
