@@ -36,6 +36,8 @@ enum plat_msg_kind {
     PM_ButtonUp,    /* a = button, b = x, c = y */
     PM_Motion,      /* a = buttons held (bit 0 left, 1 middle, 2 right), b, c */
     PM_Wheel,       /* a = signed delta (+-120 a notch), b = x, c = y */
+    PM_KeyCode,     /* a = the key number of a key that also types a
+                       character (sent before its PM_Char) */
 };
 
 /* Modifier bits as the event format carries them. */

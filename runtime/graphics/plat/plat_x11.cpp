@@ -320,9 +320,11 @@ void translate(XEvent *e, std::vector<plat_msg> *out)
         m.mods = mods_of(e->xkey.state);
         m.time = int64_t(e->xkey.time);
         int sk = special_key(ks);
+        /* A letter key's number is its capital, whatever the shift. */
+        int vk = sk ? sk : (ks >= XK_a && ks <= XK_z) ? int(ks - XK_a + 'A') : int(ks & 0xFF);
         if (e->type == KeyRelease) {
             m.kind = PM_KeyUp;
-            m.a = sk ? sk : int(ks & 0xFF);
+            m.a = vk;
             out->push_back(m);
             break;
         }
@@ -339,6 +341,9 @@ void translate(XEvent *e, std::vector<plat_msg> *out)
             m.kind = PM_Key;
             m.a = sk;
         } else if (n == 1) {
+            m.kind = PM_KeyCode;
+            m.a = vk;
+            out->push_back(m);
             m.kind = PM_Char;
             m.a = static_cast<unsigned char>(buf[0]);
         } else {
