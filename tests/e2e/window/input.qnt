@@ -46,6 +46,12 @@ procedure main()
    write(image(Event(w, 200)) | "no event in 200 ms")
    g2 := gettimeofday()
    write("at once: ", ms(g0, g1) < 100, ", waited: ", ms(g1, g2) >= 190, ", cpu: ", &time - t < 100)
+   # select answers the windows with events, and waits on the others.
+   g0 := gettimeofday()
+   write("select, nothing queued: ", *select(w, 100), ", waited: ", ms(g0, gettimeofday()) >= 90)
+   Pending(w, "s", 0, 0)
+   write("select, one queued: ", image(select(w, 100)[1]))
+   Event(w)
    # Active alternates between two windows that both have events.
    w2 := open("other", "g", "canvas=hidden") | stop("open failed")
    Pending(w, "x", 0, 0, "y", 0, 0)
