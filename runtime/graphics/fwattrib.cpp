@@ -108,17 +108,21 @@ int ZWAttrib(int nargs, dptr argv)
         do_config(a.w, bits);
     if (a.nown == 0)
         return A_Resume;
-    cur = a.w;
+    /* The window is found again from its file after every value: while
+       the value was suspended the program may have closed it. */
+    dptr curfile = a.file;
     for (int i = a.first; i <= nargs; i++) {
         dptr arg = &argv[i];
         if (arg->dword == D_Null)
             continue;
         if (arg->dword == D_File) {
+            curfile = arg;
             cur = file_wbinding(arg);
             if (bits != 0 && cur != nullptr && cur->state != nullptr)
                 do_config(cur, bits);
             continue;
         }
+        cur = file_wbinding(curfile);
         if (cur == nullptr || cur->state == nullptr)
             return A_Resume;
         const char *s = StrLoc(*arg);

@@ -121,6 +121,11 @@ int ZEvent(int nargs, dptr argv)
     b->refcount++;
     winrsc_unlock();
     int r = wgetevent(b, &argv[0], ms);
+    winrsc_lock();
+    bool wants_close = b->state != nullptr && (b->state->inputmask & Im_Close);
+    winrsc_unlock();
+    dptr kw = &curpstate->k_window;
+    bool is_kwindow = kw->dword == D_File && file_wbinding(kw) == b;
     free_binding(b);
     if (r == Ev_Timeout)
         return A_Resume;
@@ -132,13 +137,10 @@ int ZEvent(int nargs, dptr argv)
         err_msg(143, w);
         return A_Resume;
     }
-    dptr kw = &curpstate->k_window;
-    if (kw->dword == D_File && file_wbinding(kw) == b)
-        set_lasteventwin(kw);
-    else
-        set_lasteventwin(w);
-    if (argv[0].dword == D_Integer && IntVal(argv[0]) == -11 && b->state != nullptr &&
-        !(b->state->inputmask & Im_Close))
+    set_lasteventwin(is_kwindow ? kw : w);
+    /* Other threads may have moved the file block while we waited. */
+    f = &BlkLoc(*w)->file;
+    if (argv[0].dword == D_Integer && IntVal(argv[0]) == -11 && !wants_close)
         f->status &= ~(Fs_Read | Fs_Write);
     return A_Continue;
 }

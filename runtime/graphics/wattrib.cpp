@@ -816,6 +816,9 @@ int wattrib(struct wbinding *w, const char *s, long len, dptr answer, char *abuf
         c.value = vbuf;
         c.vlen = long(strlen(vbuf));
     }
+    /* The text goes into the buffer before the branch runs: a branch that
+       allocates (the selection) may move the string s points into. */
+    std::string given(s, size_t(len));
     int r = set_attr(c, code);
     if (r == OwnError)
         return -8;
@@ -829,7 +832,7 @@ int wattrib(struct wbinding *w, const char *s, long len, dptr answer, char *abuf
     if (r != -7)
         return -5;
     size_t keep = size_t(len) < bufsize ? size_t(len) : bufsize - 1;
-    memcpy(abuf, s, keep);
+    memcpy(abuf, given.data(), keep);
     abuf[keep] = '\0';
     return -7;
 }
