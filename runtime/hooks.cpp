@@ -124,6 +124,21 @@ int least_window_write(struct b_file *, const char *, word)
     return -1;
 }
 
+/* No window can be open: a window file is never read. */
+int least_window_read(dptr f, word, dptr)
+{
+    err_msg(121, f);
+    return A_Resume;
+}
+
+int least_find_active_windows(dptr, dptr result)
+{
+    *result = nulldesc;
+    return 0;
+}
+
+int least_window_poll_fd() { return -1; }
+
 }  // namespace
 
 constinit vq_hook_table vq_hooks = {
@@ -145,4 +160,7 @@ constinit vq_hook_table vq_hooks = {
     least_datagram_send,
     least_datagram_receive,
     least_window_write,
+    least_window_read,
+    least_find_active_windows,
+    least_window_poll_fd,
 };

@@ -16,6 +16,7 @@
 #include "runtime/graphics/plat/plat.h"
 #include "runtime/graphics/wattrib.h"
 #include "runtime/graphics/wcontext.h"
+#include "runtime/graphics/wevents.h"
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
 
@@ -480,17 +481,8 @@ int set_attr(const attr_call &c, int code)
             return -5;
         }
         return -7;
-    case At_inputmask: {
-        uint32_t m = 0;
-        if (strchr(c.value, 'm'))
-            m |= Im_Motion;
-        if (strchr(c.value, 'k'))
-            m |= Im_Keys;
-        if (strchr(c.value, 'c'))
-            m |= Im_Close;
-        ws->inputmask = m;
-        return -7;
-    }
+    case At_inputmask:
+        return setinputmask(c.w, c.value);
     case At_label: case At_windowlabel:
         return setwindowlabel(c.w, c.value, size_t(c.vlen));
     case At_leading:
@@ -824,6 +816,9 @@ int wattrib(struct wbinding *w, const char *s, long len, dptr answer, char *abuf
         c.value = vbuf;
         c.vlen = long(strlen(vbuf));
     }
+    /* The text goes into the buffer before the branch runs: a branch that
+       allocates (the selection) may move the string s points into. */
+    std::string given(s, size_t(len));
     int r = set_attr(c, code);
     if (r == OwnError)
         return -8;
@@ -837,7 +832,7 @@ int wattrib(struct wbinding *w, const char *s, long len, dptr answer, char *abuf
     if (r != -7)
         return -5;
     size_t keep = size_t(len) < bufsize ? size_t(len) : bufsize - 1;
-    memcpy(abuf, s, keep);
+    memcpy(abuf, given.data(), keep);
     abuf[keep] = '\0';
     return -7;
 }

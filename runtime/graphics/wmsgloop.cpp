@@ -166,6 +166,10 @@ static void window_procedure(const plat_backend *b, struct wstate *ws, const pla
     case PM_Key:
         qevent_int(ws, m.a, m.b, m.c, m.time, m.mods);
         break;
+    case PM_KeyCode:
+        if (ws->inputmask & Im_Keys)
+            qevent_int(ws, m.a, m.b, m.c, m.time, m.mods);
+        break;
     case PM_KeyUp:
         if (ws->inputmask & Im_Keys)
             qevent_int(ws, -128 - m.a, m.b, m.c, m.time, m.mods);

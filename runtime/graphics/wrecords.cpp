@@ -126,6 +126,35 @@ struct wcontext *alc_context(struct wbinding *w)
     return wc;
 }
 
+/* A copy of src for a new binding (Clone): every setting, with texts
+   and the font record of its own. */
+struct wcontext *clone_context(struct wbinding *w, struct wcontext *src)
+{
+    struct wcontext *wc = alc_context(w);
+    if (wc == nullptr)
+        return nullptr;
+    struct wfont *f = wc->font;
+    char *fontname = f->name;
+    free(fontname);
+    free(wc->fgname);
+    free(wc->bgname);
+    winrsc_lock();
+    int serial = wc->serial;
+    struct wcontext *previous = wc->previous, *next = wc->next;
+    *wc = *src;
+    wc->refcount = 1;
+    wc->serial = serial;
+    wc->previous = previous;
+    wc->next = next;
+    *f = *src->font;
+    f->name = strdup(src->font->name);
+    wc->font = f;
+    wc->fgname = strdup(src->fgname);
+    wc->bgname = strdup(src->bgname);
+    winrsc_unlock();
+    return wc;
+}
+
 struct wdisplay *alc_display(const char *name)
 {
     char buf[256] = "";

@@ -133,6 +133,8 @@ struct wcontext *alc_context(struct wbinding *w);
 /* A copy of w's context with its own font, names and pattern (wcontext.cpp). */
 struct wcontext *clone_context(struct wbinding *w);
 struct wdisplay *alc_display(const char *name);
+/* A new context with src's settings (null with error 305 pending). */
+struct wcontext *clone_context(struct wbinding *w, struct wcontext *src);
 void free_binding(struct wbinding *w);
 void free_window(struct wstate *ws);
 void free_context(struct wcontext *wc);

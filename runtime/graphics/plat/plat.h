@@ -36,6 +36,8 @@ enum plat_msg_kind {
     PM_ButtonUp,    /* a = button, b = x, c = y */
     PM_Motion,      /* a = buttons held (bit 0 left, 1 middle, 2 right), b, c */
     PM_Wheel,       /* a = signed delta (+-120 a notch), b = x, c = y */
+    PM_KeyCode,     /* a = the key number of a key that also types a
+                       character (sent before its PM_Char) */
 };
 
 /* Modifier bits as the event format carries them. */
@@ -114,6 +116,9 @@ struct plat_backend {
     plat_window *(*create_visual)(void *cookie, const char *title, int x, int y, int w, int h,
                                   unsigned long visual, int depth);
     unsigned long (*native_id)(plat_window *w);
+    /* A hidden native window inside parent, at (x, y) of its client area,
+       as create makes a top-level one. */
+    plat_window *(*create_child)(plat_window *parent, void *cookie, int x, int y, int w, int h);
 };
 
 extern const plat_backend plat_null_backend;

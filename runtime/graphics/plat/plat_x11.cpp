@@ -356,9 +356,11 @@ void translate(XEvent *e, std::vector<plat_msg> *out)
         m.mods = mods_of(e->xkey.state);
         m.time = int64_t(e->xkey.time);
         int sk = special_key(ks);
+        /* A letter key's number is its capital, whatever the shift. */
+        int vk = sk ? sk : (ks >= XK_a && ks <= XK_z) ? int(ks - XK_a + 'A') : int(ks & 0xFF);
         if (e->type == KeyRelease) {
             m.kind = PM_KeyUp;
-            m.a = sk ? sk : int(ks & 0xFF);
+            m.a = vk;
             out->push_back(m);
             break;
         }
@@ -375,6 +377,9 @@ void translate(XEvent *e, std::vector<plat_msg> *out)
             m.kind = PM_Key;
             m.a = sk;
         } else if (n == 1) {
+            m.kind = PM_KeyCode;
+            m.a = vk;
+            out->push_back(m);
             m.kind = PM_Char;
             m.a = static_cast<unsigned char>(buf[0]);
         } else {
@@ -538,6 +543,24 @@ bool x11_get_selection(plat_window *w, std::string *text)
         return true;
     }
     return convert_selection(w->win, utf8_string, text) || convert_selection(w->win, XA_STRING, text);
+}
+
+plat_window *x11_create_child(plat_window *parent, void *cookie, int x, int y, int w, int h)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    x_error = false;
+    XSetWindowAttributes a;
+    a.background_pixel = WhitePixel(dpy, screen_no);
+    a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                   ExposureMask | StructureNotifyMask;
+    Window win = XCreateWindow(dpy, parent->win, x, y, unsigned(w), unsigned(h), 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWBackPixel | CWEventMask, &a);
+    XSync(dpy, False);
+    if (x_error || win == 0)
+        return nullptr;
+    plat_window *pw = new plat_window{win, cookie, w, h, 0, x, y, w, h};
+    windows[win] = pw;
+    return pw;
 }
 
 void x11_unmap(plat_window *w)
@@ -793,5 +816,5 @@ const plat_backend plat_x11_backend = {
     x11_move_resize, x11_raise, x11_lower, x11_iconify, x11_set_state, x11_size_lock,
     x11_frame_extents, x11_query_pointer, x11_warp_pointer, x11_set_cursor,
     x11_query_rootpointer, x11_connection_fd, x11_wake, x11_set_selection, x11_get_selection,
-    x11_unmap, x11_create_visual, x11_native_id,
+    x11_unmap, x11_create_visual, x11_native_id, x11_create_child,
 };

@@ -1,0 +1,57 @@
+# Input from a real X server, sent by xdotool: a typed line with editing,
+# keys with the key mask, buttons, the wheel, a resize, a close request
+# the program keeps the window after, a move by attributes, and the
+# clipboard shared with a second program.
+procedure signal(name)
+   close(open(name, "w"))
+end
+
+procedure await(w, name)
+   # Waiting by taking events keeps the window answering the server.
+   while not stat(name) do Event(w, 20)
+end
+
+procedure drain(w)
+   while Event(w, 300)
+end
+
+procedure show(w, n)
+   every 1 to n do {
+      e := Event(w) | stop("no event")
+      writes(image(e), " (", &x, ",", &y, ") ")
+   }
+   write()
+end
+
+procedure main(args)
+   if args[1] == "reader" then {
+      w := open("reader", "g", "canvas=hidden") | stop("open failed")
+      write("the other program reads ", image(WAttrib(w, "selection")) | "nothing")
+      return
+   }
+   w := open("xinput", "g", "size=200,100", "pos=0,0", "inputmask=c") | stop("open failed")
+   signal("typing")
+   write("read ", image(read(w)))
+   drain(w)
+   WAttrib(w, "inputmask=kc")
+   signal("key")
+   show(w, 3)
+   drain(w)
+   WAttrib(w, "inputmask=c")
+   signal("click")
+   show(w, 3)
+   signal("resize")
+   show(w, 1)
+   signal("close")
+   show(w, 1)
+   write("still open: ", WAttrib(w, "size"))
+   every writes(WAttrib(w, "posx=10", "posy=20", "posx", "posy"), " ")
+   write()
+   signal("moved")
+   await(w, "measured")
+   WAttrib(w, "selection=first line\nsecond")
+   write("we read ", image(WAttrib(w, "selection")))
+   signal("selection")
+   await(w, "read")
+   close(w)
+end
