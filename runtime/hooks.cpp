@@ -124,6 +124,11 @@ int least_window_write(struct b_file *, const char *, word)
     return -1;
 }
 
+/* The console build: the standard streams are the process's own. */
+int least_console_build() { return 0; }
+void least_console_flush(FILE *) {}
+void least_console_exit(int) {}
+
 }  // namespace
 
 constinit vq_hook_table vq_hooks = {
@@ -145,4 +150,7 @@ constinit vq_hook_table vq_hooks = {
     least_datagram_send,
     least_datagram_receive,
     least_window_write,
+    least_console_build,
+    least_console_flush,
+    least_console_exit,
 };
