@@ -118,6 +118,21 @@ int least_datagram_receive(dptr argv)
     return A_Resume;
 }
 
+/* No window can be open: a window file is never read. */
+int least_window_read(dptr f, word, dptr)
+{
+    err_msg(121, f);
+    return A_Resume;
+}
+
+int least_find_active_windows(dptr, dptr result)
+{
+    *result = nulldesc;
+    return 0;
+}
+
+int least_window_poll_fd() { return -1; }
+
 /* Without the window system no window file exists to write to. */
 int least_window_write(struct b_file *, const char *, word)
 {
@@ -149,6 +164,9 @@ constinit vq_hook_table vq_hooks = {
     least_pipe_read_available,
     least_datagram_send,
     least_datagram_receive,
+    least_window_read,
+    least_find_active_windows,
+    least_window_poll_fd,
     least_window_write,
     least_console_build,
     least_console_flush,

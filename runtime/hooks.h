@@ -79,6 +79,17 @@ struct vq_hook_table {
     int (*datagram_send)(dptr argv);
     int (*datagram_receive)(dptr argv);
 
+    /* ---- window system, for the system interface ------------------- */
+    /* read (n < 0) or reads (n bytes) of the window file *f into
+       *result: A_Continue, or A_Resume after failure or an error. */
+    int (*window_read)(dptr f, word n, dptr result);
+    /* The windows of a list of window files that have queued events, as
+       a new list in *result (or &null): 0, or -1 after the allocator's
+       error. */
+    int (*find_active_windows)(dptr list, dptr result);
+    /* The descriptor on which window input arrives, or -1. */
+    int (*window_poll_fd)();
+
     /* ---- window system: text output ------------------------------------ */
     /* n bytes of text on a window file, as a terminal shows them: 0, or
        -1 when the file holds no window that can take text. */

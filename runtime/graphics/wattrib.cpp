@@ -16,6 +16,7 @@
 #include "runtime/graphics/plat/plat.h"
 #include "runtime/graphics/wattrib.h"
 #include "runtime/graphics/wcontext.h"
+#include "runtime/graphics/wevents.h"
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
 
@@ -480,17 +481,8 @@ int set_attr(const attr_call &c, int code)
             return -5;
         }
         return -7;
-    case At_inputmask: {
-        uint32_t m = 0;
-        if (strchr(c.value, 'm'))
-            m |= Im_Motion;
-        if (strchr(c.value, 'k'))
-            m |= Im_Keys;
-        if (strchr(c.value, 'c'))
-            m |= Im_Close;
-        ws->inputmask = m;
-        return -7;
-    }
+    case At_inputmask:
+        return setinputmask(c.w, c.value);
     case At_label: case At_windowlabel:
         return setwindowlabel(c.w, c.value, size_t(c.vlen));
     case At_leading:

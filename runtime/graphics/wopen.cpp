@@ -14,6 +14,7 @@
 #include "runtime/hooks.h"
 #include "runtime/graphics/plat/plat.h"
 #include "runtime/graphics/wattrib.h"
+#include "runtime/graphics/wevents.h"
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
 #include "runtime/graphics/wtext.h"
@@ -204,10 +205,7 @@ struct b_file *open_window_file(dptr name, word status, int nargs, dptr argv)
         err_msg(0, nullptr);
         return nullptr;
     }
-    winrsc_lock();
-    if (w->state != nullptr)
-        MakeDesc(D_File, reinterpret_cast<union block *>(fb), &w->state->linkedfile);
-    winrsc_unlock();
+    linkfiletowindow(w, fb);
     return fb;
 }
 

@@ -16,6 +16,7 @@
 #include "runtime/graphics/wfont.h"
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
+#include "runtime/graphics/wtext.h"
 
 struct wbinding *wbndngs = nullptr;
 struct wstate *wstates = nullptr;
@@ -84,8 +85,8 @@ struct wstate *alc_winstate()
     return ws;
 }
 
-/* Until fonts are measured, every context has the first metrics of the
-   fixed font: 8 x 16 cells. */
+/* Every context starts with the fixed font; 8 x 16 cells stand for it
+   only when no face can be loaded. */
 struct wcontext *alc_context(struct wbinding *w)
 {
     struct wcontext *wc = new (std::nothrow) wcontext();
@@ -114,6 +115,9 @@ struct wcontext *alc_context(struct wbinding *w)
     f->maxwidth = 8;
     wc->font = f;
     wc->leading = 16;
+    /* The fixed font's own metrics from the start, so that sizes given in
+       rows and columns count its cells. */
+    wfont_measure(wc);
     wc->fgpen = wc->fg;
     wc->linewidth = 1;
     wc->bkmode = 2;

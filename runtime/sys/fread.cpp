@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include "runtime/hooks.h"
 #include "runtime/sys/msgfile.h"
 #include "runtime/sys/fileio.h"
 #include "runtime/sys/filehooks.h"
@@ -209,11 +210,6 @@ static int check_readable(dptr a, struct b_file *f)
         err_msg(174, a);
         return A_Resume;
     }
-    if (f->status & Fs_Window) {
-        /* These kinds read through their own subsystems. */
-        err_msg(121, a);
-        return A_Resume;
-    }
     return A_Continue;
 }
 
@@ -231,6 +227,8 @@ int Zread(dptr argv)
     ts->k_errno = zerodesc;
     if (check_readable(&argv[1], f) != A_Continue)
         return A_Resume;
+    if (f->status & Fs_Window)
+        return vq_hooks.window_read(&argv[1], -1, &argv[0]);
     if (f->status & Fs_Socket)
         return socket_read(argv, f);
     if (f->status & Fs_Messaging)
@@ -317,6 +315,8 @@ int Zreads(dptr argv)
         return A_Resume;
     if (check_readable(&argv[1], f) != A_Continue)
         return A_Resume;
+    if (f->status & Fs_Window)
+        return vq_hooks.window_read(&argv[1], n, &argv[0]);
     if (f->status & Fs_ProcPipe) {
         if (n <= 0) {
             err_msg_int(205, n);

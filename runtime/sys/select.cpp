@@ -236,7 +236,13 @@ int Zselect(int nargs, dptr argv)
         c_put(&t[1 + int(files[size_t(i)].group)], &t[4]);
     }
 
-    bool nothing_to_wait_on = fds.empty() && BlkLoc(t[1])->list.size == 0 && BlkLoc(t[3])->list.size == 0;
+    /* Window input arrives on the window system's connection, which the
+       one poll waits on beside the files' descriptors. */
+    bool windows = BlkLoc(t[1])->list.size > 0;
+    int window_fd = windows ? vq_hooks.window_poll_fd() : -1;
+    if (window_fd >= 0)
+        fds.push_back({window_fd, POLLIN, 0});
+    bool nothing_to_wait_on = fds.empty() && !windows && BlkLoc(t[3])->list.size == 0;
     for (;;) {
         /* The groups, the first that has input winning. */
         t[5] = nulldesc;
@@ -263,6 +269,10 @@ int Zselect(int nargs, dptr argv)
             if (e.group == Plain && e.slot >= 0 && (fds[size_t(e.slot)].revents & (POLLERR | POLLNVAL)))
                 fds[size_t(e.slot)].fd = -1;
         int wait = timeout < 0 ? -1 : int(timeout - elapsed > 1 << 30 ? 1 << 30 : timeout - elapsed);
+        /* Windows without a connection get input only from the program's
+           own threads: look at their queues again now and then. */
+        if (windows && window_fd < 0 && (wait < 0 || wait > 50))
+            wait = 50;
         struct threadstate *ts = get_curtstate();
         ts->k_errno = zerodesc;
         leave_running();

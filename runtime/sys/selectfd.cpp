@@ -10,6 +10,7 @@
 
 #include "runtime/builtin.h"
 #include "runtime/filestat.h"
+#include "runtime/hooks.h"
 #include "runtime/sys/pipes.h"
 #include "runtime/sys/process.h"
 #include "runtime/sys/selectfd.h"
@@ -25,10 +26,9 @@ int pipe_poll_fd(struct b_file *f)
     return f->fd.fp != nullptr ? proc_pipe_read_fd(f) : -1;
 }
 
-int findactivewindow(dptr, dptr result)
+int findactivewindow(dptr list, dptr result)
 {
-    *result = nulldesc;
-    return 0;
+    return vq_hooks.find_active_windows(list, result);
 }
 
 /*

@@ -108,6 +108,9 @@ struct plat_backend {
     bool (*get_selection)(plat_window *w, std::string *text);
     /* Hide a shown window (map shows it again). */
     void (*unmap)(plat_window *w);
+    /* A hidden native window inside parent, at (x, y) of its client area,
+       as create makes a top-level one. */
+    plat_window *(*create_child)(plat_window *parent, void *cookie, int x, int y, int w, int h);
 };
 
 extern const plat_backend plat_null_backend;

@@ -127,6 +127,11 @@ bool null_set_selection(plat_window *, const char *text, size_t len)
 
 void null_unmap(plat_window *) {}
 
+plat_window *null_create_child(plat_window *, void *cookie, int x, int y, int w, int h)
+{
+    return null_create(cookie, "", x, y, w, h);
+}
+
 bool null_get_selection(plat_window *, std::string *text)
 {
     std::lock_guard<std::mutex> g(null_lock);
@@ -210,5 +215,5 @@ const plat_backend plat_null_backend = {
     null_move_resize, null_raise, null_lower, null_iconify, null_set_state, null_size_lock,
     null_frame_extents, null_query_pointer, null_warp_pointer, null_set_cursor,
     null_query_rootpointer, null_connection_fd, null_wake, null_set_selection, null_get_selection,
-    null_unmap,
+    null_unmap, null_create_child,
 };

@@ -504,6 +504,24 @@ bool x11_get_selection(plat_window *w, std::string *text)
     return convert_selection(w->win, utf8_string, text) || convert_selection(w->win, XA_STRING, text);
 }
 
+plat_window *x11_create_child(plat_window *parent, void *cookie, int x, int y, int w, int h)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    x_error = false;
+    XSetWindowAttributes a;
+    a.background_pixel = WhitePixel(dpy, screen_no);
+    a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                   ExposureMask | StructureNotifyMask;
+    Window win = XCreateWindow(dpy, parent->win, x, y, unsigned(w), unsigned(h), 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWBackPixel | CWEventMask, &a);
+    XSync(dpy, False);
+    if (x_error || win == 0)
+        return nullptr;
+    plat_window *pw = new plat_window{win, cookie, w, h, 0, x, y, w, h};
+    windows[win] = pw;
+    return pw;
+}
+
 void x11_unmap(plat_window *w)
 {
     std::lock_guard<std::mutex> g(xlock);
@@ -757,5 +775,5 @@ const plat_backend plat_x11_backend = {
     x11_move_resize, x11_raise, x11_lower, x11_iconify, x11_set_state, x11_size_lock,
     x11_frame_extents, x11_query_pointer, x11_warp_pointer, x11_set_cursor,
     x11_query_rootpointer, x11_connection_fd, x11_wake, x11_set_selection, x11_get_selection,
-    x11_unmap,
+    x11_unmap, x11_create_child,
 };

@@ -171,8 +171,10 @@ TEST_F(PlatX11, WindowsMessagesAndPointer)
     b->warp_pointer(pw, 11, 12);
     EXPECT_TRUE(b->query_pointer(pw, &x, &y));
     EXPECT_EQ(x * 100 + y, 1112);
-    EXPECT_TRUE(b->set_cursor(pw, "crosshair"));
-    EXPECT_FALSE(b->set_cursor(pw, "no such shape"));
+    for (const char *shape : {"arrow", "cross", "ibeam", "uparrow", "wait", "starting", "icon", "size",
+                              "sizenesw", "sizens", "sizenwse", "sizewe", "no"})
+        EXPECT_TRUE(b->set_cursor(pw, shape)) << shape;
+    EXPECT_FALSE(b->set_cursor(pw, "crosshair"));
 
     std::vector<uint32_t> px(size_t(1280) * 1024, 0xFF0000);
     b->present(pw, px.data(), 1280, 1024, 0, 0, 64, 64);
