@@ -57,6 +57,8 @@ void c_exit(int status)
     vq_hooks.close_odbc_connections();
     if (p != nullptr)
         free_dynrecords(p);
+    /* The console window waits for the user before any window goes. */
+    vq_hooks.console_exit(status);
     /* Windows still open go in order, before the streams' last flush. */
     vq_hooks.close_windows();
     vq_hooks.remove_temp_files();

@@ -118,12 +118,6 @@ int least_datagram_receive(dptr argv)
     return A_Resume;
 }
 
-/* Without the window system no window file exists to write to. */
-int least_window_write(struct b_file *, const char *, word)
-{
-    return -1;
-}
-
 /* No window can be open: a window file is never read. */
 int least_window_read(dptr f, word, dptr)
 {
@@ -138,6 +132,17 @@ int least_find_active_windows(dptr, dptr result)
 }
 
 int least_window_poll_fd() { return -1; }
+
+/* Without the window system no window file exists to write to. */
+int least_window_write(struct b_file *, const char *, word)
+{
+    return -1;
+}
+
+/* The console build: the standard streams are the process's own. */
+int least_console_build() { return 0; }
+void least_console_flush(FILE *) {}
+void least_console_exit(int) {}
 
 }  // namespace
 
@@ -159,8 +164,11 @@ constinit vq_hook_table vq_hooks = {
     least_pipe_read_available,
     least_datagram_send,
     least_datagram_receive,
-    least_window_write,
     least_window_read,
     least_find_active_windows,
     least_window_poll_fd,
+    least_window_write,
+    least_console_build,
+    least_console_flush,
+    least_console_exit,
 };

@@ -22,6 +22,8 @@
 #ifndef VEQENT_RUNTIME_HOOKS_H
 #define VEQENT_RUNTIME_HOOKS_H
 
+#include <cstdio>
+
 #include "runtime/value.h"
 
 struct b_file;
@@ -77,10 +79,6 @@ struct vq_hook_table {
     int (*datagram_send)(dptr argv);
     int (*datagram_receive)(dptr argv);
 
-    /* ---- window system: text output ------------------------------------ */
-    /* n bytes of text on a window file, as a terminal shows them: 0, or
-       -1 when the file holds no window that can take text. */
-    int (*window_write)(struct b_file *f, const char *s, word n);
     /* ---- window system, for the system interface ------------------- */
     /* read (n < 0) or reads (n bytes) of the window file *f into
        *result: A_Continue, or A_Resume after failure or an error. */
@@ -91,6 +89,21 @@ struct vq_hook_table {
     int (*find_active_windows)(dptr list, dptr result);
     /* The descriptor on which window input arrives, or -1. */
     int (*window_poll_fd)();
+
+    /* ---- window system: text output ------------------------------------ */
+    /* n bytes of text on a window file, as a terminal shows them: 0, or
+       -1 when the file holds no window that can take text. */
+    int (*window_write)(struct b_file *f, const char *s, word n);
+
+    /* ---- the console window of the GUI programs ------------------------ */
+    /* 1 in a program whose standard streams can show in a console window. */
+    int (*console_build)();
+    /* flush of a standard stream: the console window opens even when
+       nothing was written. */
+    void (*console_flush)(FILE *fp);
+    /* The orderly exit, before the windows go: the console's prompt and
+       the wait for a key. */
+    void (*console_exit)(int status);
 };
 
 extern vq_hook_table vq_hooks;

@@ -23,6 +23,7 @@
 #include "runtime/coexpr.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
+#include "runtime/hooks.h"
 #include "runtime/interp.h"
 #include "runtime/ipcpos.h"
 #include "runtime/keyword.h"
@@ -342,8 +343,9 @@ static int keyword_features(dptr r)
     /* The lines that name the platform name this one; the lines that name
        capabilities stay as they are.  The console build has no console
        window. */
+    const std::string console = vq_hooks.console_build() ? "console window" : "";
     const std::string lines[] = {
-        "UNIX", "POSIX", "DBM", "ASCII", "co-expressions", "native coswitch", "concurrent threads",
+        "UNIX", "POSIX", "DBM", "ASCII", "co-expressions", "native coswitch", "concurrent threads", console,
         "dynamic loading", "environment variables", "event monitoring", "external functions",
         "keyboard functions", "large integers", "multiple programs", "pattern type", "pseudo terminals",
         "system function", "messaging", "graphics", "3D graphics", sysname, machine, "libz file compression",

@@ -19,6 +19,7 @@
 #include <stdio_ext.h>
 #include <sys/stat.h>
 #include <vector>
+#include <spawn.h>
 #include <unistd.h>
 
 #include "common/alloc.h"
@@ -37,6 +38,7 @@ char *ofile;
 char *pofile;
 int bundleqentx;
 int Gflag;
+int spawnx;
 int Zflag = 1;
 int pponly;
 char *qpath;
@@ -509,6 +511,14 @@ static int bindvm(const std::string &out, std::string &vmpath)
     std::string target = bound ? out : vmpath;
     if (target.find('/') == std::string::npos)
         target = "./" + target;
+    if (spawnx) {
+        // The GUI translator keeps its console window until a key, so the
+        // program runs in a process of its own, started without a shell.
+        pid_t pid;
+        if (posix_spawn(&pid, target.c_str(), nullptr, nullptr, av.data(), environ) != 0)
+            quitf("could not execute %s", bound ? out.c_str() : vmpath.c_str());
+        exit(0);
+    }
     execv(target.c_str(), av.data());
     quitf("could not execute %s", bound ? out.c_str() : vmpath.c_str());
 }

@@ -30,6 +30,7 @@ extern char *ofile;
 extern char *pofile;      /* -O: ucode name of the first translated source */
 extern int bundleqentx;   /* bind the virtual machine in front of the icode */
 extern int Gflag;         /* -G: fall back to the GUI virtual machine */
+extern int spawnx;        /* -x starts the program beside the translator (GUI) */
 extern int Zflag;         /* compress a large icode file; -Z clears it */
 extern int pponly;        /* -E: preprocess only, text to standard output */
 

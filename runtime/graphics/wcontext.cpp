@@ -409,9 +409,8 @@ void getpattern(struct wbinding *w, char *buf, size_t size)
 
 /* ---- the copy a Clone makes --------------------------------------------- */
 
-struct wcontext *clone_context(struct wbinding *w)
+struct wcontext *clone_context(struct wbinding *w, struct wcontext *src)
 {
-    struct wcontext *src = w->context;
     struct wcontext *wc = alc_context(w);
     if (wc == nullptr)
         return nullptr;

@@ -15,6 +15,7 @@
 #include "runtime/graphics/wevents.h"
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
+#include "runtime/graphics/wtext.h"
 
 static int64_t now_ms()
 {
@@ -202,10 +203,22 @@ int wgetchne(struct wbinding *w, dptr res)
     return c == 26 ? Ev_Eof : 1;
 }
 
-/* Echo is drawn by the text output of windows, which draws nothing yet. */
+/* A typed character shown where it was typed, when the window echoes. */
+static void echo(struct wbinding *w, unsigned char c)
+{
+    if (w->state == nullptr || !(w->state->status.load() & Ws_Echo) || c >= 128)
+        return;
+    wputc(c, w);
+    if (c == '\r')
+        wputc('\n', w);
+}
+
 int wgetche(struct wbinding *w, dptr res)
 {
-    return wgetchne(w, res);
+    int r = wgetchne(w, res);
+    if (r == 1)
+        echo(w, static_cast<unsigned char>(StrLoc(*res)[0]));
+    return r;
 }
 
 /* The loop of wgetstrg and wlongread: lines end it only when `lines`. */
@@ -225,6 +238,7 @@ static long read_chars(char *s, long max, struct wbinding *w, bool lines)
             stop = Ev_Eof;
             break;
         }
+        echo(w, c);
         if (c == 8 || c == 127) {
             if (n > 0)
                 n--;

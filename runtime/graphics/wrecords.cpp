@@ -17,6 +17,7 @@
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
 #include "runtime/graphics/3d/gl3d.h"
+#include "runtime/graphics/wtext.h"
 
 struct wbinding *wbndngs = nullptr;
 struct wstate *wstates = nullptr;
@@ -86,8 +87,8 @@ struct wstate *alc_winstate()
     return ws;
 }
 
-/* Until fonts are measured, every context has the first metrics of the
-   fixed font: 8 x 16 cells. */
+/* Every context starts with the fixed font; 8 x 16 cells stand for it
+   only when no face can be loaded. */
 struct wcontext *alc_context(struct wbinding *w)
 {
     struct wcontext *wc = new (std::nothrow) wcontext();
@@ -116,41 +117,15 @@ struct wcontext *alc_context(struct wbinding *w)
     f->maxwidth = 8;
     wc->font = f;
     wc->leading = 16;
+    /* The fixed font's own metrics from the start, so that sizes given in
+       rows and columns count its cells. */
+    wfont_measure(wc);
     wc->fgpen = wc->fg;
     wc->linewidth = 1;
     wc->bkmode = 2;
     std::fill(std::begin(wc->patternbits), std::end(wc->patternbits), 0xFF);
     winrsc_lock();
     link_head(&wcntxts, wc);
-    winrsc_unlock();
-    return wc;
-}
-
-/* A copy of src for a new binding (Clone): every setting, with texts
-   and the font record of its own. */
-struct wcontext *clone_context(struct wbinding *w, struct wcontext *src)
-{
-    struct wcontext *wc = alc_context(w);
-    if (wc == nullptr)
-        return nullptr;
-    struct wfont *f = wc->font;
-    char *fontname = f->name;
-    free(fontname);
-    free(wc->fgname);
-    free(wc->bgname);
-    winrsc_lock();
-    int serial = wc->serial;
-    struct wcontext *previous = wc->previous, *next = wc->next;
-    *wc = *src;
-    wc->refcount = 1;
-    wc->serial = serial;
-    wc->previous = previous;
-    wc->next = next;
-    *f = *src->font;
-    f->name = strdup(src->font->name);
-    wc->font = f;
-    wc->fgname = strdup(src->fgname);
-    wc->bgname = strdup(src->bgname);
     winrsc_unlock();
     return wc;
 }

@@ -96,7 +96,7 @@ struct wcontext {
     int is3d;
     /* Lines, fills and patterns, as the rasteriser draws them. */
     uint32_t fgpen;      /* what pens and brushes draw with: fg, or (fg ^ bg) in reverse drawing */
-    int linestyle;       /* 0 solid, 1 dashed, 2 dotted, 3 dash-dot, 4 dash-dot-dot */
+    int linestyle;       /* pen style: 0 solid, 1 long dashes, 2 short dashes, 3 dash-dot, 4 dash-dot-dot */
     int linewidth;
     int bkmode;          /* 1 transparent, 2 opaque: the gaps of dashes and patterns */
     int fillstyle;       /* 0 solid, 3 the pattern */
@@ -130,8 +130,6 @@ void winrsc_unlock();
 struct wbinding *alc_wbinding();
 struct wstate *alc_winstate();
 struct wcontext *alc_context(struct wbinding *w);
-/* A copy of w's context with its own font, names and pattern (wcontext.cpp). */
-struct wcontext *clone_context(struct wbinding *w);
 struct wdisplay *alc_display(const char *name);
 /* A new context with src's settings (null with error 305 pending). */
 struct wcontext *clone_context(struct wbinding *w, struct wcontext *src);

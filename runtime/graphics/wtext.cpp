@@ -141,7 +141,8 @@ static void erase_typed(struct wbinding *w, int c)
 {
     struct wstate *ws = w->state;
     struct wcontext *wc = w->context;
-    int base = ws->typedbase;
+    /* typedindex is where the next typed byte goes: -1 is the latest. */
+    int base = ws->typedindex;
     int i = 1;
     while (i < 256 && ws->typed[(base - i) & 255] != c)
         i++;

@@ -14,6 +14,7 @@
 #include "runtime/sys/pipes.h"
 #include "runtime/sys/socket.h"
 #include "runtime/graphics/wsystem.h"
+#include "runtime/hooks.h"
 
 static struct b_file *file_arg(dptr a)
 {
@@ -182,8 +183,10 @@ int Zflush(dptr argv)
     if ((st & (Fs_Read | Fs_Write)) && !(st & (Fs_Directory | Fs_Socket))) {
         struct threadstate *ts = get_curtstate();
         ts->pollctr = (ts->pollctr >> 1) + 1;
-        if (!(st & Fs_Window) && is_plain_file(f))
+        if (!(st & Fs_Window) && is_plain_file(f)) {
             std::fflush(static_cast<FILE *>(f->fd.fp));
+            vq_hooks.console_flush(static_cast<FILE *>(f->fd.fp));
+        }
     }
     return A_Continue;
 }
