@@ -68,7 +68,7 @@ procedure main()
    # background; the result is the window.
    EraseArea(w)
    FillRectangle(w, 0, 0, 4, 3)
-   write(CopyArea(w, -2, 0, 5, 3, 5, 4) === w)
+   write("result is the window: ", if image(CopyArea(w, -2, 0, 5, 3, 5, 4)) == image(w) then "yes" else "no")
    every y := 3 to 7 do write("copy ", row(w, y, 0, 9))
    w2 := open("second", "g", "size=6,2", "canvas=hidden", "bg=blue") | stop("open failed")
    EraseArea(w2)
