@@ -469,8 +469,8 @@ int ZCopyArea(int nargs, dptr argv)
        a width defaulted from it could move it */
     const struct wcontext *dc = dst->context;
     word x2, y2;
-    if (!def_int_warg(i + 4 <= nargs ? &argv[i + 4] : nullptr, -dc->dx, &x2) ||
-        !def_int_warg(i + 5 <= nargs ? &argv[i + 5] : nullptr, -dc->dy, &y2))
+    if (!def_int_warg(i + 4 <= nargs ? &argv[i + 4] : &nulldesc, -dc->dx, &x2) ||
+        !def_int_warg(i + 5 <= nargs ? &argv[i + 5] : &nulldesc, -dc->dy, &y2))
         return A_Resume;
     copyArea(a.w, dst, r.x, r.y, r.w, r.h, int(x2 + dc->dx), int(y2 + dc->dy));
     if (named)

@@ -49,5 +49,6 @@ int palnum(dptr d);
 struct palentry *palsetup(int p);
 int rgbkey(int p, double r, double g, double b);
 void palfree();
+const char *palette_keylist(int p);
 
 #endif

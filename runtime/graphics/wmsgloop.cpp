@@ -224,7 +224,16 @@ static void present_all(const plat_backend *b)
     }
 }
 
-static void dispatch(const plat_backend *b)
+/*
+ * Showing a large changed area costs the X server milliseconds; a program
+ * that draws without pause would spend its time showing half-done
+ * pictures.  An unforced poll shows the canvases only once twice the last
+ * showing's time has passed, so at most a third of the time goes to it;
+ * a forced poll (Pending, WFlush, close) always shows them.
+ */
+static int64_t next_present_ms = 0;
+
+static void dispatch(const plat_backend *b, bool force)
 {
     std::vector<plat_msg> msgs;
     if (!b->pump(&msgs)) {
@@ -238,7 +247,12 @@ static void dispatch(const plat_backend *b)
         if (ws != nullptr)
             window_procedure(b, ws, m);
     }
-    present_all(b);
+    int64_t start = coarse_ms();
+    if (force || start >= next_present_ms) {
+        present_all(b);
+        int64_t end = coarse_ms();
+        next_present_ms = end + 2 * (end - start);
+    }
     winrsc_unlock();
 }
 
@@ -266,7 +280,7 @@ int wpoll(bool force)
             handle_thread_error(rc, 2, "pollevent");
         locked = true;
     }
-    dispatch(b);
+    dispatch(b, force);
     if (locked) {
         int rc = pthread_mutex_unlock(pool_mutex(MtxPollEvent));
         if (rc != 0)

@@ -50,6 +50,9 @@ static const char c2list[] = "kbgcrmywx";
 static const char c3list[] = "@ABCDEFGHIJKLMNOPQRSTUVWXYZabcd";
 static const char c4list[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz{}$%&*+-/?@";
 
+/* The key list of colour palette 1 to 4, for PaletteChars. */
+const char *palette_keylist(int p) { return p == 1 ? c1list : p == 2 ? c2list : p == 3 ? c3list : c4list; }
+
 /* The grey keys of each colour palette, from black to white; c5 and c6
    key by byte value. */
 static const unsigned char c5grays[] = {0, 125, 126, 127, 128, 31, 129, 130, 131, 132, 62,

@@ -38,13 +38,13 @@ procedure main()
    DrawSegment(w, 0, 9, 3, 9, 10, 9, 12, 9)
    write("segments  ", row(w, 9, 0, 13))
 
-   &error := -1
    every e := ![
          "DrawLine(w, 1, 2, 3)", "DrawLine(w)", "DrawLine(w, 32768, 0)", "DrawLine(w, 0, -32769)",
          "DrawLine(w, 32767, -32768)", "DrawSegment(w, 1, 2, 3)", "DrawLine(w, \"a\", 1)",
          "DrawPoint(w, 1)", "FillPolygon(w, 1, 2, 3)", "DrawRectangle(w, \"x\")",
          "DrawLine(open(\"lines.qnt\"), 1, 1)"] do {
-      &errornumber := &errorvalue := r := &null
+      &error := 1
+      r := &null
       r := case e of {
          "DrawLine(w, 1, 2, 3)": DrawLine(w, 1, 2, 3)
          "DrawLine(w)": DrawLine(w)
@@ -58,10 +58,12 @@ procedure main()
          "DrawRectangle(w, \"x\")": DrawRectangle(w, "x")
          "DrawLine(open(\"lines.qnt\"), 1, 1)": DrawLine(open("lines.qnt"), 1, 1)
       }
-      write(left(e, 36), if /r then "error " || &errornumber || " " || (image(&errorvalue) | "none") else "ok")
+      write(left(e, 36), if &error = 0 then "error " || &errornumber || " " || (image(&errorvalue) | "none")
+                          else if /r then "fails" else "ok")
    }
    # With &window null every drawing builtin is error 140 on it.
    &window := &null
+   &error := 1
    DrawLine(1, 2)
    write("&window null: ", &errornumber, " ", image(&errorvalue))
    # The window is the result; a closed one makes drawing fail.
