@@ -11,6 +11,7 @@
 
 #include "runtime/builtin.h"
 #include "runtime/graphics/imgfile.h"
+#include "runtime/graphics/raster/raster.h"
 #include "runtime/graphics/wrecords.h"
 
 void free_imgdata(struct imgdata *imd)
@@ -70,15 +71,8 @@ unsigned char *canvas_rgb(struct wbinding *w, int x, int y, int width, int heigh
     struct wstate *ws = w->state;
     bool inside = ws != nullptr && int64_t(x) + width <= ws->pixmapwidth && int64_t(y) + height <= ws->pixmapheight;
     if (inside) {
-        unsigned char *d = rgb;
-        for (int r = 0; r < height; r++) {
-            const uint32_t *s = ws->pixmap.data() + static_cast<size_t>(y + r) * ws->pixmapwidth + x;
-            for (int c = 0; c < width; c++) {
-                *d++ = static_cast<unsigned char>(s[c] >> 16);
-                *d++ = static_cast<unsigned char>(s[c] >> 8);
-                *d++ = static_cast<unsigned char>(s[c]);
-            }
-        }
+        struct rs_canvas c = {ws->pixmap.data(), ws->pixmapwidth, ws->pixmapheight};
+        rs_getimstr24(&c, x, y, width, height, rgb);
     }
     winrsc_unlock();
     if (!inside) {
