@@ -4,6 +4,7 @@ writers under test.  Also reads back BMP files the program wrote, for the
 pixel checks.
 
     imgfixtures.py make DIR        write every fixture into DIR
+    imgfixtures.py seeds DIR       the seeds of the fuzz smoke test
     imgfixtures.py pixels FILE X Y W H    print rows of rrggbb of a BMP
 """
 import struct
@@ -83,6 +84,25 @@ def make(d):
             f.write(body)
 
 
+def seeds(d):
+    grad = [[(x * 20, y * 28, 100 + x) for x in range(12)] for y in range(9)]
+    files = {
+        "grad.png": png(12, 9, grad),
+        "clear.gif": gif(2, 2, [(255, 0, 0), (0, 0, 255), (255, 255, 255), (0, 0, 0)],
+                         [(4, 3), (0, 3), (1, 3), (6, 3), (5, 4)], flags=0x40,
+                         extensions=b"!\xf9\x04\x01\x00\x00\x01\x00"),
+        # RLE8: a run, an absolute run, end of line, a delta, end of bitmap.
+        "rle8.bmp": bmp_header(6, 3, 8, 1, 2, b"\0\0\0\0\xff\xff\xff\0") +
+                    b"\x03\x01\x00\x03\x00\x01\x01\x00\x00\x00\x00\x02\x01\x01\x02\x01\x00\x01",
+        "rle4.bmp": bmp_header(6, 2, 4, 2, 2, b"\0\0\0\0\xff\xff\xff\0") +
+                    b"\x04\x10\x00\x03\x01\x10\x00\x00\x00\x01",
+        "rgb16.bmp": bmp_header(3, 2, 16, 0) + bytes(range(16)),
+    }
+    for name, body in files.items():
+        with open(f"{d}/{name}", "wb") as f:
+            f.write(body)
+
+
 def pixels(path, x, y, w, h):
     data = open(path, "rb").read()
     off, = struct.unpack_from("<I", data, 10)
@@ -97,5 +117,7 @@ def pixels(path, x, y, w, h):
 if __name__ == "__main__":
     if sys.argv[1] == "make":
         make(sys.argv[2])
+    elif sys.argv[1] == "seeds":
+        seeds(sys.argv[2])
     else:
         pixels(sys.argv[2], *map(int, sys.argv[3:7]))
