@@ -16,14 +16,9 @@
 
 #include <cstdint>
 
-struct wbinding;
+#include "runtime/graphics/wcolor.h"
 
-/* One entry of an image palette (256 of them, indexed by key byte);
-   components are 16-bit. */
-struct palentry {
-    int32_t red, green, blue;
-    unsigned char used, valid, transparent;
-};
+struct wbinding;
 
 /* Byte orders of the pixels of an RGB image. */
 constexpr int Img_RGB = 1, Img_BGR = 2;

@@ -1,0 +1,65 @@
+/*
+ * The drawing primitives on a window binding: each takes the window's
+ * canvas and its graphics context, draws through the rasteriser and marks
+ * what it changed as not yet shown, so the message loop puts just that on
+ * the screen.  Coordinates are window coordinates: the builtins have
+ * already added the context's dx and dy.
+ */
+#ifndef VEQENT_RUNTIME_GRAPHICS_RASTER_WDRAW_H
+#define VEQENT_RUNTIME_GRAPHICS_RASTER_WDRAW_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "runtime/graphics/raster/raster.h"
+#include "runtime/value.h"
+
+struct wbinding;
+struct palentry;
+
+void drawpoints(struct wbinding *w, const rs_point *p, int n);
+void drawlines(struct wbinding *w, const rs_point *p, int n);
+void drawsegments(struct wbinding *w, const rs_segment *s, int n);
+void drawrectangles(struct wbinding *w, const rs_rect *r, int n);
+void fillrectangles(struct wbinding *w, const rs_rect *r, int n);
+void drawarcs(struct wbinding *w, const rs_arc *a, int n);
+void fillarcs(struct wbinding *w, const rs_arc *a, int n);
+void fillpolygon(struct wbinding *w, const rs_point *p, int n);
+/* Text in the context's font with its baseline at y. */
+void drawstrng(struct wbinding *w, int x, int y, const char *s, size_t len);
+void eraseArea(struct wbinding *w, int x, int y, int width, int height);
+/* -7 always: a copy cannot fail. */
+int copyArea(struct wbinding *src, struct wbinding *dst, int x, int y, int width, int height, int x2, int y2);
+/* A bilevel image; marker '~' leaves 0 bits alone.  -7. */
+int blimage(struct wbinding *w, int x, int y, int width, int height, int marker, const char *digits, size_t len);
+/* A palette image (pal the 256 entries of its palette, or null for 3 bytes
+   a pixel in blue, green, red order).  0, or -1 without memory. */
+int strimage(struct wbinding *w, int x, int y, int width, int height, const struct palentry *pal, const char *s,
+             size_t len);
+/* Red, green, blue bytes of a rectangle inside the canvas.  1. */
+int getimstr24(struct wbinding *w, int x, int y, int width, int height, unsigned char *buf);
+
+/* Reading pixels back: the rectangle, and the canvas pixels it covers. */
+struct wpixels {
+    int x, y, width, height;
+    double gamma;    /* the context's, kept: the window may go meanwhile */
+    std::vector<uint32_t> buf;
+};
+/* -7, or -5 when the rectangle leaves the canvas. */
+int getpixel_init(struct wbinding *w, struct wpixels *req);
+/* The colour text "r,g,b" of (x, y), 16-bit components through the gamma.
+   -7. */
+int getpixel(int x, int y, const struct wpixels *req, char *out, size_t size);
+int getpixel_term(struct wpixels *req);
+
+/* Circles from groups of x, y, r, theta, alpha at argv[first..first+n-1]:
+   -1 when all are drawn, else the position, counted from first, of the
+   argument that cannot be used. */
+int docircles(struct wbinding *w, int n, dptr argv, int filled);
+
+/* The smooth curve through p[0..n-1] (with the extra first and last
+   points the caller makes) as polylines. */
+void drawCurve(struct wbinding *w, const rs_point *p, int n);
+
+#endif
