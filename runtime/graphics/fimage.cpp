@@ -13,6 +13,7 @@
 #include "runtime/filestat.h"
 #include "runtime/graphics/imgfile.h"
 #include "runtime/graphics/raster/raster.h"
+#include "runtime/graphics/wcontext.h"
 #include "runtime/graphics/wrecords.h"
 
 /* The window: argument 1 when it is a file, else &window; *first is the
@@ -191,4 +192,46 @@ int ZWriteImage(int nargs, dptr argv)
     int rc = write_image_file(w, name, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
                               static_cast<int>(y1 - y0));
     return rc == Succeeded ? A_Continue : A_Resume;
+}
+
+void free_initimage(struct wstate *ws)
+{
+    if (ws->initimage != nullptr) {
+        free_imgdata(ws->initimage);
+        free(ws->initimage);
+        ws->initimage = nullptr;
+    }
+}
+
+/* The image is kept as read: its transparent pixels can only be resolved
+   against the canvas, which is made after the attributes. */
+int setinitimage(struct wbinding *w, const char *filename)
+{
+    struct wstate *ws = w->state;
+    free_initimage(ws);
+    struct imgdata *imd = static_cast<struct imgdata *>(calloc(1, sizeof(struct imgdata)));
+    if (imd == nullptr)
+        return Failed;
+    imd->format = Img_BGR;
+    if (readImage(filename, imd) != Succeeded) {
+        free(imd);
+        return Failed;
+    }
+    ws->initimage = imd;
+    ws->width = imd->width;
+    ws->height = imd->height;
+    return Succeeded;
+}
+
+void draw_initimage(struct wbinding *w)
+{
+    struct wstate *ws = w->state;
+    struct imgdata *imd = ws->initimage;
+    if (imd == nullptr)
+        return;
+    int x = 0, y = 0;
+    if (imd->paltbl == nullptr || imgtorgb(w, &x, &y, imd) == Succeeded)
+        if (imd->width > 0)
+            draw_image24(w, x, y, imd);
+    free_initimage(ws);
 }

@@ -19,6 +19,7 @@
 #include "runtime/graphics/wcolor.h"
 
 struct wbinding;
+struct wstate;
 
 /* Byte orders of the pixels of an RGB image. */
 constexpr int Img_RGB = 1, Img_BGR = 2;
@@ -80,5 +81,10 @@ int imgtorgb(struct wbinding *w, int *x, int *y, struct imgdata *imd);
 /* An image file drawn on the window's canvas at (x, y): Failed when no
    reader takes the file, RunError after raising error 305. */
 int read_image_onto(struct wbinding *w, const char *name, int x, int y);
+
+/* The image attribute at open: the file is read at once and the window
+   takes its size; the image is drawn when the canvas has been made. */
+void draw_initimage(struct wbinding *w);
+void free_initimage(struct wstate *ws);
 
 #endif

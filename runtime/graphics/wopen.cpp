@@ -14,6 +14,7 @@
 #include "runtime/hooks.h"
 #include "runtime/graphics/plat/plat.h"
 #include "runtime/graphics/wattrib.h"
+#include "runtime/graphics/imgfile.h"
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
 #include "runtime/graphics/wtext.h"
@@ -114,6 +115,7 @@ struct wbinding *wopen(const char *name, dptr eventlist, dptr attrs, int nattrs,
     std::fill(ws->pixmap.begin(), ws->pixmap.end(), bg);
     int serial = ws->serial;
     winrsc_unlock();
+    draw_initimage(w);
 
     /* A native window that cannot be made is an open that fails. */
     plat_window *pw = b->create(reinterpret_cast<void *>(intptr_t(serial)), name, ws->posx, ws->posy,

@@ -14,6 +14,8 @@ python3 imgfixtures.py pixels canvas.bmp 20 0 3 2
 python3 imgfixtures.py pixels canvas.bmp 30 0 3 1
 echo "-- out.bmp: $(stat -c %s out.bmp) bytes"
 python3 imgfixtures.py pixels out.bmp 0 0 2 2
+echo "-- opened.bmp: $(stat -c %s opened.bmp) bytes"
+python3 imgfixtures.py pixels opened.bmp 0 0 2 1
 for f in none.bmp u.JPG v.Jpg w.png; do
   [ -e $f ] && echo "$f: $(head -c 4 $f | od -An -c | tr -s ' ')" || echo "$f: not written"
 done

@@ -36,4 +36,11 @@ procedure main()
    write("x not an integer: ", &errornumber, " ", image(&errorvalue))
    write(image(WriteImage(w, "y.gif", 0, 0, 1, 1)) == image(w))
    close(w)
+   # A window opened with an image takes its size and shows it.
+   w := open("picture", "g", "image=picture.Gif") | stop("open with image failed: ", &errornumber)
+   WriteImage(w, "opened.bmp") | write("opened.bmp: not written")
+   close(w)
+   &error := 1
+   open("none", "g", "image=absent.png")
+   write("open with an unreadable image: ", &errornumber)
 end
