@@ -5,6 +5,7 @@
  * about its format is still read by the reader that knows it.
  */
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -12,6 +13,8 @@
 #include "runtime/builtin.h"
 #include "runtime/graphics/imgfile.h"
 #include "runtime/graphics/raster/raster.h"
+#include "runtime/graphics/wcolor.h"
+#include "runtime/graphics/wcontext.h"
 #include "runtime/graphics/wrecords.h"
 
 void free_imgdata(struct imgdata *imd)
@@ -144,5 +147,60 @@ int imgtorgb(struct wbinding *w, int *x, int *y, struct imgdata *imd)
     imd->data = out;
     *x += static_cast<int>(left);
     *y += static_cast<int>(top);
+    return Succeeded;
+}
+
+/* Reduces an image to the colours of image palette p, through the
+   context's gamma: a palette image keeps its pixels and takes new colours,
+   an RGB image becomes one key byte a pixel. */
+int coerceimg(struct wbinding *w, struct imgdata *imd, int p)
+{
+    const struct palentry *target = palsetup(p);
+    if (target == nullptr)
+        return Failed;
+    double gamma = w != nullptr && w->context != nullptr ? w->context->gamma : 1.0;
+    double G[256];
+    for (int i = 0; i < 256; i++)
+        G[i] = pow(i / 255.0, gamma);
+    if (imd->paltbl != nullptr) {
+        for (int i = 0; i < 256; i++) {
+            struct palentry *e = &imd->paltbl[i];
+            if (!e->valid)
+                continue;
+            const struct palentry *t = &target[rgbkey(p, G[e->red >> 8], G[e->green >> 8], G[e->blue >> 8])];
+            e->red = t->red;
+            e->green = t->green;
+            e->blue = t->blue;
+        }
+        return Succeeded;
+    }
+    size_t n = size_t(imd->width) * size_t(imd->height);
+    struct palentry *pal = static_cast<struct palentry *>(calloc(256, sizeof(struct palentry)));
+    unsigned char *keys = static_cast<unsigned char *>(malloc(n > 0 ? n : 1));
+    if (pal == nullptr || keys == nullptr) {
+        free(pal);
+        free(keys);
+        return Failed;
+    }
+    int r = imd->format == Img_BGR ? 2 : 0, b = 2 - r;
+    int32_t last = -1;
+    int key = 0;
+    for (size_t i = 0; i < n; i++) {
+        const unsigned char *px = imd->data + 3 * i;
+        int32_t c = px[r] << 16 | px[1] << 8 | px[b];
+        if (c != last) {
+            last = c;
+            key = rgbkey(p, G[px[r]], G[px[1]], G[px[b]]) & 0xFF;
+            if (!pal[key].used) {
+                pal[key] = target[key];
+                pal[key].used = pal[key].valid = 1;
+                pal[key].transparent = 0;
+            }
+        }
+        keys[i] = static_cast<unsigned char>(key);
+    }
+    free(imd->data);
+    imd->data = keys;
+    imd->paltbl = pal;
     return Succeeded;
 }

@@ -78,6 +78,10 @@ unsigned char *canvas_rgb(struct wbinding *w, int x, int y, int width, int heigh
    move by what is cut off the left and top. */
 int imgtorgb(struct wbinding *w, int *x, int *y, struct imgdata *imd);
 
+/* The image reduced to image palette p (c1-c6 1 to 6, gn -n) through the
+   context's gamma. */
+int coerceimg(struct wbinding *w, struct imgdata *imd, int p);
+
 /* An image file drawn on the window's canvas at (x, y): Failed when no
    reader takes the file, RunError after raising error 305. */
 int read_image_onto(struct wbinding *w, const char *name, int x, int y);
