@@ -4,6 +4,8 @@ writers under test.  Also reads back BMP files the program wrote, for the
 pixel checks.
 
     imgfixtures.py make DIR        write every fixture into DIR
+    imgfixtures.py exif6 SRC DST   SRC (a JPEG) with EXIF orientation 6
+    imgfixtures.py size FILE       the width and height of a BMP
     imgfixtures.py seeds DIR       the seeds of the fuzz smoke test
     imgfixtures.py pixels FILE X Y W H    print rows of rrggbb of a BMP
 """
@@ -78,6 +80,12 @@ def make(d):
         "huge.bmp": bmp_header(65536, 32768, 24, 0),
         "neg.bmp": bmp_header(2, -2, 4, 2, 2, b"\0" * 8) + b"\x02\x11\x00\x01",
         "junk.png": b"\x89PNG\r\n\x1a\n" + b"\0" * 40,
+        # 16 bits without masks: red, green; half blue, 0 (bottom row first).
+        "rgb555.bmp": bmp_header(2, 2, 16, 0) + struct.pack("<4H", 0x0010, 0, 0x7C00, 0x03E0),
+        # 2 x 3 whose data stop after the first row, with no end code.
+        "short.gif": gif(2, 3, [red, blue, white, white], [(4, 3), (1, 3), (1, 3)])[:-2] + b";",
+        # 1 x 3 interlaced: the pixels 0, 1, 2 go to rows 0, 2, 1.
+        "inter3.gif": gif(1, 3, [red, blue, white, white], [(4, 3), (0, 3), (1, 3), (2, 3), (5, 4)], flags=0x40),
     }
     for name, body in files.items():
         with open(f"{d}/{name}", "wb") as f:
@@ -103,6 +111,19 @@ def seeds(d):
             f.write(body)
 
 
+def exif6(src, dst):
+    """src with an EXIF segment of orientation 6 after the start marker."""
+    data = open(src, "rb").read()
+    tiff = b"II*\0" + struct.pack("<IH", 8, 1) + struct.pack("<HHIHH", 0x0112, 3, 1, 6, 0) + b"\0" * 4
+    body = b"Exif\0\0" + tiff
+    with open(dst, "wb") as f:
+        f.write(data[:2] + b"\xff\xe1" + struct.pack(">H", len(body) + 2) + body + data[2:])
+
+
+def size(path):
+    print("%d x %d" % struct.unpack_from("<ii", open(path, "rb").read(), 18))
+
+
 def pixels(path, x, y, w, h):
     data = open(path, "rb").read()
     off, = struct.unpack_from("<I", data, 10)
@@ -117,6 +138,10 @@ def pixels(path, x, y, w, h):
 if __name__ == "__main__":
     if sys.argv[1] == "make":
         make(sys.argv[2])
+    elif sys.argv[1] == "exif6":
+        exif6(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "size":
+        size(sys.argv[2])
     elif sys.argv[1] == "seeds":
         seeds(sys.argv[2])
     else:
