@@ -6,7 +6,7 @@ packages=(g++ cmake ninja-build bison libgtest-dev zlib1g-dev libgmp-dev
           iproute2 util-linux unixodbc-dev odbcinst libsqliteodbc netbase libssl-dev ca-certificates openssl
           libx11-dev libxext-dev xvfb xdotool python3-tk
           libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri python3-opengl
-          libfreetype-dev libfontconfig-dev fonts-dejavu-core)
+          libfreetype-dev libfontconfig-dev fonts-dejavu-core python3-pil)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

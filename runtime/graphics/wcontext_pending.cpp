@@ -19,8 +19,6 @@ static void copy_text(char *buf, size_t size, const char *s)
 }
 
 
-int setinitimage(struct wbinding *, const char *) { return -5; }
-
 int setmaterials(struct wbinding *, const char *) { return -5; }
 int getmaterials(struct wbinding *, char *buf, size_t size) { copy_text(buf, size, ""); return -5; }
 int setlinewidth3D(struct wbinding *, int) { return -5; }

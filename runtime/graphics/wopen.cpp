@@ -15,6 +15,7 @@
 #include "runtime/graphics/plat/plat.h"
 #include "runtime/graphics/wattrib.h"
 #include "runtime/graphics/wevents.h"
+#include "runtime/graphics/imgfile.h"
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
 #include "runtime/graphics/3d/gl3d.h"
@@ -128,6 +129,7 @@ struct wbinding *wopen(const char *name, dptr eventlist, dptr attrs, int nattrs,
     std::fill(ws->pixmap.begin(), ws->pixmap.end(), bg);
     int serial = ws->serial;
     winrsc_unlock();
+    draw_initimage(w);
 
     /* A native window that cannot be made is an open that fails. */
     void *cookie = reinterpret_cast<void *>(intptr_t(serial));

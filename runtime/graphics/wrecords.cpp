@@ -15,6 +15,7 @@
 #include "runtime/graphics/wcolor.h"
 #include "runtime/graphics/wfont.h"
 #include "runtime/graphics/wrecords.h"
+#include "runtime/graphics/imgfile.h"
 #include "runtime/graphics/wsystem.h"
 #include "runtime/graphics/3d/gl3d.h"
 #include "runtime/graphics/wtext.h"
@@ -162,6 +163,7 @@ struct wdisplay *alc_display(const char *name)
 /* The native window goes with the state; the caller holds the lock. */
 static void release_state(struct wstate *ws)
 {
+    free_initimage(ws);
     if (ws->shownwindow != nullptr && ws->shownwindow != ws->nativewindow)
         window_backend()->destroy(ws->shownwindow);
     if (ws->nativewindow != nullptr)

@@ -1,0 +1,82 @@
+"""The second implementation's side of the image cross-checks: makes files
+with Pillow for our readers, and checks the files our writers made.
+
+    imgpillow.py make          files written by Pillow
+    imgpillow.py check         compare what the program wrote
+"""
+import sys
+from PIL import Image
+
+
+def gradient(w, h, colours):
+    """w x h pixels cycling through `colours` distinct colours."""
+    im = Image.new("RGB", (w, h))
+    im.putdata([((k * 37) % 256, (k * 11) % 256, k % 251) for k in (i % colours for i in range(w * h))])
+    return im
+
+
+def cube(p):
+    r, g, b = p
+    r, g, b = (r * 5 + 127) // 255, (g * 6 + 127) // 255, (b * 5 + 127) // 255
+    return (r * 13107 >> 8, g * 85 // 2, b * 13107 >> 8)
+
+
+def make():
+    # 300 colours for our GIF writer, given to it through a PNG.
+    gradient(30, 10, 300).save("c300.png")
+    # A GIF with a transparent index, interlaced; the window shows through.
+    pal = Image.new("P", (4, 9))
+    pal.putpalette([255, 0, 0, 0, 255, 0, 0, 0, 255] + [0] * 759)
+    pal.putdata([(x + y) % 3 for y in range(9) for x in range(4)])
+    pal.save("pil.gif", transparency=2, interlace=True)
+    Image.new("RGB", (5, 3), (10, 200, 30)).convert("P").save("pil8.bmp")
+    rgba = Image.new("RGBA", (3, 2), (40, 80, 120, 255))
+    rgba.putpixel((0, 0), (200, 100, 50, 0))
+    rgba.save("alpha.png")
+    gradient(16, 16, 40).save("pil.jpg", quality=95)
+    smooth = Image.new("RGB", (32, 32))
+    smooth.putdata([(x * 8, y * 8, 128) for y in range(32) for x in range(32)])
+    smooth.save("smooth.png")
+
+
+def close(a, b, tol):
+    return all(abs(x - y) <= tol for x, y in zip(a, b))
+
+
+def check():
+    bad = []
+    src = Image.open("c300.png").convert("RGB")
+    got = Image.open("c300.gif").convert("RGB")
+    if list(got.getdata()) != [cube(p) for p in src.getdata()]:
+        bad.append("300 colours are not the cube")
+    if Image.open("c300.gif").getpalette() is None or len(Image.open("c300.gif").getpalette()) != 768:
+        bad.append("300 colours: not a table of 256")
+    run = Image.open("run.gif")
+    if run.size[0] * run.size[1] < 20000 or set(run.convert("RGB").getdata()) != {(255, 255, 255)}:
+        bad.append("the long run does not read back white")
+    if list(Image.open("c300back.png").getdata()) != list(got.getdata()):
+        bad.append("our reader of our GIF differs from Pillow's")
+    ours = Image.open("ours.png").convert("RGB")
+    if list(ours.getdata()) != list(src.getdata()):
+        bad.append("our PNG does not read back exactly")
+    j = Image.open("ours.jpg").convert("RGB")
+    if j.size != (32, 32) or not all(close(a, b, 8) for a, b in zip(j.getdata(), Image.open("smooth.png").getdata())):
+        bad.append("our JPEG is not close")
+    # The files Pillow made, as our reader put them on a white window.
+    pil = Image.open("pilgif.png").convert("RGB")
+    colours = [(255, 0, 0), (0, 255, 0), (255, 255, 255)]
+    if list(pil.getdata()) != [colours[(x + y) % 3] for y in range(9) for x in range(4)]:
+        bad.append("Pillow's interlaced transparent GIF")
+    if list(Image.open("pil8back.png").getdata()) != list(Image.open("pil8.bmp").convert("RGB").getdata()):
+        bad.append("Pillow's 8-bit BMP")
+    a = list(Image.open("alphaback.png").convert("RGB").getdata())
+    if a[1:] != [(40, 80, 120)] * 5:
+        bad.append("Pillow's PNG with alpha")
+    jb = Image.open("pilback.png").convert("RGB")
+    if not all(close(x, y, 3) for x, y in zip(jb.getdata(), Image.open("pil.jpg").convert("RGB").getdata())):
+        bad.append("Pillow's JPEG")
+    print("\n".join(bad) if bad else "all agree")
+
+
+if __name__ == "__main__":
+    make() if sys.argv[1] == "make" else check()
