@@ -17,6 +17,7 @@
 #include "runtime/hooks.h"
 #include "runtime/threads.h"
 #include "runtime/graphics/plat/plat.h"
+#include "runtime/graphics/wmedia.h"
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
 
@@ -228,6 +229,8 @@ static void dispatch(const plat_backend *b)
     }
     present_all(b);
     winrsc_unlock();
+    /* The synthesiser's end is this system's media notice. */
+    media_poll();
 }
 
 /*

@@ -12,6 +12,7 @@
 #include "runtime/hooks.h"
 #include "runtime/threads.h"
 #include "runtime/graphics/plat/plat.h"
+#include "runtime/graphics/wmedia.h"
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
 
@@ -227,6 +228,7 @@ void wfreersc()
     while (wcntxts != nullptr)
         release_context(wcntxts);
     winrsc_unlock();
+    media_close_all();
 }
 
 void wstate_dirty(struct wstate *ws, int x, int y, int w, int h)
