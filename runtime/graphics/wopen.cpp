@@ -13,6 +13,7 @@
 #include "runtime/filestat.h"
 #include "runtime/hooks.h"
 #include "runtime/graphics/plat/plat.h"
+#include "runtime/graphics/wattrib.h"
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
 
@@ -31,7 +32,7 @@ static struct wbinding *file_binding(struct b_file *f)
     return static_cast<struct wbinding *>(f->fd.fp);
 }
 
-struct wbinding *wopen(const char *name, dptr eventlist, dptr, int nattrs, int *err)
+struct wbinding *wopen(const char *name, dptr eventlist, dptr attrs, int nattrs, int *err)
 {
     const plat_backend *b = plat_choose();
     if (b == nullptr) {
@@ -40,13 +41,6 @@ struct wbinding *wopen(const char *name, dptr eventlist, dptr, int nattrs, int *
         return nullptr;
     }
     the_backend.store(b, std::memory_order_release);
-
-    /* The attribute table comes with the graphics contexts; until then
-       every attribute is one the table lacks. */
-    if (nattrs > 0) {
-        *err = 0;
-        return nullptr;
-    }
 
     struct wbinding *w = alc_wbinding();
     if (w == nullptr) {
@@ -76,6 +70,31 @@ struct wbinding *wopen(const char *name, dptr eventlist, dptr, int nattrs, int *
     ws->height = ws->width = 0;
     ws->windowlabel = strdup(name);
     ws->iconlabel = strdup(name);
+    winrsc_unlock();
+
+    /* The attributes, in order, before the native window exists: they
+       only record what the window is to be. */
+    Tended<2> t;
+    char abuf[256];
+    for (int i = 0; i < nattrs; i++) {
+        if (!cnv_str(&attrs[i], &t[1])) {
+            free_binding(w);
+            set_pending_error(109);
+            *err = i;
+            return nullptr;
+        }
+        t[0] = nulldesc;
+        int r = wattrib(w, StrLoc(t[1]), long(StrLen(t[1])), &t[0], abuf, sizeof abuf);
+        if (r == -8 || r == -5) {
+            free_binding(w);
+            if (r == -5)
+                set_errortext(145);
+            *err = r == -8 ? i : -1;
+            return nullptr;
+        }
+    }
+
+    winrsc_lock();
     ws->posx = std::max(ws->posx, 0);
     ws->posy = std::max(ws->posy, 0);
     ws->x = wc->dx;
@@ -108,7 +127,14 @@ struct wbinding *wopen(const char *name, dptr eventlist, dptr, int nattrs, int *
     if (!(ws->status.load() & Ws_HiddenCanvas)) {
         ws->shownwindow = pw;
         b->map(pw);
+        if (ws->canvas == 1)
+            b->iconify(pw);
+        else if (ws->canvas == 2 || ws->fullscreen)
+            b->set_state(pw, ws->fullscreen != 0, true);
     }
+    if (ws->pointername != nullptr && strcmp(ws->pointername, "arrow") != 0)
+        b->set_cursor(pw, ws->pointername);
+
     wstate_dirty(ws, 0, 0, ws->width, ws->height);
     if (ws->shownwindow != nullptr) {
         b->present(ws->shownwindow, ws->pixmap.data(), ws->pixmapwidth, ws->pixmapheight, 0, 0, ws->width,
@@ -157,8 +183,15 @@ struct b_file *open_window_file(dptr name, word status, int nargs, dptr argv)
     int nattrs = nargs > 2 ? nargs - 2 : 0;
     struct wbinding *w = wopen(cname.c_str(), &argv[0], &argv[3], nattrs, &err);
     if (w == nullptr) {
-        if (err >= 0)
-            err_msg(145, &argv[3 + err]);
+        if (err >= 0) {
+            /* The attribute's own error, naming the argument unless it
+               named its value. */
+            struct threadstate *ts = get_curtstate();
+            if (ts->pend_hasval)
+                err_msg(0, nullptr);
+            else
+                err_msg(ts->pend_errnum != 0 ? ts->pend_errnum : 145, &argv[3 + err]);
+        }
         else if (err == -2)
             err_msg(305, nullptr);
         return nullptr;

@@ -64,6 +64,7 @@ struct wstate {
     int dirtyx0, dirtyy0, dirtyx1, dirtyy1;   /* shown yet? empty when x0 >= x1 */
     int is3d;
     int childid;
+    int canvas;          /* shown as 0 normal, 1 iconic, 2 maximal */
 };
 
 struct wcontext {

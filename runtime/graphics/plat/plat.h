@@ -16,6 +16,8 @@
 #define VEQENT_RUNTIME_GRAPHICS_PLAT_PLAT_H
 
 #include <cstdint>
+#include <cstddef>
+#include <string>
 #include <vector>
 
 struct plat_window;   /* a back end's native window */
@@ -86,9 +88,26 @@ struct plat_backend {
        screen. */
     bool (*query_pointer)(plat_window *w, int *x, int *y);
     void (*warp_pointer)(plat_window *w, int x, int y);
-    /* The pointer's shape by name ("arrow", "crosshair", "hand", "text",
-       "watch", ...); false for a name the back end does not know. */
+    /* The pointer's shape by the language's name ("arrow", "cross",
+       "ibeam", "wait", ...); false for a name the back end does not
+       know. */
     bool (*set_cursor)(plat_window *w, const char *name);
+
+    /* The pointer on the screen; false when it cannot be had. */
+    bool (*query_rootpointer)(int *x, int *y);
+    /* The descriptor a wait polls (the connection), or -1 when waits go
+       through wait() alone. */
+    int (*connection_fd)();
+    /* Ends a wait() of another thread early: input was queued by the
+       program itself. */
+    void (*wake)();
+    /* The clipboard, owned by the window w: false when it cannot be
+       taken.  get_selection answers false when it holds no text; it waits
+       at most a bounded time for the owner. */
+    bool (*set_selection)(plat_window *w, const char *text, size_t len);
+    bool (*get_selection)(plat_window *w, std::string *text);
+    /* Hide a shown window (map shows it again). */
+    void (*unmap)(plat_window *w);
 };
 
 extern const plat_backend plat_null_backend;

@@ -5,7 +5,11 @@
  * messages a window system would, a size message when a window gets its
  * size and a paint message when it is shown.
  */
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <unistd.h>
 
 #include "runtime/graphics/plat/plat.h"
@@ -22,10 +26,20 @@ namespace {
 /* Messages not yet gathered; windows are made by any thread. */
 std::mutex null_lock;
 std::vector<plat_msg> null_pending;
+/* Signalled when a message is posted or the program queued input, so
+   that a wait ends then and not at its time limit. */
+std::condition_variable null_posted;
+bool null_woken = false;
+/* The clipboard of the process: there is no other program to share one
+   with. */
+std::string null_clipboard;
+bool null_clipboard_set = false;
 
 void post(plat_msg_kind k, void *cookie, int a, int b)
 {
     null_pending.push_back(plat_msg{k, cookie, a, b, 0, 0, -1});
+    null_woken = true;
+    null_posted.notify_all();
 }
 
 bool null_connect() { return true; }
@@ -71,11 +85,53 @@ bool null_pump(std::vector<plat_msg> *out)
     return true;
 }
 
-/* Nothing ever arrives from outside: a wait is a sleep. */
+/* Nothing arrives from outside: a wait lasts until a message is posted
+   or the program queues input itself (wake), or until ms pass; a
+   negative ms has no limit. */
 void null_wait(int ms)
 {
-    if (ms > 0)
-        usleep(useconds_t(ms) * 1000);
+    std::unique_lock<std::mutex> g(null_lock);
+    if (!null_pending.empty() || null_woken) {
+        null_woken = false;
+        return;
+    }
+    if (ms < 0)
+        null_posted.wait(g, [] { return null_woken; });
+    else if (ms > 0)
+        null_posted.wait_for(g, std::chrono::milliseconds(ms), [] { return null_woken; });
+    null_woken = false;
+}
+
+void null_wake()
+{
+    std::lock_guard<std::mutex> g(null_lock);
+    null_woken = true;
+    null_posted.notify_all();
+}
+
+int null_connection_fd() { return -1; }
+
+bool null_query_rootpointer(int *x, int *y)
+{
+    *x = *y = 0;
+    return true;
+}
+
+bool null_set_selection(plat_window *, const char *text, size_t len)
+{
+    std::lock_guard<std::mutex> g(null_lock);
+    null_clipboard.assign(text, len);
+    null_clipboard_set = true;
+    return true;
+}
+
+void null_unmap(plat_window *) {}
+
+bool null_get_selection(plat_window *, std::string *text)
+{
+    std::lock_guard<std::mutex> g(null_lock);
+    *text = null_clipboard;
+    return null_clipboard_set;
 }
 
 void null_disconnect() {}
@@ -135,7 +191,16 @@ void null_warp_pointer(plat_window *w, int x, int y)
     w->py = y;
 }
 
-bool null_set_cursor(plat_window *, const char *) { return true; }
+/* The shapes the X back end knows, so that both accept the same names. */
+bool null_set_cursor(plat_window *, const char *name)
+{
+    static const char *const names[] = {"arrow", "cross", "ibeam", "uparrow", "wait", "starting", "icon",
+                                        "size", "sizenesw", "sizens", "sizenwse", "sizewe", "no"};
+    for (const char *n : names)
+        if (strcmp(n, name) == 0)
+            return true;
+    return false;
+}
 
 }  // namespace
 
@@ -144,4 +209,6 @@ const plat_backend plat_null_backend = {
     null_set_title, null_present, null_bell, null_pump, null_wait, null_disconnect,
     null_move_resize, null_raise, null_lower, null_iconify, null_set_state, null_size_lock,
     null_frame_extents, null_query_pointer, null_warp_pointer, null_set_cursor,
+    null_query_rootpointer, null_connection_fd, null_wake, null_set_selection, null_get_selection,
+    null_unmap,
 };

@@ -11,10 +11,13 @@
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XShm.h>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <string>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -43,6 +46,13 @@ bool have_shm = false;
 std::unordered_map<Window, plat_window *> windows;
 /* A window-system error seen by the error handler (under xlock). */
 bool x_error = false;
+/* The clipboard: the text we serve while one of our windows owns it. */
+Atom clipboard_atom, targets_atom, veqent_sel_atom;
+Window clip_owner = None;
+std::string clip_text;
+/* A pipe whose reading end a wait polls beside the connection, so that
+   input the program queues itself ends another thread's wait. */
+int wake_pipe[2] = {-1, -1};
 
 int on_x_error(Display *, XErrorEvent *)
 {
@@ -76,6 +86,11 @@ bool x11_connect()
     wm_delete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
     net_wm_name = XInternAtom(dpy, "_NET_WM_NAME", False);
     utf8_string = XInternAtom(dpy, "UTF8_STRING", False);
+    clipboard_atom = XInternAtom(dpy, "CLIPBOARD", False);
+    targets_atom = XInternAtom(dpy, "TARGETS", False);
+    veqent_sel_atom = XInternAtom(dpy, "VEQENT_SELECTION", False);
+    if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        wake_pipe[0] = wake_pipe[1] = -1;
     gc = XCreateGC(dpy, RootWindow(dpy, screen_no), 0, nullptr);
     have_shm = XShmQueryExtension(dpy) && getenv("VEQENT_NOSHM") == nullptr;
     return true;
@@ -123,6 +138,10 @@ void x11_destroy(plat_window *w)
 {
     std::lock_guard<std::mutex> g(xlock);
     windows.erase(w->win);
+    if (clip_owner == w->win) {
+        clip_owner = None;
+        clip_text.clear();
+    }
     XDestroyWindow(dpy, w->win);
     if (w->cursor)
         XFreeCursor(dpy, w->cursor);
@@ -366,13 +385,169 @@ void translate(XEvent *e, std::vector<plat_msg> *out)
     }
 }
 
+/* The program's bytes are Latin-1. */
+std::string latin1_to_utf8(const std::string &s)
+{
+    std::string u;
+    for (unsigned char c : s) {
+        if (c < 0x80) {
+            u += char(c);
+        } else {
+            u += char(0xC0 | (c >> 6));
+            u += char(0x80 | (c & 0x3F));
+        }
+    }
+    return u;
+}
+
+/* Characters beyond Latin-1 have no byte: they become "?". */
+std::string utf8_to_latin1(const std::string &u)
+{
+    std::string s;
+    for (size_t i = 0; i < u.size();) {
+        unsigned char c = static_cast<unsigned char>(u[i]);
+        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        unsigned cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+        for (int k = 1; k < n && i + size_t(k) < u.size(); k++)
+            cp = (cp << 6) | (static_cast<unsigned char>(u[i + size_t(k)]) & 0x3F);
+        s += cp < 256 ? char(cp) : '?';
+        i += size_t(n);
+    }
+    return s;
+}
+
+/* Another client asks for the clipboard we own: the targets we offer,
+   the text as Latin-1 (STRING) or converted (UTF8_STRING). */
+void serve_selection(XSelectionRequestEvent *r)
+{
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = r->display;
+    reply.requestor = r->requestor;
+    reply.selection = r->selection;
+    reply.target = r->target;
+    reply.time = r->time;
+    reply.property = None;
+    Atom prop = r->property != None ? r->property : r->target;
+    if (r->selection == clipboard_atom && clip_owner != None) {
+        if (r->target == targets_atom) {
+            Atom offered[] = {targets_atom, XA_STRING, utf8_string};
+            XChangeProperty(dpy, r->requestor, prop, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char *>(offered), 3);
+            reply.property = prop;
+        } else if (r->target == XA_STRING || r->target == utf8_string) {
+            std::string t = r->target == XA_STRING ? clip_text : latin1_to_utf8(clip_text);
+            XChangeProperty(dpy, r->requestor, prop, r->target, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(t.data()), int(t.size()));
+            reply.property = prop;
+        }
+    }
+    XSendEvent(dpy, r->requestor, False, 0, reinterpret_cast<XEvent *>(&reply));
+    XFlush(dpy);
+}
+
+bool x11_set_selection(plat_window *w, const char *text, size_t len)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    XSetSelectionOwner(dpy, clipboard_atom, w->win, CurrentTime);
+    if (XGetSelectionOwner(dpy, clipboard_atom) != w->win)
+        return false;
+    clip_owner = w->win;
+    clip_text.assign(text, len);
+    return true;
+}
+
+/* Asks the owner for one target and waits, at most a second, for its
+   answer; the other events stay queued for the pump. */
+bool convert_selection(Window win, Atom target, std::string *text)
+{
+    XDeleteProperty(dpy, win, veqent_sel_atom);
+    XConvertSelection(dpy, clipboard_atom, target, veqent_sel_atom, win, CurrentTime);
+    XFlush(dpy);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    XEvent e;
+    while (!XCheckTypedWindowEvent(dpy, win, SelectionNotify, &e)) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        struct pollfd p = {ConnectionNumber(dpy), POLLIN, 0};
+        poll(&p, 1, int(left.count() < 20 ? left.count() : 20));
+        XEventsQueued(dpy, QueuedAfterReading);
+    }
+    if (e.xselection.property == None)
+        return false;
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(dpy, win, veqent_sel_atom, 0, 1 << 24, True, AnyPropertyType, &type, &format, &n,
+                           &after, &data) != Success || data == nullptr)
+        return false;
+    std::string raw(reinterpret_cast<char *>(data), n);
+    XFree(data);
+    if (format != 8)
+        return false;
+    *text = type == utf8_string ? utf8_to_latin1(raw) : raw;
+    return true;
+}
+
+bool x11_get_selection(plat_window *w, std::string *text)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    Window owner = XGetSelectionOwner(dpy, clipboard_atom);
+    if (owner == None)
+        return false;
+    if (owner == clip_owner) {
+        *text = clip_text;
+        return true;
+    }
+    return convert_selection(w->win, utf8_string, text) || convert_selection(w->win, XA_STRING, text);
+}
+
+void x11_unmap(plat_window *w)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    XUnmapWindow(dpy, w->win);
+    XFlush(dpy);
+}
+
+bool x11_query_rootpointer(int *x, int *y)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    Window root, child;
+    int wx, wy;
+    unsigned mask;
+    return XQueryPointer(dpy, RootWindow(dpy, screen_no), &root, &child, x, y, &wx, &wy, &mask) == True;
+}
+
+int x11_connection_fd()
+{
+    std::lock_guard<std::mutex> g(xlock);
+    return ConnectionNumber(dpy);
+}
+
+void x11_wake()
+{
+    if (wake_pipe[1] >= 0) {
+        char c = 1;
+        ssize_t r = write(wake_pipe[1], &c, 1);
+        (void)r;
+    }
+}
+
 bool x11_pump(std::vector<plat_msg> *out)
 {
     std::lock_guard<std::mutex> g(xlock);
     while (XPending(dpy) > 0) {
         XEvent e;
         XNextEvent(dpy, &e);
-        translate(&e, out);
+        if (e.type == SelectionRequest)
+            serve_selection(&e.xselectionrequest);
+        else if (e.type == SelectionClear && e.xselectionclear.selection == clipboard_atom) {
+            clip_owner = None;
+            clip_text.clear();
+        } else
+            translate(&e, out);
     }
     return true;
 }
@@ -387,8 +562,13 @@ void x11_wait(int ms)
             return;
         fd = ConnectionNumber(dpy);
     }
-    struct pollfd p = {fd, POLLIN, 0};
-    poll(&p, 1, ms);
+    struct pollfd p[2] = {{fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    poll(p, wake_pipe[0] >= 0 ? 2 : 1, ms);
+    if (p[1].revents & POLLIN) {
+        char buf[64];
+        while (read(wake_pipe[0], buf, sizeof buf) > 0) {
+        }
+    }
 }
 
 void x11_disconnect()
@@ -548,8 +728,11 @@ bool x11_set_cursor(plat_window *w, const char *name)
         const char *name;
         unsigned shape;
     } shapes[] = {
-        {"arrow", XC_left_ptr}, {"crosshair", XC_crosshair}, {"hand", XC_hand2}, {"text", XC_xterm},
-        {"watch", XC_watch},    {"help", XC_question_arrow},  {"fleur", XC_fleur}, {"sizing", XC_sizing},
+        {"arrow", XC_left_ptr},        {"cross", XC_crosshair},         {"ibeam", XC_xterm},
+        {"uparrow", XC_sb_up_arrow},   {"wait", XC_watch},              {"starting", XC_watch},
+        {"icon", XC_icon},             {"size", XC_fleur},              {"sizenesw", XC_bottom_left_corner},
+        {"sizens", XC_sb_v_double_arrow}, {"sizenwse", XC_bottom_right_corner},
+        {"sizewe", XC_sb_h_double_arrow}, {"no", XC_X_cursor},
     };
     for (const auto &s : shapes) {
         if (strcmp(s.name, name) != 0)
@@ -573,4 +756,6 @@ const plat_backend plat_x11_backend = {
     x11_set_title, x11_present, x11_bell, x11_pump, x11_wait, x11_disconnect,
     x11_move_resize, x11_raise, x11_lower, x11_iconify, x11_set_state, x11_size_lock,
     x11_frame_extents, x11_query_pointer, x11_warp_pointer, x11_set_cursor,
+    x11_query_rootpointer, x11_connection_fd, x11_wake, x11_set_selection, x11_get_selection,
+    x11_unmap,
 };

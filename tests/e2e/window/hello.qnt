@@ -15,10 +15,9 @@ procedure main(args)
    w2 := open("second", "g") | stop("open failed")
    write(image(w2))
    close(w2)
-   # Attributes come with graphics contexts: until then every one is
-   # unknown, error 145 naming it.
+   # An attribute name that is not known is error 145 naming it.
    &error := 1
-   open("third", "g", "size=300,200")
+   open("third", "g", "size=300,200", "sise=1,2")
    write(&errornumber, " ", image(&errorvalue))
    # Text on windows comes with text output: until then write refuses a
    # window before writing anything, never treating it as a stream.
