@@ -3,7 +3,7 @@
  * and ask the desktop which program opens a kind of file.
  */
 #include "runtime/builtin.h"
-#include "runtime/filestat.h"
+#include "runtime/graphics/wargs.h"
 #include "runtime/graphics/wassoc.h"
 #include "runtime/graphics/wmedia.h"
 #include "runtime/graphics/wrecords.h"
@@ -13,23 +13,13 @@
    played fails the call and the later ones are not played. */
 int ZWinPlayMedia(int nargs, dptr argv)
 {
-    int first = 2;
-    dptr w = &argv[1];
-    if (nargs < 1 || w->dword != D_File) {
-        w = &curpstate->k_window;
-        first = 1;
-    }
-    if (w->dword != D_File || !(BlkLoc(*w)->file.status & Fs_Window)) {
-        err_msg(140, w);
+    struct wargs a;
+    if (window_arg(nargs, argv, &a) != 1)
         return A_Resume;
-    }
-    for (int i = first; i <= nargs; i++) {
-        if (!cnv_str(&argv[i], &argv[i])) {
-            err_msg(103, &argv[i]);
+    for (int i = a.first; i < a.first + a.nown; i++) {
+        if (!str_warg(&argv[i], &argv[i]))
             return A_Resume;
-        }
-        struct wbinding *b = static_cast<struct wbinding *>(BlkLoc(*w)->file.fd.fp);
-        if (playmedia(b, StrLoc(argv[i]), size_t(StrLen(argv[i]))) != Succeeded)
+        if (playmedia(a.w, StrLoc(argv[i]), size_t(StrLen(argv[i]))) != Succeeded)
             return A_Resume;
     }
     argv[0] = nulldesc;
