@@ -5,7 +5,8 @@ packages=(g++ cmake ninja-build bison libgtest-dev zlib1g-dev libgmp-dev
           libpng-dev libjpeg62-turbo-dev libgdbm-dev libgdbm-compat-dev libcrypt-dev python3 strace
           iproute2 util-linux unixodbc-dev odbcinst libsqliteodbc netbase libssl-dev ca-certificates openssl
           libx11-dev libxext-dev xvfb xdotool python3-tk
-          libasound2-dev fluidsynth timgm6mb-soundfont shared-mime-info)
+          libasound2-dev fluidsynth timgm6mb-soundfont shared-mime-info
+          libfreetype-dev libfontconfig-dev fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -118,6 +118,12 @@ int least_datagram_receive(dptr argv)
     return A_Resume;
 }
 
+/* Without the window system no window file exists to write to. */
+int least_window_write(struct b_file *, const char *, word)
+{
+    return -1;
+}
+
 }  // namespace
 
 constinit vq_hook_table vq_hooks = {
@@ -138,4 +144,5 @@ constinit vq_hook_table vq_hooks = {
     least_pipe_read_available,
     least_datagram_send,
     least_datagram_receive,
+    least_window_write,
 };

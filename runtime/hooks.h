@@ -76,6 +76,11 @@ struct vq_hook_table {
     dptr (*pipe_read_available)(struct b_file *fp, dptr result);
     int (*datagram_send)(dptr argv);
     int (*datagram_receive)(dptr argv);
+
+    /* ---- window system: text output ------------------------------------ */
+    /* n bytes of text on a window file, as a terminal shows them: 0, or
+       -1 when the file holds no window that can take text. */
+    int (*window_write)(struct b_file *f, const char *s, word n);
 };
 
 extern vq_hook_table vq_hooks;

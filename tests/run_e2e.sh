@@ -19,6 +19,7 @@ bindir=$(cd "$1" && pwd)
 src=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 dir=$(dirname "$src")
 name=$(basename "$src" .qnt)
+testsdir=$(cd "$(dirname "$0")" && pwd)
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vqe2e.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -31,6 +32,9 @@ export PATH=$bindir:$PATH
 # Reports that name the build's own paths or the time of day are not stable;
 # the tests that need them filter them in their .cmd.
 unset QPATH LPATH VLOG TRACE MTENV
+# Windows measure and draw text with the faces of this configuration only,
+# so that metrics and screenshots do not depend on the machine's fonts.
+export FONTCONFIG_FILE=$testsdir/fonts/fonts.conf
 
 if [ -f "$dir/$name.cmd" ]; then
   bash "$dir/$name.cmd" >"$scratch/.stdout" 2>"$scratch/.stderr" </dev/null

@@ -24,6 +24,7 @@
 #include "runtime/sys/pipes.h"
 #include "runtime/sys/socket.h"
 #include "runtime/threads.h"
+#include "runtime/hooks.h"
 
 /* Kinds whose output does not go through a C stream or a gzip stream: each
    has its own writer below, or is refused. */
@@ -98,6 +99,8 @@ static int put_line_end(struct b_file *f)
     ts->pollctr = (ts->pollctr >> 1) + 1;
     if (f->status & Fs_ProcPipe)
         return proc_pipe_write(f, "\n", 1);
+    if (f->status & Fs_Window)
+        return vq_hooks.window_write(f, "\n", 1);
     if (f->status & Fs_Socket)
         return put_socket(f, nullptr, 1, true) < 0 ? -2 : 0;
     if (f->status & Fs_Messaging) {
@@ -209,13 +212,6 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt,
                 err_msg(174, a);
                 return A_Resume;
             }
-            if (nf->status & Fs_Window) {
-                /* Text on windows comes with the window system's text
-                   output; until then the call is refused, before any byte
-                   is written, rather than written as if to a stream. */
-                err_msg(121, a);
-                return A_Resume;
-            }
             if (i > 1) {
                 if (cur[0].dword == D_File)
                     f = &BlkLoc(cur[0])->file;
@@ -256,6 +252,13 @@ static int general_write(int nargs, dptr argv, bool lines, struct b_file *deflt,
             long r = message_put(f, StrLoc(t), StrLen(t));
             if (r < 0)
                 return message_failed(r == -1 ? -3 : -4);
+            continue;
+        }
+        if (f->status & Fs_Window) {
+            if (vq_hooks.window_write(f, StrLoc(t), StrLen(t)) < 0) {
+                err_msg(214, a);
+                return A_Resume;
+            }
             continue;
         }
         if (f->status & (Fs_NotStream & ~Fs_ProcPipe)) {

@@ -16,6 +16,7 @@
 #include "runtime/graphics/wattrib.h"
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
+#include "runtime/graphics/wtext.h"
 
 /* Set once the first window chose its back end; read without a lock by
    every poll. */
@@ -97,6 +98,7 @@ struct wbinding *wopen(const char *name, dptr eventlist, dptr attrs, int nattrs,
     winrsc_lock();
     ws->posx = std::max(ws->posx, 0);
     ws->posy = std::max(ws->posy, 0);
+    wfont_measure(wc);
     ws->x = wc->dx;
     ws->y = wc->font->ascent + wc->dy;
     /* The default client area: 80 columns by 12 lines of the font. */

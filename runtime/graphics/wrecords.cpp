@@ -13,6 +13,8 @@
 #include "runtime/threads.h"
 #include "runtime/graphics/plat/plat.h"
 #include "runtime/graphics/wmedia.h"
+#include "runtime/graphics/wcolor.h"
+#include "runtime/graphics/wfont.h"
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
 
@@ -113,6 +115,10 @@ struct wcontext *alc_context(struct wbinding *w)
     f->maxwidth = 8;
     wc->font = f;
     wc->leading = 16;
+    wc->fgpen = wc->fg;
+    wc->linewidth = 1;
+    wc->bkmode = 2;
+    std::fill(std::begin(wc->patternbits), std::end(wc->patternbits), 0xFF);
     winrsc_lock();
     link_head(&wcntxts, wc);
     winrsc_unlock();
@@ -167,6 +173,7 @@ static void release_context(struct wcontext *wc)
 {
     free(wc->fgname);
     free(wc->bgname);
+    free(wc->patternname);
     if (wc->font != nullptr) {
         free(wc->font->name);
         delete wc->font;
@@ -229,6 +236,8 @@ void wfreersc()
         release_context(wcntxts);
     winrsc_unlock();
     media_close_all();
+    wfont_release_all();
+    palfree();
 }
 
 void wstate_dirty(struct wstate *ws, int x, int y, int w, int h)

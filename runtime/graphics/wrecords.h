@@ -30,9 +30,12 @@ struct wdisplay {
     struct wdisplay *previous, *next;
 };
 
+struct wface;
+
 struct wfont {
     char *name;
     int ascent, descent, maxwidth, height;
+    const struct wface *face;   /* glyphs and metrics (wfont.h); null until measured */
 };
 
 struct wstate {
@@ -82,7 +85,20 @@ struct wcontext {
     char *fgname, *bgname;
     int leading;
     int is3d;
+    /* Lines, fills and patterns, as the rasteriser draws them. */
+    uint32_t fgpen;      /* what pens and brushes draw with: fg, or (fg ^ bg) in reverse drawing */
+    int linestyle;       /* 0 solid, 1 dashed, 2 dotted, 3 dash-dot, 4 dash-dot-dot */
+    int linewidth;
+    int bkmode;          /* 1 transparent, 2 opaque: the gaps of dashes and patterns */
+    int fillstyle;       /* 0 solid, 3 the pattern */
+    int fillkind;        /* 0 solid, 1 masked, 2 textured: as last set */
+    int modebits;        /* Cm_Reverse, Cm_ReverseVideo */
+    char *patternname;   /* the pattern text last accepted, or null ("black") */
+    uint8_t patternbits[8];   /* rows from the top; bit 0 the leftmost pixel, 1 bits in fg */
 };
+
+/* Bits of wcontext.modebits. */
+constexpr int Cm_ReverseVideo = 0x8, Cm_Reverse = 0x10;
 
 struct wbinding {
     int refcount;
@@ -104,6 +120,8 @@ void winrsc_unlock();
 struct wbinding *alc_wbinding();
 struct wstate *alc_winstate();
 struct wcontext *alc_context(struct wbinding *w);
+/* A copy of w's context with its own font, names and pattern (wcontext.cpp). */
+struct wcontext *clone_context(struct wbinding *w);
 struct wdisplay *alc_display(const char *name);
 void free_binding(struct wbinding *w);
 void free_window(struct wstate *ws);

@@ -1,5 +1,5 @@
 # A window opened with a name is titled by it, white at the default size
-# (80 columns by 12 lines of the 8 x 16 font); close destroys it.
+# (80 columns by 12 lines of the default fixed font); close destroys it.
 procedure main(args)
    w := open("hello", "g") | stop("open failed: ", &errornumber)
    write(image(w), " ", type(w))
@@ -19,11 +19,8 @@ procedure main(args)
    &error := 1
    open("third", "g", "size=300,200", "sise=1,2")
    write(&errornumber, " ", image(&errorvalue))
-   # Text on windows comes with text output: until then write refuses a
-   # window before writing anything, never treating it as a stream.
-   w3 := open("fourth", "g") | stop("open failed")
+   # A window closed by the program takes no more text.
    &error := 1
-   write(w3, "text")
-   write("write to a window: ", &errornumber, " ", image(&errorvalue))
-   close(w3)
+   write(w2, "text")
+   write("write to a closed window: ", &errornumber, " ", image(&errorvalue))
 end
