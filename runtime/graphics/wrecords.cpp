@@ -17,6 +17,7 @@
 #include "runtime/graphics/wfont.h"
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
+#include "runtime/graphics/widgets/wcontrols.h"
 
 struct wbinding *wbndngs = nullptr;
 struct wstate *wstates = nullptr;
@@ -165,6 +166,7 @@ static void release_state(struct wstate *ws)
     free(ws->windowlabel);
     free(ws->iconlabel);
     free(ws->pointername);
+    free_controls(ws);
     unlink(&wstates, ws);
     delete ws;
 }

@@ -17,6 +17,7 @@
 #include "runtime/value.h"
 
 struct plat_window;
+struct wcontrols;
 
 /* Bits of wstate.status (changed only atomically). */
 constexpr uint32_t Ws_Cursor = 0x2, Ws_Destroyed = 0x40, Ws_Resizable = 0x80, Ws_Exposed = 0x100,
@@ -68,6 +69,7 @@ struct wstate {
     int is3d;
     int childid;
     int canvas;          /* shown as 0 normal, 1 iconic, 2 maximal */
+    struct wcontrols *controls;   /* buttons, scroll bars, edit regions, menu bar */
 };
 
 struct wcontext {
