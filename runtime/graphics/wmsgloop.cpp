@@ -17,6 +17,7 @@
 #include "runtime/hooks.h"
 #include "runtime/threads.h"
 #include "runtime/graphics/plat/plat.h"
+#include "runtime/graphics/wmedia.h"
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
 #include "runtime/graphics/3d/gl3d.h"
@@ -254,6 +255,8 @@ static void dispatch(const plat_backend *b, bool force)
         next_present_ms = end + 2 * (end - start);
     }
     winrsc_unlock();
+    /* The synthesiser's end is this system's media notice. */
+    media_poll();
 }
 
 /*

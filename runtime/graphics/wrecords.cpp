@@ -12,6 +12,7 @@
 #include "runtime/hooks.h"
 #include "runtime/threads.h"
 #include "runtime/graphics/plat/plat.h"
+#include "runtime/graphics/wmedia.h"
 #include "runtime/graphics/wcolor.h"
 #include "runtime/graphics/wfont.h"
 #include "runtime/graphics/wrecords.h"
@@ -19,6 +20,7 @@
 #include "runtime/graphics/wsystem.h"
 #include "runtime/graphics/3d/gl3d.h"
 #include "runtime/graphics/wtext.h"
+#include "runtime/graphics/widgets/wcontrols.h"
 
 struct wbinding *wbndngs = nullptr;
 struct wstate *wstates = nullptr;
@@ -173,6 +175,7 @@ static void release_state(struct wstate *ws)
     free(ws->windowlabel);
     free(ws->iconlabel);
     free(ws->pointername);
+    free_controls(ws);
     unlink(&wstates, ws);
     delete ws;
 }
@@ -244,6 +247,7 @@ void wfreersc()
     while (wcntxts != nullptr)
         release_context(wcntxts);
     winrsc_unlock();
+    media_close_all();
     wfont_release_all();
     palfree();
 }

@@ -20,6 +20,7 @@ struct plat_window;
 struct gl3d_surface;
 struct ctx3d;
 struct imgdata;
+struct wcontrols;
 
 /* Bits of wstate.status (changed only atomically). */
 constexpr uint32_t Ws_Cursor = 0x2, Ws_Destroyed = 0x40, Ws_Resizable = 0x80, Ws_Exposed = 0x100,
@@ -79,6 +80,7 @@ struct wstate {
     int glready;
     int redrawpending;
     struct imgdata *initimage;   /* the image attribute, drawn once the canvas exists */
+    struct wcontrols *controls;   /* buttons, scroll bars, edit regions, menu bar */
 };
 
 struct wcontext {

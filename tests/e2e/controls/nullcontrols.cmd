@@ -1,0 +1,2 @@
+export VEQENT_WINSYS=null
+"$QENTT" -s "$SRC" && ./"$NAME"
