@@ -12,10 +12,14 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "common/alloc.h"
 #include "common/filenames.h"
+#include "compiler/cgen.h"
+#include "compiler/codegen.h"
 #include "compiler/ctree.h"
 #include "compiler/database.h"
 #include "compiler/options.h"
@@ -342,7 +346,7 @@ static int proc_uses_builtin(const char *name)
     return 0;
 }
 
-static int translate_program(const char *argv0)
+int translate_program(const char *argv0)
 {
     char *lp = libpath(argv0, "LPATH");
     link_search_path = lp;
@@ -361,8 +365,13 @@ static int translate_program(const char *argv0)
         if (verbosity > 1)
             std::fputs("spawn() or trap() is used: type inference is off\n", stderr);
     }
-    if (error_count() == 0)
+    if (error_count() == 0) {
         gen_op_tbl();
+        if (error_count() == 0)
+            analyze_procs();
+    }
+    if (!flag_type_trace_only)
+        gen_program();
 
     if (!flag_type_trace_only) {
         int e = error_count();
@@ -378,6 +387,61 @@ static int translate_program(const char *argv0)
             std::fputc('\n', stderr);
     }
     return error_count();
+}
+
+/* ---- The C build ------------------------------------------------------------ */
+
+/* Runs argv as a child, without a shell; answers whether it exited 0. */
+static bool run_child(const std::vector<std::string> &words)
+{
+    std::vector<char *> av;
+    for (const std::string &w : words)
+        av.push_back(const_cast<char *>(w.c_str()));
+    av.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        execvp(av[0], av.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+/* Compiles base.c against the run-time library into exe and removes the
+   C files; the executable is removed when the build fails. */
+static bool build_program(const std::string &base, const std::string &exe)
+{
+    if (verbosity > 0)
+        report("Compiling and linking C code");
+    std::vector<std::string> cmd = {c_compiler_name, "-std=c11", "-m64", "-O2", "-fno-omit-frame-pointer",
+                                    "-fno-strict-aliasing", "-Wall", "-Wextra", "-Wno-unused-value",
+                                    "-Wno-return-type", "-Wno-unused-variable", "-Wno-unused-but-set-variable",
+                                    "-Wno-unused-parameter", "-Wno-unused-function", "-Wno-missing-field-initializers"};
+    std::istringstream words(c_compiler_options);
+    for (std::string w; words >> w;)
+        cmd.push_back(w);
+    cmd.push_back("-I" + runtime_path + "/rt/include");
+    cmd.push_back("-o");
+    cmd.push_back(exe);
+    cmd.push_back(base + ".c");
+    for (const std::string &l : link_libraries)
+        cmd.push_back(l);
+    bool ok = run_child(cmd);
+    std::remove((base + ".c").c_str());
+    std::remove((base + ".h").c_str());
+    if (!ok) {
+        std::fputs("*** C compile and link failed ***\n", stderr);
+        std::remove(exe.c_str());
+        return false;
+    }
+    if (verbosity > 0)
+        std::fputs("Succeeded\n", stderr);
+    return true;
 }
 
 /* ---- The run -------------------------------------------------------------- */
@@ -550,56 +614,16 @@ int compiler_main(int argc, char **argv)
         return translate_program(argv[0]) > 0 ? 1 : 0;
 
     std::string base = !ofile_name.empty() ? ofile_name : source_list[0] == "-" ? "stdin" : source_list[0];
-    char cname[MaxPath], hname[MaxPath];
-    makename(cname, "", base.c_str(), ".c");
-    makename(hname, "", base.c_str(), ".h");
-
-    c_file = open_c_file(cname);
-    std::fputs("/*\n * command-line:\n *\n * ", c_file);
-    long col = 4;
-    for (int i = 0; i < argc; i++) {
-        long len = static_cast<long>(std::strlen(argv[i]));
-        col += len;
-        if (col > 60) {
-            std::fputs("\n *   ", c_file);
-            col = len + 6;
-        }
-        out_comment_text(c_file, argv[i]);
-        std::fputc(' ', c_file);
+    {
+        char plain[MaxPath];
+        makename(plain, "", base.c_str(), "");
+        base = plain;
     }
-    std::fputs("\n */\n", c_file);
-    std::fprintf(c_file, "#include \"%s\"\n", hname);
-    h_file = open_c_file(hname);
-    std::fputs("#define COMPILER 1\n", h_file);
-    std::fprintf(h_file, "#include \"%s\"\n", (runtime_path + "/rt/include/rt.h").c_str());
-
-    if (verbosity > 0 && !flag_type_trace_only)
-        report("Translating to C");
-    int errors = translate_program(argv[0]);
-    if (errors > 0 || flag_type_trace_only) {
-        std::fclose(c_file);
-        std::fclose(h_file);
-        std::remove(cname);
-        std::remove(hname);
-        return errors > 0 ? 1 : 0;
-    }
-
-    int nrecords = 0;
-    for (record_sym *r = record_list; r != nullptr; r = r->next)
-        nrecords++;
-    int start = nrecords - dynamic_record_count;
-    std::fputs("/* tzv: sync recnum between qentc and rtl */\n", h_file);
-    std::fprintf(h_file, "#define DYNREC_START %d\n", start < 0 ? 0 : start);
-    int rc1 = std::fclose(c_file), rc2 = std::fclose(h_file);
-    c_file = h_file = nullptr;
-    if (rc1 != 0 || rc2 != 0)
-        quit1("cannot write %s", cname);
-    if (c_only)
+    if (!write_c_files(".", base, argc, argv))
+        return 1;
+    if (flag_type_trace_only || c_only)
         return 0;
-    // Building the C file into a program comes with the compiled-code run
-    // time; until then a run without -c must not look like success.
-    std::fprintf(stderr, "%s: C compile and link not available; %s and %s kept\n", prog_name, cname, hname);
-    return 1;
+    return build_program(base, ofile_name.empty() ? base : ofile_name) ? 0 : 1;
 }
 
 }  // namespace qc
