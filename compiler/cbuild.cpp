@@ -120,10 +120,12 @@ std::vector<std::string> c_command(const std::string &c_path, const std::string 
     append_words(cmd, std_flags);
     // The generated code evaluates expressions for their effects alone,
     // leaves functions whose every path ends in a continuation call without
-    // a return, and declares temporaries and parameters that a procedure's
-    // code may not use: those warnings say nothing about the program.
+    // a return, declares temporaries, parameters and static helpers that a
+    // procedure's code may not use, and fills the run time's blocks from
+    // partial initialisers: those warnings say nothing about the program.
     append_words(cmd, "-Wall -Wextra -Wno-unused-value -Wno-return-type -Wno-unused-variable "
-                      "-Wno-unused-but-set-variable -Wno-unused-parameter -Wno-unused-but-set-parameter");
+                      "-Wno-unused-but-set-variable -Wno-unused-parameter -Wno-unused-but-set-parameter "
+                      "-Wno-unused-function -Wno-missing-field-initializers");
     if (flag_debug_symbols)
         cmd.push_back("-g");
     append_words(cmd, c_compiler_options);

@@ -20,6 +20,8 @@
 #include "common/filenames.h"
 #include "common/logfile.h"
 #include "compiler/cbuild.h"
+#include "compiler/cgen.h"
+#include "compiler/codegen.h"
 #include "compiler/ctree.h"
 #include "compiler/database.h"
 #include "compiler/options.h"
@@ -225,6 +227,19 @@ static int next_option(int argc, char **argv, const char *optstring)
 static std::vector<std::string> made_files;
 static std::string made_dir;
 
+/* Whether a path is free or holds a file this compiler wrote (its marker
+   line, or nothing yet). */
+static bool written_by_us(const char *path)
+{
+    FILE *f = std::fopen(path, "rb");
+    if (f == nullptr)
+        return errno == ENOENT;
+    char head[9];
+    size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return std::memcmp(head, "/*QENTC*/", n) == 0;
+}
+
 static void remove_made()
 {
     for (const std::string &f : made_files)
@@ -365,7 +380,7 @@ static int proc_uses_builtin(const char *name)
     return 0;
 }
 
-static int translate_program(const char *argv0)
+int translate_program(const char *argv0)
 {
     char *lp = libpath(argv0, "LPATH");
     link_search_path = lp;
@@ -384,8 +399,13 @@ static int translate_program(const char *argv0)
         if (verbosity > 1)
             std::fputs("spawn() or trap() is used: type inference is off\n", stderr);
     }
-    if (error_count() == 0)
+    if (error_count() == 0) {
         gen_op_tbl();
+        if (error_count() == 0)
+            analyze_procs();
+    }
+    if (!flag_type_trace_only)
+        gen_program();
 
     if (!flag_type_trace_only) {
         int e = error_count();
@@ -599,55 +619,19 @@ int compiler_main(int argc, char **argv)
         dir = t.data();
         made_dir = dir;
     }
-    char cfile[MaxPath], hfile[MaxPath];
-    makename(cfile, "", base.c_str(), ".c");
-    makename(hfile, "", base.c_str(), ".h");
-    std::string cname = dir.empty() ? cfile : dir + "/" + cfile;
-    std::string hname = dir.empty() ? hfile : dir + "/" + hfile;
-
-    c_file = open_c_file(cname.c_str());
-    made_files.push_back(cname);
-    std::fputs("/*\n * command-line:\n *\n * ", c_file);
-    long col = 4;
-    for (int i = 0; i < argc; i++) {
-        long len = static_cast<long>(std::strlen(argv[i]));
-        col += len;
-        if (col > 60) {
-            std::fputs("\n *   ", c_file);
-            col = len + 6;
-        }
-        out_comment_text(c_file, argv[i]);
-        std::fputc(' ', c_file);
-    }
-    std::fputs("\n */\n", c_file);
-    // The header sits beside the C file, so its bare name finds it.
-    std::fprintf(c_file, "#include \"%s\"\n", hfile);
-    h_file = open_c_file(hname.c_str());
-    made_files.push_back(hname);
-    std::fputs("#define COMPILER 1\n", h_file);
-    std::fprintf(h_file, "#include \"%s\"\n", (runtime_path + "/rt/include/rt.h").c_str());
-
-    if (verbosity > 0 && !flag_type_trace_only)
-        report("Translating to C");
-    int errors = translate_program(argv[0]);
-    if (errors > 0 || flag_type_trace_only) {
-        std::fclose(c_file);
-        std::fclose(h_file);
-        c_file = h_file = nullptr;
-        remove_made();
-        return errors > 0 ? 1 : 0;
-    }
-
-    int nrecords = 0;
-    for (record_sym *r = record_list; r != nullptr; r = r->next)
-        nrecords++;
-    int start = nrecords - dynamic_record_count;
-    std::fputs("/* tzv: sync recnum between qentc and rtl */\n", h_file);
-    std::fprintf(h_file, "#define DYNREC_START %d\n", start < 0 ? 0 : start);
-    int rc1 = std::fclose(c_file), rc2 = std::fclose(h_file);
-    c_file = h_file = nullptr;
-    if (rc1 != 0 || rc2 != 0)
-        quit1("cannot write %s", cname.c_str());
+    char plain[MaxPath];
+    makename(plain, "", base.c_str(), "");
+    std::string stem = dir.empty() ? plain : dir + "/" + plain;
+    std::string cname = stem + ".c";
+    // A file of that name that this compiler did not write is refused, not
+    // overwritten, and so must not be removed when the run ends either.
+    for (const std::string &f : {cname, stem + ".h"})
+        if (written_by_us(f.c_str()))
+            made_files.push_back(f);
+    if (!write_c_files(dir.empty() ? "." : dir, plain, argc, argv))
+        return 1;
+    if (flag_type_trace_only)
+        return 0;
     if (c_only) {
         made_files.clear();
         return 0;

@@ -65,10 +65,10 @@ rm hello
 $Q -s -C "$CC -O3" -nO -p "-DA='x y'" -p -DB hello.qnt >out.txt 2>err.txt
 [ "$(cat out.txt)" = "opt-hc-opts: 0" ] || fail "-nO: stdout $(cat out.txt)"
 [ "$(cat err.txt)" = 'warning: option "-nO" unsupported on this platform.' ] || fail "-nO: stderr $(cat err.txt)"
-sed -n '1,12p' "$work/cc.args" | tr '\n' ' ' >words.txt
-[ "$(cat words.txt)" = "-std=c11 -m64 -fno-omit-frame-pointer -fno-strict-aliasing -Wall -Wextra -Wno-unused-value -Wno-return-type -Wno-unused-variable -Wno-unused-but-set-variable -Wno-unused-parameter -Wno-unused-but-set-parameter " ] ||
+sed -n '1,14p' "$work/cc.args" | tr '\n' ' ' >words.txt
+[ "$(cat words.txt)" = "-std=c11 -m64 -fno-omit-frame-pointer -fno-strict-aliasing -Wall -Wextra -Wno-unused-value -Wno-return-type -Wno-unused-variable -Wno-unused-but-set-variable -Wno-unused-parameter -Wno-unused-but-set-parameter -Wno-unused-function -Wno-missing-field-initializers " ] ||
     fail "flags: $(cat words.txt)"
-sed -n '13,18p' "$work/cc.args" | sed "s|^$TMPDIR/qentc\.......|TMP|" | tr '\n' ' ' >words.txt
+sed -n '15,20p' "$work/cc.args" | sed "s|^$TMPDIR/qentc\.......|TMP|" | tr '\n' ' ' >words.txt
 [ "$(cat words.txt)" = "-DA=x y -DB -I$R/rt/include -o hello TMP/hello.c " ] || fail "words: $(cat words.txt)"
 grep -qx "$R/rt/lib/rt.a" "$work/cc.args" || fail "rt.a not linked"
 rm -f hello out.txt err.txt words.txt
@@ -189,6 +189,33 @@ $Q -s -C "$CC" -K hello.qnt 2>err.txt && fail "-K foreign C file: status 0"
 # An ordinary build neither refuses nor touches it.
 $Q -s -C "$CC" hello.qnt 2>err.txt || fail "ordinary build beside a foreign C file: $(cat err.txt)"
 [ "$(cat hello.c)" = 'int x;' ] || fail "ordinary build changed hello.c"
+
+# ---- With the system C compiler -----------------------------------------
+
+cd "$work" && rm -rf run && mkdir run && cd run
+printf 'procedure main()\n   write("hello")\nend\n' >hello.qnt
+$Q -p -Werror hello.qnt -x >out.txt 2>err.txt
+st=$?
+[ "$(cat err.txt)" = "$(printf 'Translating to C:\nhello.qnt:\nNo errors; no warnings\nCompiling and linking C code:\nSucceeded\nExecuting:')" ] ||
+    fail "gcc -x: stderr $(cat err.txt)"
+[ "$(cat out.txt)" = hello ] && [ $st = 0 ] || fail "gcc -x: status $st, stdout $(cat out.txt)"
+rm -f hello out.txt err.txt
+$Q -s hello.qnt && [ "$(./hello)" = hello ] || fail "gcc: qentc hello.qnt && ./hello"
+[ "$(listing)" = "hello hello.qnt " ] || fail "gcc: directory holds $(listing)"
+no_temp_left "gcc"
+rm hello
+
+printf 'procedure main()\n   write("odd")\nend\n' >"it's a;test.qnt"
+$Q -s "it's a;test.qnt" && [ "$(./"it's a;test")" = odd ] || fail "gcc: odd name"
+rm -f "it's a;test" "it's a;test.qnt"
+[ "$(listing)" = "hello.qnt " ] || fail "gcc odd name: directory holds $(listing)"
+
+printf 'procedure other()\n   write("x")\nend\n' >nomain.qnt
+$Q -s nomain.qnt >out.txt 2>err.txt && fail "no main: status 0"
+grep -q 'main procedure missing' err.txt || fail "no main: $(cat err.txt)"
+rm -f out.txt err.txt nomain.qnt
+[ "$(listing)" = "hello.qnt " ] || fail "no main: directory holds $(listing)"
+no_temp_left "no main"
 
 [ $fails = 0 ] && echo "all cases passed"
 exit $((fails > 0))

@@ -75,7 +75,8 @@ TEST(CBuild, CommandOrderAndOptions)
     const std::vector<std::string> want = {
         "ccache", "my cc", "-std=c11", "-m64", "-fno-omit-frame-pointer", "-fno-strict-aliasing", "-Wall",
         "-Wextra", "-Wno-unused-value", "-Wno-return-type", "-Wno-unused-variable",
-        "-Wno-unused-but-set-variable", "-Wno-unused-parameter", "-Wno-unused-but-set-parameter", "-g", "-g",
+        "-Wno-unused-but-set-variable", "-Wno-unused-parameter", "-Wno-unused-but-set-parameter",
+        "-Wno-unused-function", "-Wno-missing-field-initializers", "-g", "-g",
         "-DNAME=a b", "-I/r oot/rt/include", "-o", "./-x", "./-dir/x.c", "/db/one.a", "/r oot/rt/lib/rt.a", "-lm"};
     EXPECT_EQ(cmd, want);
 
