@@ -29,9 +29,17 @@ survey_one() {
     [ -z "$reason" ] && grep -qE '\<create\>|@' <<<"$text" && reason="co-expressions (until their compiled form lands)"
     [ -z "$reason" ] && grep -qE '[A-Za-z0-9_)]\.[A-Za-z_]' <<<"$text" && reason="field references (until their compiled form lands)"
     if [ -z "$reason" ]; then
+        # What went wrong first: the compiler's or the C compiler's message
+        # (temporary paths dropped), or the first line that differs.
         local msg
-        msg=$(grep -v '^---' "$log" | grep -m1 -E 'qentc: |File .*; Line|Line [0-9]+ #|error' | sed 's/^[[:space:]]*//')
-        reason="not compiled yet: ${msg:-$(grep -m1 -- '---' "$log" | sed 's/^--- //')}"
+        if grep -aq '^--- qentc .* failed:$' "$log"; then
+            msg=$(sed -n '/^--- qentc .* failed:$/,$p' "$log" | sed 1d | grep -a -m1 -E 'error|qentc: |Line [0-9]+' ||
+                  sed -n '/^--- qentc .* failed:$/{n;p;q}' "$log")
+            msg=$(sed -E 's|^[^ ]*/qentc\.[A-Za-z0-9]{6}/||; s/^[[:space:]]*//' <<<"$msg")
+        else
+            msg="the compiled run differs: $(grep -a -m1 -E '^[<>] |^--- .*exit status' "$log" | sed 's/^--- //')"
+        fi
+        reason="not compiled yet: $msg"
     fi
     echo "$rel $reason"
 }
