@@ -27,12 +27,12 @@ run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEQENT_SANITIZE=ON
 # The collector's torture mode: collect at every allocation and move every
 # live block, so that a heap pointer held across an allocation without being
 # tended faults at once.  The keyword test prints &collections, which this
-# mode changes by design.
-(cd build-asan && VEQENT_GCTORTURE=1 ctest -j "$jobs" -L e2e -E '^e2e/vm/keywords$' --output-on-failure --timeout 600)
+# mode changes by design.  Compiled programs run on the same collector.
+(cd build-asan && VEQENT_GCTORTURE=1 ctest -j "$jobs" -L 'e2e|compiled' -E '^(e2e|compiled|compiled-na)/vm/keywords$' --output-on-failure --timeout 600)
 # Torture mode always collects in full; a small allocation limit makes the
 # collections that keep the settled blocks in place and only scan them run
 # all the time instead.
-(cd build-asan && VEQENT_GCTHRESHOLD=16384 ctest -j "$jobs" -L e2e -E '^e2e/vm/keywords$' --output-on-failure --timeout 600)
+(cd build-asan && VEQENT_GCTHRESHOLD=16384 ctest -j "$jobs" -L 'e2e|compiled' -E '^(e2e|compiled|compiled-na)/vm/keywords$' --output-on-failure --timeout 600)
 # ThreadSanitizer over the programs that run threads: the thread and
 # messaging tests, with only the translator and the virtual machine built.
 # A thread that has ended is joined when its co-expression is collected or

@@ -39,5 +39,13 @@ int redirect_stderr(const char *name)
     fflush(stderr);
     if (name[0] == '-')
         return dup2(STDOUT_FILENO, STDERR_FILENO) >= 0;
-    return freopen(name, "w", stderr) != nullptr;
+    // Opened apart first: reopening stderr itself would close it even when
+    // the name cannot be opened, and the caller's report of that failure
+    // would then go nowhere.
+    FILE *f = fopen(name, "w");
+    if (f == nullptr)
+        return 0;
+    int ok = dup2(fileno(f), STDERR_FILENO) >= 0;
+    fclose(f);
+    return ok;
 }

@@ -1,7 +1,8 @@
 /*
  * The compiler's driver: the command line, the run-time data bases, the
  * list of sources, the C file and header, and the translation pipeline up
- * to the resolved program and its table of operations invocable by name.
+ * to the resolved program and its table of operations invocable by name,
+ * then the C build of the program and its optional run.
  */
 #include <cerrno>
 #include <cctype>
@@ -12,10 +13,15 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "common/alloc.h"
 #include "common/filenames.h"
+#include "common/logfile.h"
+#include "compiler/cbuild.h"
+#include "compiler/cgen.h"
+#include "compiler/codegen.h"
 #include "compiler/ctree.h"
 #include "compiler/database.h"
 #include "compiler/options.h"
@@ -212,6 +218,38 @@ static int next_option(int argc, char **argv, const char *optstring)
 
 /* ---- Output files -------------------------------------------------------- */
 
+/*
+ * The files and the directory that this run made and does not keep.  They
+ * go at exit whichever way the compiler ends (a fatal message exits at
+ * once), so that a failed run leaves nothing behind; a run that keeps its
+ * files empties the list first.
+ */
+static std::vector<std::string> made_files;
+static std::string made_dir;
+
+/* Whether a path is free or holds a file this compiler wrote (its marker
+   line, or nothing yet). */
+static bool written_by_us(const char *path)
+{
+    FILE *f = std::fopen(path, "rb");
+    if (f == nullptr)
+        return errno == ENOENT;
+    char head[9];
+    size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return std::memcmp(head, "/*QENTC*/", n) == 0;
+}
+
+static void remove_made()
+{
+    for (const std::string &f : made_files)
+        std::remove(f.c_str());
+    made_files.clear();
+    if (!made_dir.empty())
+        rmdir(made_dir.c_str());
+    made_dir.clear();
+}
+
 /* The time of the run, once: SOURCE_DATE_EPOCH when set, so that a build
    can be reproduced byte for byte. */
 static const char *run_time_text()
@@ -342,7 +380,7 @@ static int proc_uses_builtin(const char *name)
     return 0;
 }
 
-static int translate_program(const char *argv0)
+int translate_program(const char *argv0)
 {
     char *lp = libpath(argv0, "LPATH");
     link_search_path = lp;
@@ -361,8 +399,13 @@ static int translate_program(const char *argv0)
         if (verbosity > 1)
             std::fputs("spawn() or trap() is used: type inference is off\n", stderr);
     }
-    if (error_count() == 0)
+    if (error_count() == 0) {
         gen_op_tbl();
+        if (error_count() == 0)
+            analyze_procs();
+    }
+    if (!flag_type_trace_only)
+        gen_program();
 
     if (!flag_type_trace_only) {
         int e = error_count();
@@ -420,6 +463,7 @@ static void scan_n(const char *word)
 int compiler_main(int argc, char **argv)
 {
     progname = prog_name;   // the translator's diagnostics name this program
+    std::atexit(remove_made);
 
     for (int i = 1; i < argc && argv[i][0] == '-'; i++) {
         const char *a = argv[i];
@@ -441,8 +485,10 @@ int compiler_main(int argc, char **argv)
         std::free(root);
     }
     std::string ofile_name;
+    const char *efile = nullptr;
     int c;
     bool c_only = false;
+    bool keep_files = false;
     while ((c = next_option(argc, argv, "A:C:EL:S:KTV:ce:f:gmn:o:p:r:stuv:w:x")) != -1)
         switch (c) {
         case 'A':
@@ -458,12 +504,12 @@ int compiler_main(int argc, char **argv)
             flag_preprocess_only = 1;
             c_only = true;
             break;
-        case 'K': break;
+        case 'K': keep_files = true; break;
         case 'S': break;
         case 'T': flag_type_trace_only = 1; break;
         case 'V': veqent_mode = opt_arg[0] == 'a' ? VQ_Ambig : 1; break;
         case 'c': c_only = true; break;
-        case 'e': break;
+        case 'e': efile = opt_arg; break;
         case 'f': scan_f(opt_arg); break;
         case 'g': flag_debug_symbols = 1; break;
         case 'm': flag_m4 = 1; break;
@@ -531,7 +577,10 @@ int compiler_main(int argc, char **argv)
 #endif
     }
 
-    for (int i = opt_index; i < argc && std::strcmp(argv[i], "-x") != 0; i++) {
+    int x_index = opt_index;
+    while (x_index < argc && std::strcmp(argv[x_index], "-x") != 0)
+        x_index++;
+    for (int i = opt_index; i < x_index; i++) {
         const char *w = argv[i];
         if (std::strcmp(w, "-") == 0) {
             add_source("-");
@@ -550,56 +599,82 @@ int compiler_main(int argc, char **argv)
         return translate_program(argv[0]) > 0 ? 1 : 0;
 
     std::string base = !ofile_name.empty() ? ofile_name : source_list[0] == "-" ? "stdin" : source_list[0];
-    char cname[MaxPath], hname[MaxPath];
-    makename(cname, "", base.c_str(), ".c");
-    makename(hname, "", base.c_str(), ".h");
-
-    c_file = open_c_file(cname);
-    std::fputs("/*\n * command-line:\n *\n * ", c_file);
-    long col = 4;
-    for (int i = 0; i < argc; i++) {
-        long len = static_cast<long>(std::strlen(argv[i]));
-        col += len;
-        if (col > 60) {
-            std::fputs("\n *   ", c_file);
-            col = len + 6;
-        }
-        out_comment_text(c_file, argv[i]);
-        std::fputc(' ', c_file);
+    std::string exe = ofile_name;
+    if (exe.empty()) {
+        char buf[MaxPath];
+        exe = makename(buf, "", base.c_str(), "");
     }
-    std::fputs("\n */\n", c_file);
-    std::fprintf(c_file, "#include \"%s\"\n", hname);
-    h_file = open_c_file(hname);
-    std::fputs("#define COMPILER 1\n", h_file);
-    std::fprintf(h_file, "#include \"%s\"\n", (runtime_path + "/rt/include/rt.h").c_str());
-
-    if (verbosity > 0 && !flag_type_trace_only)
-        report("Translating to C");
-    int errors = translate_program(argv[0]);
-    if (errors > 0 || flag_type_trace_only) {
-        std::fclose(c_file);
-        std::fclose(h_file);
-        std::remove(cname);
-        std::remove(hname);
-        return errors > 0 ? 1 : 0;
+    // An ordinary build writes its C file and header into a directory of its
+    // own, so that it neither refuses nor overwrites a user's files of those
+    // names; -c and -K leave them for the user in the current directory.
+    bool build = !c_only;
+    std::string dir;
+    if (build && !keep_files) {
+        const char *tmp = std::getenv("TMPDIR");
+        std::string templ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qentc.XXXXXX";
+        std::vector<char> t(templ.begin(), templ.end());
+        t.push_back('\0');
+        if (mkdtemp(t.data()) == nullptr)
+            quit1("cannot create a directory for the C files: %s", std::strerror(errno));
+        dir = t.data();
+        made_dir = dir;
     }
-
-    int nrecords = 0;
-    for (record_sym *r = record_list; r != nullptr; r = r->next)
-        nrecords++;
-    int start = nrecords - dynamic_record_count;
-    std::fputs("/* tzv: sync recnum between qentc and rtl */\n", h_file);
-    std::fprintf(h_file, "#define DYNREC_START %d\n", start < 0 ? 0 : start);
-    int rc1 = std::fclose(c_file), rc2 = std::fclose(h_file);
-    c_file = h_file = nullptr;
-    if (rc1 != 0 || rc2 != 0)
-        quit1("cannot write %s", cname);
-    if (c_only)
+    char plain[MaxPath];
+    makename(plain, "", base.c_str(), "");
+    std::string stem = dir.empty() ? plain : dir + "/" + plain;
+    std::string cname = stem + ".c";
+    // A file of that name that this compiler did not write is refused, not
+    // overwritten, and so must not be removed when the run ends either.
+    for (const std::string &f : {cname, stem + ".h"})
+        if (written_by_us(f.c_str()))
+            made_files.push_back(f);
+    if (!write_c_files(dir.empty() ? "." : dir, plain, argc, argv))
+        return 1;
+    if (flag_type_trace_only)
         return 0;
-    // Building the C file into a program comes with the compiled-code run
-    // time; until then a run without -c must not look like success.
-    std::fprintf(stderr, "%s: C compile and link not available; %s and %s kept\n", prog_name, cname, hname);
-    return 1;
+    if (c_only) {
+        made_files.clear();
+        return 0;
+    }
+
+    if (verbosity > 0)
+        report("Compiling and linking C code");
+    // A failed build removes the executable only when this run made it: a
+    // compile that fails before the link leaves a user's file alone.
+    struct stat before;
+    bool existed = lstat(exe.c_str(), &before) == 0;
+    if (compile_c(cname, exe) != 0) {
+        std::fputs("*** C compile and link failed ***\n", stderr);
+        struct stat after;
+        if (lstat(exe.c_str(), &after) == 0 &&
+            (!existed || after.st_ino != before.st_ino || after.st_dev != before.st_dev ||
+             after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec))
+            std::remove(exe.c_str());
+        return 1;
+    }
+    if (verbosity > 0)
+        std::fputs("Succeeded\n", stderr);
+    if (keep_files)
+        made_files.clear();
+    remove_made();
+
+    if (x_index >= argc)
+        return 0;
+    if (verbosity > 0)
+        report("Executing");
+    // The program just built, never one of that name along PATH.
+    std::string path = exe.find('/') == std::string::npos ? "./" + exe : exe;
+    std::vector<char *> args;
+    args.push_back(exe.data());
+    for (int i = x_index + 1; i < argc; i++)
+        args.push_back(argv[i]);
+    args.push_back(nullptr);
+    if (efile != nullptr && !redirect_stderr(efile))
+        std::fputs("Unable to redirect &errout\n", stderr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    execv(path.c_str(), args.data());
+    quit1("could not run %s", exe.c_str());
 }
 
 }  // namespace qc

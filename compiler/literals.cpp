@@ -145,8 +145,15 @@ void out_cset_block(FILE *f, const cset_value &cs)
 long out_c_string(FILE *f, const char *text, long length)
 {
     std::string s = decode_literal(text, length);
+    out_c_chars(f, s.data(), s.size());
+    return static_cast<long>(s.size());
+}
+
+void out_c_chars(FILE *f, const char *s, size_t n)
+{
     int prev = -1;
-    for (unsigned char c : s) {
+    for (size_t i = 0; i < n; i++) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
         switch (c) {
         case '\b': std::fputs("\\b", f); break;
         case '\t': std::fputs("\\t", f); break;
@@ -167,7 +174,6 @@ long out_c_string(FILE *f, const char *text, long length)
         }
         prev = c;
     }
-    return static_cast<long>(s.size());
 }
 
 /*

@@ -37,6 +37,10 @@ void out_cset_block(FILE *f, const cset_value &cs);
    A "?" after a "?" is written "\?" so that no trigraph can form. */
 long out_c_string(FILE *f, const char *text, long length);
 
+/* The body of a C string for bytes taken as they are (names, paths): the
+   one writer every text inside C quotes goes through. */
+void out_c_chars(FILE *f, const char *s, size_t n);
+
 /* A valid C identifier for any name: an identifier stays as it is; every
    other byte (and a leading digit) becomes "$" and two lower-case hex
    digits, so distinct names give distinct identifiers; "" gives "$$". */

@@ -38,6 +38,7 @@ struct local_sym {
     std::uint64_t flags;
     void *link;
     local_sym *next_decl;
+    std::int64_t index;    /* frame slot, argument or static number, given when the C file is written */
 };
 
 struct proc_sym {

@@ -325,6 +325,7 @@ struct init_clause {
 #define trashcan vqrt_trashcan
 #define pfp vqrt_pfp
 #define cstack_limit vqrt_cstack_limit
+#define strfree vqrt_strfree
 
 extern dptr globals, eglobals, gnames, egnames, estatics;
 extern struct b_proc *op_tbl;
@@ -334,6 +335,8 @@ extern int line_num;
 extern struct descrip trashcan;
 extern RT_TLS struct p_frame *pfp;
 extern RT_TLS char *cstack_limit;
+/* The string pointer of the empty strings that generated code makes. */
+extern char *strfree;
 
 /* The virtual machine's own (their names are the run time's link names). */
 extern struct descrip nulldesc, emptystr;
@@ -481,6 +484,14 @@ RT_NORETURN void stack_overflow(void);
 #define CnvECInt(s, d) cnv_ec_int((s), (d))
 #define DefCInt(s, df, d) def_c_int((s), (df), (d))
 #define DefCDbl(s, df, d) def_c_dbl((s), (df), (d))
+
+/* A cset block's bits as the compiler writes them: sixteen 16-bit words,
+   lowest first, packed into the block's 32-bit words. */
+#define cset_display(w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12, w13, w14, w15) \
+    {(uint32_t)(w0) | ((uint32_t)(w1) << 16), (uint32_t)(w2) | ((uint32_t)(w3) << 16),       \
+     (uint32_t)(w4) | ((uint32_t)(w5) << 16), (uint32_t)(w6) | ((uint32_t)(w7) << 16),       \
+     (uint32_t)(w8) | ((uint32_t)(w9) << 16), (uint32_t)(w10) | ((uint32_t)(w11) << 16),     \
+     (uint32_t)(w12) | ((uint32_t)(w13) << 16), (uint32_t)(w14) | ((uint32_t)(w15) << 16)}
 
 /* Dereferencing: a plain variable by one load, the rest by the library. */
 #define DerefAny(s, d)                                                         \

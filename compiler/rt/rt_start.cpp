@@ -360,6 +360,11 @@ extern "C" [[noreturn]] void vqrt_c_exit(int status)
 
 /* ------------------------------------------------------------------ errors */
 
+static char empty_string_byte;
+extern "C" {
+char *vqrt_strfree = &empty_string_byte;
+}
+
 extern "C" void vqrt_err_msg(int n, dptr v)
 {
     err_msg(n, v);

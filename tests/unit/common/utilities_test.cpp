@@ -114,7 +114,15 @@ TEST(RedirectStderrDeathTest, NameReopensOnTheFile)
             exit(slurp(name) == "into the file\n" ? 0 : 5);
         },
         testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(exit(redirect_stderr("/nonexistent/dir/err") == 0 ? 0 : 1), testing::ExitedWithCode(0), "");
+    // A name that cannot be opened leaves standard error as it was, so the
+    // failure can still be reported there.
+    EXPECT_EXIT(
+        {
+            int r = redirect_stderr("/nonexistent/dir/err");
+            fputs("still here\n", stderr);
+            exit(r == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "still here");
 }
 
 TEST(Longwrite, WritesEverythingOrAnswersMinusOne)

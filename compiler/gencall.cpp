@@ -1,0 +1,247 @@
+/*
+ * The code of invocations: operations of the run-time library called out
+ * of line, procedures of the program called directly, record constructors,
+ * the general invocation of any value and apply.  Every call passes its
+ * arguments as consecutive descriptor temporaries and, when the callee can
+ * suspend, a continuation function that carries the rest of the expression.
+ */
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "compiler/codegen.h"
+#include "compiler/literals.h"
+#include "compiler/options.h"
+#include "compiler/typefacts.h"
+#include "translator/lexer.h"
+
+namespace qc {
+
+namespace {
+
+const char *keep(const std::string &s) { return str_intern(s.c_str()); }
+
+}  // namespace
+
+const char *op_c_name(op_impl *op)
+{
+    std::string s;
+    s += op->kind;
+    s += op->prefix[0];
+    s += op->prefix[1];
+    s += '_';
+    s += c_ident(op->name);
+    return keep(s);
+}
+
+void emit_deref(value_place *from, value_place *to, int kind)
+{
+    const char *how = (kind == 0 || (kind & 8)) ? "DerefAny(&" : (kind & 4) ? "DerefElem(&" : "DerefPlain(&";
+    emit_text({ts(how), tp(from), ts(", &"), tp(to), ts(");")});
+}
+
+void gen_call(const char *name, int ret_flags, value_place *args, int n, value_place *result, int is_proc)
+{
+    code_node *text;
+    if (!is_proc) {
+        text = c_text({ti(n), ts(", "), args != nullptr ? ts("&") : ts("NULL"),
+                       args != nullptr ? tp(args) : ts(""), ts(", &"), tp(result)});
+    } else if (args != nullptr && (ret_flags & 5)) {
+        text = c_text({ts("&"), tp(args), ts(", &"), tp(result)});
+    } else if (args != nullptr) {
+        text = c_text({ts("&"), tp(args)});
+    } else if (ret_flags & 5) {
+        text = c_text({ts("&"), tp(result)});
+    } else {
+        text = nullptr;
+    }
+    code_node *on_continue = (ret_flags & 1) ? new_node(C_Break) : nullptr;
+    if (ret_flags & 4) {
+        cont_fn *c = new_cont_fn();
+        add_call(name, ret_flags, c, 1, text, on_continue);
+        // A value the callee returns goes on like one it suspends.
+        if (ret_flags & 1)
+            call_cont_node(c);
+        gc_.cur_fn = c;
+        gc_.on_failure = &resume_marker;
+    } else {
+        add_call(name, ret_flags, nullptr, is_proc ? 0 : 1, text, on_continue);
+    }
+}
+
+value_place *gen_arg_block(tree_node *node, int first, int count)
+{
+    if (count == 0)
+        return nullptr;
+    std::vector<tmp_request> req(static_cast<size_t>(count));
+    for (int k = 0; k < count; k++) {
+        tree_node *a = kid(node, first + k);
+        req[static_cast<size_t>(k)] = {a->lt_visit, a->lt_successor};
+    }
+    int b = alc_desc_tmp(count, req.data());
+    for (int k = 0; k < count; k++)
+        gen_node(node, kid(node, first + k), temp_place(V_Temp, b + k));
+    return temp_place(V_Temp, b);
+}
+
+value_place *gen_invop(tree_node *, tree_node *node, value_place *wanted)
+{
+    auto *op = static_cast<op_impl *>(node->slots[1].p);
+    if (op == nullptr)
+        return &trashcan_place;
+    int n = n_of(node);
+    tree_node *lifetime = node->lt_successor;
+    if (op->result_used) {
+        lifetime = longer_lived(node->lt_frame, node->lt_successor);
+        if (wanted == &trashcan_place)
+            wanted = nullptr;
+    }
+    builtin_proto(op);
+    value_place *args = gen_arg_block(node, 2, n);
+    emit_location(node);
+    value_place *result = wanted != nullptr ? wanted : &trashcan_place;
+    if (op->return_flags & 5)
+        result = result_loc(wanted, lifetime);
+    gen_call(op_c_name(op), op->return_flags, args, n, result, 0);
+    return result;
+}
+
+value_place *gen_invproc(tree_node *node, value_place *wanted)
+{
+    auto *p = static_cast<proc_sym *>(node->slots[1].p);
+    int a = std::abs(p->nargs), n = n_of(node);
+    int fixed = p->nargs < 0 ? a - 1 : a;
+    int b = 0;
+    if (a > 0) {
+        std::vector<tmp_request> req(static_cast<size_t>(a));
+        for (int k = 0; k < a; k++) {
+            int status = node->lt_visit;
+            if (k < std::min(n, a)) {
+                tree_node *arg = kid(node, 2 + k);
+                local_sym *single;
+                result_types(arg, &single);
+                if (single == nullptr && !arg->lt_later)
+                    status = arg->lt_visit;
+            }
+            req[static_cast<size_t>(k)] = {status, node->lt_frame};
+        }
+        b = alc_desc_tmp(a, req.data());
+    }
+    std::vector<value_place *> vals(static_cast<size_t>(std::max(n, 0)), nullptr);
+    std::vector<local_sym *> named(vals.size(), nullptr);
+    int given = std::min(n, fixed);
+    for (int k = 0; k < given; k++) {
+        tree_node *arg = kid(node, 2 + k);
+        local_sym *single;
+        result_types(arg, &single);
+        named[static_cast<size_t>(k)] = single;
+        if (single != nullptr)
+            gen_node(node, arg, &trashcan_place);
+        else if (!arg->lt_later)
+            vals[static_cast<size_t>(k)] = gen_node(node, arg, temp_place(V_Temp, b + k));
+        else
+            vals[static_cast<size_t>(k)] = gen_node(node, arg, nullptr);
+    }
+    for (int k = given; k < fixed; k++) {
+        emit_text({tp(temp_place(V_Temp, b + k)), ts(" = nulldesc;")});
+        gc_.tmps.status[TmpDesc][static_cast<size_t>(b + k)] = 1;
+    }
+    int nlist = 0, lb = 0;
+    if (p->nargs < 0) {
+        nlist = n - fixed;
+        if (nlist > 0) {
+            std::vector<tmp_request> req(static_cast<size_t>(nlist));
+            for (int j = 0; j < nlist; j++) {
+                tree_node *arg = kid(node, 2 + fixed + j);
+                req[static_cast<size_t>(j)] = {arg->lt_visit, arg->lt_successor};
+            }
+            lb = alc_desc_tmp(nlist, req.data());
+            for (int j = 0; j < nlist; j++)
+                gen_node(node, kid(node, 2 + fixed + j), temp_place(V_Temp, lb + j));
+        }
+    } else {
+        for (int k = a; k < n; k++)
+            gen_node(node, kid(node, 2 + k), &trashcan_place);
+    }
+    emit_location(node);
+    for (int k = 0; k < given; k++) {
+        tree_node *arg = kid(node, 2 + k);
+        value_place *t = temp_place(V_Temp, b + k);
+        value_place *v = vals[static_cast<size_t>(k)];
+        if (named[static_cast<size_t>(k)] != nullptr)
+            emit_text({tp(t), ts(" = "), tp(var_place(named[static_cast<size_t>(k)])), ts(";")});
+        else if ((result_types(arg, nullptr) & RK_Vars) == 0) {
+            if (!(v->kind == V_Temp && v->index == b + k))
+                emit_text({tp(t), ts(" = "), tp(v), ts(";")});
+        } else {
+            emit_deref(v, t, deref_kind(arg));
+        }
+        gc_.tmps.status[TmpDesc][static_cast<size_t>(b + k)] = 1;
+    }
+    if (p->nargs < 0) {
+        value_place *lt = temp_place(V_Temp, b + a - 1);
+        gc_.tmps.status[TmpDesc][static_cast<size_t>(b + a - 1)] = 1;
+        if (nlist > 0)
+            emit_text({ts("varargs(&"), tp(temp_place(V_Temp, lb)), ts(", "), ti(nlist), ts(", &"), tp(lt), ts(");")});
+        else
+            emit_text({ts("varargs(NULL, 0, &"), tp(lt), ts(");")});
+    }
+    value_place *result = &trashcan_place;
+    if (p->result_flags & 5)
+        result = result_loc(wanted, node->lt_successor);
+    std::string name = std::string("P") + p->prefix + "_" + c_ident(p->name);
+    gen_call(keep(name), p->result_flags, a > 0 ? temp_place(V_Temp, b) : nullptr, n, result, 1);
+    return result;
+}
+
+value_place *gen_invrec(tree_node *node, value_place *wanted)
+{
+    auto *r = static_cast<record_sym *>(node->slots[1].p);
+    int n = n_of(node);
+    value_place *args = gen_arg_block(node, 2, n);
+    emit_location(node);
+    value_place *result = result_loc(wanted, node->lt_successor);
+    std::string name = std::string(flag_error_conversion ? "r_signal = R" : "R") + r->prefix + "_" + c_ident(r->name) + "(";
+    emit_text({ts(keep(name)), ti(n), ts(", "), args != nullptr ? ts("&") : ts("NULL"),
+               args != nullptr ? tp(args) : ts(""), ts(", &"), tp(result), ts(");")});
+    if (flag_error_conversion)
+        emit_cond(c_text({ts("r_signal == A_Resume")}), cont_ref(gc_.on_failure, gc_.cur_fn));
+    return result;
+}
+
+value_place *gen_invok(tree_node *node, value_place *wanted)
+{
+    int n = n_of(node);
+    tree_node *callee = kid(node, 1);
+    if (callee->type == N_Empty) {
+        for (int k = 0; k < n - 1; k++)
+            gen_node(node, kid(node, 2 + k), &trashcan_place);
+        tree_node *last = kid(node, 1 + n);
+        return gen_node(node, last, result_loc(wanted, node->lt_successor));
+    }
+    value_place *b = gen_arg_block(node, 1, n + 1);
+    emit_location(node);
+    if (wanted == &trashcan_place)
+        wanted = nullptr;
+    value_place *result = result_loc(wanted, longer_lived(node->lt_successor, node->lt_frame));
+    gen_call("invoke", 7, b, n + 1, result, 0);
+    return result;
+}
+
+value_place *gen_apply(tree_node *node, value_place *wanted)
+{
+    value_place *e1 = new_desc_tmp(1, node);
+    gen_node(node, kid(node, 0), e1);
+    value_place *e2 = gen_node(node, kid(node, 1), nullptr);
+    value_place *result = result_loc(wanted, node->lt_successor);
+    emit_location(node);
+    code_node *text = c_text({ts("&"), tp(e1), ts(", &"), tp(e2), ts(", &"), tp(result)});
+    cont_fn *c = new_cont_fn();
+    add_call("apply", 7, c, 1, text, new_node(C_Break));
+    call_cont_node(c);
+    gc_.cur_fn = c;
+    gc_.on_failure = &resume_marker;
+    return result;
+}
+
+}  // namespace qc

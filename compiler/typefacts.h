@@ -1,0 +1,46 @@
+/*
+ * The facts about types that code generation decides by: whether a value
+ * may be a variable and of which kind, how it must be dereferenced, whether
+ * it is always of a type, and whether a procedure is called at all.
+ *
+ * Every generator asks these questions here and nowhere else, so that type
+ * inference, when it answers them, changes the code in one place.  Until
+ * then each answer is the one that holds for a value of any type: any value
+ * or variable, dereferenced the general way, never known to be of a type,
+ * and every procedure reached.
+ */
+#ifndef VEQENT_COMPILER_TYPEFACTS_H
+#define VEQENT_COMPILER_TYPEFACTS_H
+
+#include "compiler/ctree.h"
+#include "compiler/symbols.h"
+
+namespace qc {
+
+/* Bits of result_types: what a node's value can be. */
+enum { RK_Value = 1, RK_Local = 2, RK_Param = 4, RK_OtherVar = 8, RK_Vars = 14 };
+
+/* The kinds the node's result can be; *single receives the one named
+   variable it always is, or null. */
+int result_types(tree_node *node, local_sym **single);
+
+/* How the node's result must be dereferenced: 1 value, 2 named variable or
+   field, 4 list element, 8 anything else (the general dereference). */
+int deref_kind(tree_node *node);
+
+/* Types type_is can ask about. */
+enum { TF_String = 1, TF_Integer = 2, TF_Coexpr = 3 };
+
+/* Whether the node's value is of the type: 1 always, 2 never,
+   3 maybe. */
+int type_is(int type_code, tree_node *node);
+
+/* 0 when some operand of the invocation can have no type at all. */
+int args_typed(tree_node *node);
+
+/* Whether the program can call the procedure. */
+int proc_reached(proc_sym *p);
+
+}  // namespace qc
+
+#endif
