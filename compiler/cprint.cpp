@@ -336,10 +336,13 @@ void print_call(code_node *c, int ctx)
         out(g0.action->kind == C_Break ? " != " : " == ");
         out_signal(g0.sigs[0]);
         out(")\n   ");
-        if (g0.action->kind == C_Break)
+        if (g0.action->kind == C_Break) {
+            // The test already returns every other signal: the break
+            // falls through, and an else would return it as well.
             out("   return r_signal;\n");
-        else
-            emit_node(g0.action, ctx);
+            return;
+        }
+        emit_node(g0.action, ctx);
         if (groups.size() > 1) {
             out("   else\n   ");
             emit_node(groups[1].action, ctx);
