@@ -216,7 +216,7 @@ static inline word fetch_word(const char *p)
  * 1 for success, 0 for failure, with *unmark the unmark's address; -1 when
  * the instructions must run (another sequence, or other operands).
  */
-static inline int fused_test(const char *p, struct b_coexpr *c, struct threadstate *ts, const char **unmark)
+__attribute__((always_inline)) static inline int fused_test(const char *p, struct b_coexpr *c, struct threadstate *ts, const char **unmark)
 {
     uint32_t t = fetch_op(p);
     if (t < FusedBase + 2 * 12 || t > FusedMax)
@@ -224,13 +224,48 @@ static inline int fused_test(const char *p, struct b_coexpr *c, struct threadsta
     const char *fp = fused_operands(p + 4);
     if (fetch_op(fp + FusedEnd) != Op_Unmark)
         return -1;
-    uint32_t i = t - FusedBase;
     word a, b, v;
-    if (!fused_int(int(i % 12 / 4), fetch_word(fp), c, ts, &a) ||
-        !fused_int(int(i % 4), fetch_word(fp + FusedV2Operand), c, ts, &b))
+    /* One case for each comparison and pair of operand kinds, so that
+       the operands are read and compared with no test of their kinds
+       or of the operator left: one jump instead of three switches. */
+    switch (t) {
+#define FUSED_TEST_CASE(o, k1, k2)                                                       \
+    case FusedBase + (o) * 12 + (k1) * 4 + (k2):                                         \
+        if ((o) < 2 || !fused_int((k1), fetch_word(fp), c, ts, &a) ||                    \
+            !fused_int((k2), fetch_word(fp + FusedV2Operand), c, ts, &b))                \
+            return -1;                                                                   \
+        *unmark = fp + FusedEnd;                                                         \
+        return fused_compute(fused_operators[o], a, b, &v) == FP_Value;
+        FUSED_FORMS(FUSED_TEST_CASE)
+#undef FUSED_TEST_CASE
+    default:
         return -1;
-    *unmark = fp + FusedEnd;
-    return fused_compute(fused_operators[i / 12], a, b, &v) == FP_Value;
+    }
+}
+
+/*
+ * `arg n; pret`, `local n; pret` or `int n; pret` at q, the instructions
+ * after a mark, k being q's opcode: a return of a value that cannot fail, so that the mark's
+ * frame would only be made for the return to remove it.  True with the
+ * value the return would give (a value of the frame, read as the return
+ * reads it) in *out.
+ */
+__attribute__((always_inline)) static inline bool simple_return_value(const char *q, uint32_t k, struct b_coexpr *c, struct threadstate *ts,
+                                       descrip *out)
+{
+    if (k != Op_Arg && k != Op_Local && k != Op_Int)
+        return false;
+    const char *o = fused_operands(q);
+    if (fetch_op(o + 8) != Op_Pret)
+        return false;
+    word n = fetch_word(o);
+    if (k == Op_Int) {
+        out->dword = D_Integer;
+        out->vword.integr = n;
+        return true;
+    }
+    *out = k == Op_Arg ? ts->glbl_argp[n + 1] : c->pfp->locals[n];
+    return !is_variable(*out);
 }
 
 [[noreturn]] static void unimplemented_opcode(int32_t op)
@@ -357,6 +392,7 @@ LOOP_ATTRIBUTES static int interp_loop(int fsig, dptr cargp)
     struct gen_frame *gf;
     struct proc_frame *pf;
     descrip callee;                    /* the monitored loop's copy of a callee */
+    descrip retval;                    /* what a return without the routine gives */
     (void)callee;
 
     /*
@@ -970,27 +1006,49 @@ fetch:
     CASE(MarkAddr)
         AlignOpnd();
         GetWord(w);
-        if (!Monitored && unmonitored && fetch_op(ipc) == Op_Mark0 && sp + 14 < slimit) {
-            /* `mark L; mark0; a < b; unmark`, an if's test: failure
-               removes both frames and goes to L (the place of failure
-               unknown, as the removal of the inner frame leaves it), so
-               only success makes this frame. */
-            const char *um_;
-            int t_ = fused_test(ipc + 4, c, ts, &um_);
-            if (t_ == 0) {
-                c->fail_ipc = nullptr;
-                /* A jump forward needs no checkpoint: the jump back of
-                   any loop meets one. */
-                if (__builtin_expect(w < reinterpret_cast<word>(ipc), 0)) {
+        if (!Monitored && unmonitored) {
+            uint32_t nx_ = fetch_op(ipc);
+            if (nx_ == Op_Mark0 && sp + 14 < slimit) {
+                /* `mark L; mark0; a < b; unmark`, an if's test: failure
+                   removes both frames and goes to L (the place of failure
+                   unknown, as the removal of the inner frame leaves it), so
+                   only success makes this frame. */
+                const char *um_;
+                int t_ = fused_test(ipc + 4, c, ts, &um_);
+                if (t_ == 0) {
+                    c->fail_ipc = nullptr;
+                    /* A jump forward needs no checkpoint: the jump back of
+                       any loop meets one. */
+                    if (__builtin_expect(w < reinterpret_cast<word>(ipc), 0)) {
+                        ipc = reinterpret_cast<char *>(w);
+                        PollCount();
+                        goto checkpoint;
+                    }
                     ipc = reinterpret_cast<char *>(w);
                     PollCount();
-                    goto checkpoint;
+                    Next();
                 }
-                ipc = reinterpret_cast<char *>(w);
-                PollCount();
-                Next();
-            }
-            if (t_ == 1) {
+                if (t_ == 1) {
+                    ipc = const_cast<char *>(um_) + 4;
+                    /* `if a < b then return x`: the return would remove
+                       this frame with its own, so neither is made. */
+                    if (fetch_op(ipc) == Op_MarkAddr) {
+                        const char *q_ = fused_operands(ipc) + 8;
+                        if (simple_return_value(q_, fetch_op(q_), c, ts, &retval) && QuickReturn())
+                            goto pret_value;
+                    }
+                    ef = reinterpret_cast<struct expr_frame *>(sp + 1);
+                    ef->failure_ipc = reinterpret_cast<char *>(w);
+                    ef->efp = c->efp;
+                    ef->gfp = c->gfp;
+                    ef->ilevel = c->ilevel;
+                    sp += 4;
+                    c->efp = ef;
+                    c->gfp = nullptr;
+                    Next();
+                }
+                /* Any other test: this frame, then straight on to the mark0's
+                   own frame, whose sequence is known not to be the test. */
                 ef = reinterpret_cast<struct expr_frame *>(sp + 1);
                 ef->failure_ipc = reinterpret_cast<char *>(w);
                 ef->efp = c->efp;
@@ -999,22 +1057,41 @@ fetch:
                 sp += 4;
                 c->efp = ef;
                 c->gfp = nullptr;
-                ipc = const_cast<char *>(um_) + 4;
-                Next();
+                op = Op_Mark0;
+                ipc += 4;
+                goto mark0_frame;
             }
-            /* Any other test: this frame, then straight on to the mark0's
-               own frame, whose sequence is known not to be the test. */
-            ef = reinterpret_cast<struct expr_frame *>(sp + 1);
-            ef->failure_ipc = reinterpret_cast<char *>(w);
-            ef->efp = c->efp;
-            ef->gfp = c->gfp;
-            ef->ilevel = c->ilevel;
-            sp += 4;
-            c->efp = ef;
-            c->gfp = nullptr;
-            op = Op_Mark0;
-            ipc += 4;
-            goto mark0_frame;
+            /* `return x` of a value that cannot fail: the frame would only
+               be made for the return to remove it.  The room is what the
+               mark and the push would take, so that an overflow is still
+               reported where the instructions would report it. */
+            if (simple_return_value(ipc, nx_, c, ts, &retval) && sp + 6 < slimit && QuickReturn())
+                goto pret_value;
+            if (nx_ == Op_MarkAddr && sp + 8 < slimit) {
+                /* A statement's frame and the frame of the expression
+                   that begins it (`return f(x) + 1`), both made here,
+                   unless the second mark is one whose own look at what
+                   follows it may save more. */
+                const char *o2_ = fused_operands(ipc);
+                uint32_t nx2_ = fetch_op(o2_ + 8);
+                if (nx2_ != Op_Mark0 && nx2_ != Op_Arg && nx2_ != Op_Local && nx2_ != Op_Int) {
+                    ef = reinterpret_cast<struct expr_frame *>(sp + 1);
+                    ef->failure_ipc = reinterpret_cast<char *>(w);
+                    ef->efp = c->efp;
+                    ef->gfp = c->gfp;
+                    ef->ilevel = c->ilevel;
+                    struct expr_frame *ef2 = ef + 1;
+                    ef2->failure_ipc = reinterpret_cast<char *>(fetch_word(o2_));
+                    ef2->efp = ef;
+                    ef2->gfp = nullptr;
+                    ef2->ilevel = ef->ilevel;
+                    sp += 8;
+                    c->efp = ef2;
+                    c->gfp = nullptr;
+                    ipc = const_cast<char *>(o2_) + 8;
+                    Next();
+                }
+            }
         }
         Room(4);
         ef = reinterpret_cast<struct expr_frame *>(sp + 1);
@@ -1275,7 +1352,15 @@ fetch:
     do_invoke:
         SyncOut();
         EvInt(E_CallDepth, stack_depth(ts, sp));
-        rc = invoke_callable(nargs, &argv, &nargs, ts);
+        {
+            /* Through copies: the loop's own argv and nargs, whose
+               addresses are never taken, can then stay in registers. */
+            dptr cargv_ = nullptr;
+            int cnargs_ = 0;
+            rc = invoke_callable(nargs, &cargv_, &cnargs_, ts);
+            argv = cargv_;
+            nargs = cnargs_;
+        }
         sp = c->sp;
         if (rc == I_Goto) {
             SyncIn();
@@ -1356,8 +1441,7 @@ fetch:
 
     CASE(Pret)
     {
-        if (!Monitored && unmonitored && initial_clause_count == 0 && curpstate->k_trace.vword.integr == 0 &&
-            c->pfp->ilevel >= c->ilevel) {
+        if (!Monitored && unmonitored && QuickReturn()) {
             /*
              * The return of a procedure that this invocation of the loop
              * called, with no trace line to write: a value, or a variable
@@ -1365,15 +1449,16 @@ fetch:
              * into the callee's slot and the frame comes off here.  Every
              * other result takes the general path below.
              */
-            dptr argp = ts->glbl_argp;
-            descrip r = *Top;
-            if (r.dword == D_Var) {
-                word *addr = reinterpret_cast<word *>(r.vword.descptr);
-                if (addr >= reinterpret_cast<word *>(argp) && addr < sp)
-                    r = *r.vword.descptr;
-            } else if (is_variable(r))
+            retval = *Top;
+            if (retval.dword == D_Var) {
+                word *addr = reinterpret_cast<word *>(retval.vword.descptr);
+                if (addr >= reinterpret_cast<word *>(ts->glbl_argp) && addr < sp)
+                    retval = *retval.vword.descptr;
+            } else if (is_variable(retval))
                 goto pret_general;
-            argp[0] = r;
+        pret_value:
+            dptr argp = ts->glbl_argp;
+            argp[0] = retval;
             ts->k_level--;
             pf = c->pfp;
             c->efp = pf->efp;

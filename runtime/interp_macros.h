@@ -138,6 +138,12 @@ static_assert(SubscVar == SubscFused + 3 * 24 && SubscSum3 == SubscVar + 12 && C
 #define SyncOut() (c->sp = sp, c->ipc = ipc, c->current_op = op)
 #define SyncIn() (sp = c->sp, ipc = c->ipc)
 
+/* A return the loop carries out itself: of a procedure that this
+   invocation of the loop called, with no trace line to write and no
+   initial clause to leave. */
+#define QuickReturn()                                      \
+    (initial_clause_count == 0 && curpstate->k_trace.vword.integr == 0 && c->pfp->ilevel >= c->ilevel)
+
 /* Dereference an assignment's value in place: what deref_plain reads
    needs no registers stored; any other variable goes to the routine. */
 #define DerefValue(d)                                      \
