@@ -462,13 +462,3 @@ int ZWDefault(int nargs, dptr argv)
     }
     return A_Resume;
 }
-
-int ZWindowContents(int nargs, dptr argv)
-{
-    struct wargs a;
-    if (window_arg(nargs, argv, &a) <= 0)
-        return A_Resume;
-    /* The display list is kept by 3D windows only. */
-    err_msg(150, a.file);
-    return A_Resume;
-}

@@ -269,7 +269,7 @@ TEST_F(Replay3D, CloneOwnsItsSelectionNames)
     struct ctx3d *c = ctx_of(w);
     c->selnames.push_back("a");
     c->eyepos[0] = 4;
-    struct wcontext *copy = clone_context(w);
+    struct wcontext *copy = clone_context(w, w->context);
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy->ctx3d, nullptr);
     EXPECT_NE(copy->ctx3d, c);
