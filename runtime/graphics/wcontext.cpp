@@ -298,7 +298,7 @@ void getfntnam(struct wbinding *w, char *buf, size_t size) { copy_text(buf, size
 /* ---- patterns ----------------------------------------------------------- */
 
 /*
- * A pattern specification "width,rows": rows as hexadecimal digits after
+ * A pattern text "width,rows": rows as hexadecimal digits after
  * "#" (each row ceil(width / 4) digits) or as decimal numbers separated by
  * commas.  -7 with the width and rows, -5 for a pattern that cannot be
  * had, -8 for a malformed one.
