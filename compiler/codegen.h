@@ -170,6 +170,16 @@ extern code_node loop_placeholder;
 
 /* ---- Code lists (code.cpp) ------------------------------------------------ */
 
+/* Generation's records live until the compiler ends, as the tree's do:
+   each is kept on one list that is never destroyed, so the ones that
+   control-flow simplification unlinks stay reachable instead of leaking. */
+void keep_record(void *p);
+template <class T> T *new_record()
+{
+    T *p = new T();
+    keep_record(p);
+    return p;
+}
 code_node *new_node(int kind);
 cont_fn *new_cont_fn();
 code_node *add_code(code_node *n);
