@@ -9,7 +9,7 @@ start_xserver() {
   local fifo
   fifo=$(mktemp -u "$PWD/xfd.XXXXXX")
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$fifo" 2>xvfb.log &
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$fifo" 2>xvfb.log &
   XVFB_PID=$!
   trap 'kill $XVFB_PID 2>/dev/null; wait $XVFB_PID 2>/dev/null' EXIT
   local num

@@ -109,18 +109,19 @@ protected:
             close(fds[0]);
             std::string fd = std::to_string(fds[1]);
             freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0", "1280x1024x24",
                    static_cast<char *>(nullptr));
             _exit(127);
         }
         close(fds[1]);
-        char buf[32] = {0};
-        ssize_t n = read(fds[0], buf, sizeof buf - 1);
+        // The server writes the number and then the line feed: closing the
+        // pipe between the two writes kills it, so read the whole line.
+        std::string display = ":";
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            display += c;
         close(fds[0]);
-        ASSERT_GT(n, 0) << "Xvfb did not start";
-        std::string display = ":" + std::string(buf, size_t(n));
-        while (!display.empty() && display.back() == '\n')
-            display.pop_back();
+        ASSERT_GT(display.size(), 1u) << "Xvfb did not start";
         setenv("DISPLAY", display.c_str(), 1);
     }
 
