@@ -23,7 +23,7 @@ procedure main()
    every 1 to 700 do Pending(w, "z", 0, 0)
    Pending(w, "\n", 0, 0)
    write(*read(w))
-   # Rows and columns of the 8 x 16 font with ascent 12.
+   # Rows and columns of the fixed font: 7 x 14 cells with ascent 11.
    &row := 3; write("row 3: y ", &y)
    &y := 44; write("y 44: row ", &row)
    &col := 4; write("col 4: x ", &x)

@@ -1,7 +1,7 @@
-# Input from a real X server, sent by xdotool: a typed line with editing,
-# keys with the key mask, buttons, the wheel, a resize, a close request
-# the program keeps the window after, a move by attributes, and the
-# clipboard shared with a second program.
+# Input from a real X server, sent by xdotool: no resize for the first
+# size, a typed line with editing, keys with the key mask, buttons, the
+# wheel, a resize, a close request the program keeps the window after, a
+# move by attributes, and the clipboard shared with a second program.
 procedure signal(name)
    close(open(name, "w"))
 end
@@ -30,6 +30,9 @@ procedure main(args)
       return
    }
    w := open("xinput", "g", "size=200,100", "pos=0,0", "inputmask=c") | stop("open failed")
+   # The size the window was made with is no resize.
+   WSync(w)
+   write("at first: ", image(Event(w, 300)) | "no event")
    signal("typing")
    write("read ", image(read(w)))
    drain(w)
