@@ -27,6 +27,9 @@ procedure main(args)
    if args[1] == "reader" then {
       w := open("reader", "g", "canvas=hidden") | stop("open failed")
       write("the other program reads ", image(WAttrib(w, "selection")) | "nothing")
+      # A hidden window has no pointer over it: the last position it
+      # recorded answers, wherever the pointer is.
+      every writes("hidden: " | QueryPointer(w) || " " | "\n")
       return
    }
    w := open("xinput", "g", "size=200,100", "pos=0,0", "inputmask=c") | stop("open failed")
