@@ -1,7 +1,8 @@
 # Input from a real X server, sent by xdotool: no resize for the first
-# size, a typed line with editing, keys with the key mask, buttons, the
-# wheel, a resize, a close request the program keeps the window after, a
-# move by attributes, and the clipboard shared with a second program.
+# size, select beside a pipe, a typed line with editing, keys with the
+# key mask, buttons, the wheel, a resize, a close request the program
+# keeps the window after, a move by attributes, the clipboard shared with
+# a second program, and the pointer query of a hidden window.
 procedure signal(name)
    close(open(name, "w"))
 end
@@ -36,7 +37,12 @@ procedure main(args)
    # The size the window was made with is no resize.
    WSync(w)
    write("at first: ", image(Event(w, 300)) | "no event")
+   # select waits on the server's connection beside an idle pipe.
+   p := open("cat", "prw") | stop("no pipe")
    signal("typing")
+   r := select(p, w, 20000) | stop("select failed")
+   write("select: ", *r, " ready, ", if r[1] === w then "the window" else "the pipe")
+   close(p)
    write("read ", image(read(w)))
    drain(w)
    WAttrib(w, "inputmask=kc")
