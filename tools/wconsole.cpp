@@ -197,7 +197,10 @@ static void waitkey()
     }
 }
 
-static void console_exit(int)
+/* The prompt at the end, the title saying so and the wait for a key.  The
+   virtual machine's log ends here; the translator's stays for its driver,
+   which closes it and says when it lost text. */
+static void console_finish(bool close_log)
 {
     {
         std::lock_guard<std::recursive_mutex> hold(console_lock);
@@ -214,8 +217,12 @@ static void console_exit(int)
         /* Shown before the title says the program ended. */
         wpoll(true);
         if (flog != nullptr) {
-            fclose(flog);
-            flog = nullptr;
+            if (close_log) {
+                fclose(flog);
+                flog = nullptr;
+            } else {
+                fflush(flog);
+            }
         }
         std::string progname(StrLoc(curpstate->k_progname), size_t(StrLen(curpstate->k_progname)));
         std::string label = "label=" + progname + " - execution terminated";
@@ -228,6 +235,12 @@ static void console_exit(int)
     console_done = true;
     ConsoleBinding = nullptr;
 }
+
+static void console_exit(int) { console_finish(true); }
+
+void console_end() { console_finish(false); }
+
+bool console_logs() { return console_alive(); }
 
 static int console_build() { return 1; }
 

@@ -10,4 +10,12 @@
    has no collector to mind and opens the window at its first output. */
 void console_start(bool translator);
 
+/* The translator's normal end: when its console window is open, the
+   prompt, the title " - execution terminated" and the wait for a key. */
+void console_end();
+
+/* Whether standard error shows in an open console window, which copies
+   what it shows to the log. */
+bool console_logs();
+
 #endif

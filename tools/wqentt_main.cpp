@@ -29,5 +29,7 @@ int main(int argc, char **argv)
     console_start(true);
     Gflag = 1;
     spawnx = 1;
+    gui_end = console_end;
+    stderr_logged = console_logs;
     qentt(argc, argv);
 }

@@ -39,6 +39,8 @@ char *pofile;
 int bundleqentx;
 int Gflag;
 int spawnx;
+void (*gui_end)();
+bool (*stderr_logged)();
 int Zflag = 1;
 int pponly;
 char *qpath;
@@ -123,9 +125,10 @@ void usage()
 void report(const char *s)
 {
     const char *sfx = strchr(s, '\n') != nullptr ? "" : ":\n";
-    if (!lnk::silent)
+    bool shown = !lnk::silent;
+    if (shown)
         fprintf(stderr, "%s%s", s, sfx);
-    if (flog != nullptr) {
+    if (flog != nullptr && !(shown && stderr_logged != nullptr && stderr_logged())) {
         fprintf(flog, "%s%s", s, sfx);
         fflush(flog);
     }
@@ -517,6 +520,8 @@ static int bindvm(const std::string &out, std::string &vmpath)
         pid_t pid;
         if (posix_spawn(&pid, target.c_str(), nullptr, nullptr, av.data(), environ) != 0)
             quitf("could not execute %s", bound ? out.c_str() : vmpath.c_str());
+        if (gui_end != nullptr)
+            gui_end();
         exit(0);
     }
     execv(target.c_str(), av.data());
@@ -570,6 +575,8 @@ static int outputs_status(int status)
    so that a leak check at exit sees only what was lost on the way. */
 [[noreturn]] static void endrun(int status)
 {
+    if (gui_end != nullptr)
+        gui_end();
     status = outputs_status(status);
     closelog();
     openlog(nullptr);

@@ -31,6 +31,14 @@ extern char *pofile;      /* -O: ucode name of the first translated source */
 extern int bundleqentx;   /* bind the virtual machine in front of the icode */
 extern int Gflag;         /* -G: fall back to the GUI virtual machine */
 extern int spawnx;        /* -x starts the program beside the translator (GUI) */
+/* The GUI translator's part of a normal end, before the outputs are
+   checked: its console window's prompt and the wait for a key.  Null in
+   the console translator; fatal ends never call it. */
+extern void (*gui_end)();
+/* The GUI translator: whether what was just written to standard error
+   reached the log through the console window, which copies what it shows
+   there itself.  Null in the console translator. */
+extern bool (*stderr_logged)();
 extern int Zflag;         /* compress a large icode file; -Z clears it */
 extern int pponly;        /* -E: preprocess only, text to standard output */
 

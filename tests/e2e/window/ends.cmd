@@ -26,3 +26,12 @@ for closer in "$BIN/xwintool close ends" "xdotool search --name ^ends$ windowclo
   echo "status $?"
   cat loop.out
 done
+echo "-- read, the window destroyed"
+rm -f reading
+limited "./$NAME" read >read.out 2>&1 &
+prog=$!
+while [ ! -e reading ]; do sleep 0.02; done
+xdotool search --name '^ends$' windowclose >/dev/null || echo "closer failed"
+wait $prog
+echo "status $?"
+cat read.out

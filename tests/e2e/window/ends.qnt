@@ -7,6 +7,13 @@ procedure main(args)
       "exit": { write("exiting"); exit(3) }
       "stop": stop("x")
       "error": { write("erring"); 1 + [] }
+      "read": {
+         # With close events asked for, destroying the window is no end of
+         # the program: the read waiting on it is.
+         WAttrib(w, "inputmask=c")
+         close(open("reading", "w"))
+         read(w)
+      }
       "loop": {
          write("looping")
          close(open("looping", "w"))

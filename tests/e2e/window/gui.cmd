@@ -1,6 +1,7 @@
 # The GUI virtual machine on a virtual X server: output opens the console
 # window at its first byte, the end of the program waits there for a key
-# and then ends with the program's status; without a screen the streams
+# and then ends with the program's status; streams the shell redirected
+# to a file or a pipe keep them, and without a screen all the streams
 # stay the process's own.
 . ./xserver.sh
 "$QENTT" -s "$SRC" || exit 1
@@ -52,6 +53,26 @@ rm -f log; limited "$W" -l log gui features >/dev/null &
 prog=$!
 strike_key
 wait $prog
+cat log
+echo
+echo "-- NUL bytes and a long line"
+rm -f log; limited "$W" -l log gui bytes >/dev/null &
+prog=$!
+strike_key
+wait $prog
+head -c 5 log | od -An -c
+echo "$(wc -c <log) bytes logged"
+echo "-- input from a pipe and output into one keep their streams"
+echo "piped" | limited "$W" gui input | cat
+echo "status $?"
+xdotool search --name '^gui - ' >/dev/null && echo "a window is left"
+echo "-- input from a file, output to the console"
+echo "from a file" >in.txt
+rm -f log; limited "$W" -l log gui input <in.txt >/dev/null &
+prog=$!
+strike_key
+wait $prog
+echo "status $?"
 cat log
 echo
 echo "-- nothing written: no window, no wait"

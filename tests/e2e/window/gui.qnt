@@ -13,5 +13,12 @@ procedure main(args)
       }
       "flush": flush(&output)
       "features": write(if &features == "console window" then "console window" else "no console window")
+      "bytes": {
+         # NUL bytes are characters like the others; a line far longer
+         # than any buffer arrives whole.
+         write("a\0b")
+         write(repl("x", 30000))
+      }
+      "input": write("read ", image(read()) | "nothing")
    }
 end

@@ -1,2 +1,9 @@
-# Input on the null back end: the program itself queues every event.
-VEQENT_WINSYS=null "$QENTT" -s "$SRC" && VEQENT_WINSYS=null "./$NAME"
+# Input the program queues itself, on the null back end and then on a
+# virtual X server, where the waits block on the server's connection.
+. ./xserver.sh
+"$QENTT" -s "$SRC" || exit 1
+echo "-- null"
+VEQENT_WINSYS=null limited "./$NAME"
+start_xserver
+echo "-- x11"
+limited "./$NAME"

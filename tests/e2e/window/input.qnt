@@ -23,7 +23,7 @@ procedure main()
    every 1 to 700 do Pending(w, "z", 0, 0)
    Pending(w, "\n", 0, 0)
    write(*read(w))
-   # Rows and columns of the 8 x 16 font with ascent 12.
+   # Rows and columns of the fixed font: 7 x 14 cells with ascent 11.
    &row := 3; write("row 3: y ", &y)
    &y := 44; write("y 44: row ", &row)
    &col := 4; write("col 4: x ", &x)
@@ -72,6 +72,13 @@ procedure main()
    }
    wait(t)
    write("2000 events in order")
+   # A read waiting for its line lets the other threads run and collect.
+   t := spawn(create {
+      every 1 to 20 do { every 1 to 100 do [1, 2, 3]; collect() }
+      Pending(w2, "o", 0, 0, "k", 0, 0, "\r", 0, 0)
+   })
+   write("read while a thread collects: ", image(read(w2)))
+   wait(t)
    # Events queued before a window closed can still be read; then 142.
    Pending(w2, "last", 0, 0)
    c := Clone(w2)

@@ -90,6 +90,44 @@ TEST_F(Fonts, FixedFamiliesKeepTheirColumns)
     EXPECT_NE(wfont_face("sans,bold,14"), sans);
 }
 
+/* QENTFONT chooses the face of the default font alone: "fixed" follows
+   it while it is set, "mono" never does. */
+TEST_F(Fonts, QentfontNamesTheFixedFace)
+{
+    const wface *mono = wfont_face("mono");
+    ASSERT_NE(mono, nullptr);
+    setenv("QENTFONT", "DejaVu Serif", 1);
+    const wface *fixed = wfont_face("fixed");
+    const wface *mono_then = wfont_face("mono");
+    unsetenv("QENTFONT");
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_NE(fixed, mono);
+    EXPECT_EQ(fixed, wfont_face("serif,14"));
+    EXPECT_EQ(mono_then, mono);
+    EXPECT_EQ(wfont_face("fixed"), mono);
+}
+
+/* A byte is the Latin-1 character of its code: 0xE9 is an e with an
+   accent above it, one cell wide in the fixed face. */
+TEST_F(Fonts, BytesAreLatin1Characters)
+{
+    const wface *f = wfont_face("fixed");
+    ASSERT_NE(f, nullptr);
+    const wglyph *e = wfont_glyph(f, 'e'), *acute = wfont_glyph(f, 0xE9);
+    ASSERT_GT(e->height, 0);
+    EXPECT_EQ(acute->advance, wfont_maxwidth(f));
+    /* Below the accent it is the e itself. */
+    ASSERT_GT(acute->top, e->top);
+    ASSERT_EQ(acute->left, e->left);
+    ASSERT_EQ(acute->width, e->width);
+    int shift = acute->top - e->top;
+    ASSERT_EQ(acute->height, e->height + shift);
+    for (int i = 0; i < e->width * e->height; i++)
+        ASSERT_EQ(acute->bits[shift * e->width + i], e->bits[i]) << i;
+    const char s[] = "\xE9\xE9";
+    EXPECT_EQ(wfont_textwidth(f, s, 2), 2 * wfont_maxwidth(f));
+}
+
 /* Glyphs are bitmaps of 0 and 1, drawn in one colour, clipped. */
 TEST_F(Fonts, DrawsMonochromeGlyphsWithinTheClip)
 {
