@@ -133,7 +133,7 @@ TEST_F(ImageFiles, GifRoundTrips)
         {"three colours", 7, 5, 3},
         {"256 colours", 64, 64, 256},
         {"300 colours", 30, 10, 300},
-        {"a long run past 4096 codes", 300, 300, 1},
+        {"a long run past 4096 codes", 3000, 3000, 1},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,7 +178,8 @@ TEST_F(ImageFiles, GifRoundTrips)
             EXPECT_EQ(file[10], 0xF7);
         }
         if (c.colours == 1) {
-            /* 90000 pixels in strings of growing length reach 4096 codes. */
+            /* 9 million pixels in strings of growing length 1, 2, 3, ...
+               use up 4096 codes after about 8.4 million. */
             EXPECT_EQ(file[10], 0x80);
             EXPECT_EQ(file[29], 2);
         }
