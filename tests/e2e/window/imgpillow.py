@@ -24,6 +24,9 @@ def cube(p):
 def make():
     # 300 colours for our GIF writer, given to it through a PNG.
     gradient(30, 10, 300).save("c300.png")
+    six = Image.new("RGB", (30, 10))
+    six.putdata([(k % 256, k // 256, 0) for k in range(300)])
+    six.save("cells6.png")
     # A GIF with a transparent index, interlaced; the window shows through.
     pal = Image.new("P", (4, 9))
     pal.putpalette([255, 0, 0, 0, 255, 0, 0, 0, 255] + [0] * 759)
@@ -90,6 +93,10 @@ def check():
         bad.append("300 colours are not the cube")
     if Image.open("c300.gif").getpalette() is None or len(Image.open("c300.gif").getpalette()) != 768:
         bad.append("300 colours: not a table of 256")
+    six = Image.open("cells6.gif")
+    if len(six.getpalette()) != 24 or list(six.convert("RGB").getdata()) != [
+            cube(p) for p in Image.open("cells6.png").getdata()]:
+        bad.append("300 colours in six cells: not a table of 8 (%d entries)" % (len(six.getpalette()) // 3))
     run = Image.open("run.gif")
     if run.size != (3000, 3000) or set(run.convert("RGB").getdata()) != {(255, 255, 255)}:
         bad.append("the long run does not read back white")
