@@ -5,6 +5,7 @@ python3 imgfixtures.py make . || exit 1
 export VEQENT_WINSYS=null
 timeout -k 5 60 "./$NAME" write || exit 1
 python3 imgfixtures.py exif6 plain.jpg rot.jpg || exit 1
+cp plain.jpg photo.jpeg
 timeout -k 5 60 "./$NAME"
 echo "status $?"
 echo "turned: $(python3 imgfixtures.py size turned.bmp)"

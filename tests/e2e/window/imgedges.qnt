@@ -25,6 +25,8 @@ procedure main(args)
    every write("GIF without an end code, row ", y := 0 to 2, ": ", row(w, 10, y, 2))
    ReadImage(w, "inter3.gif", 20, 0) | write("inter3.gif: failed")
    every write("interlaced GIF, row ", y := 0 to 2, ": ", row(w, 20, y, 1))
+   # A name of no known ending is tried as JPEG first.
+   write("photo.jpeg: ", if ReadImage(w, "photo.jpeg", 30, 0) then "read" else "failed")
    close(w)
    # The window takes the turned image's size.
    w := open("turned", "g", "image=rot.jpg") | stop("open with rot.jpg failed")
