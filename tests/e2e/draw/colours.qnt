@@ -27,6 +27,15 @@ procedure main()
          TextWidth(w, 123) = TextWidth(w, "123"))
    write("Pattern   ", image(Pattern(w, "gray")) == image(w), " ", image(Pattern(w, "4,#5A5A")) == image(w))
 
+   # Clip answers the window; the attributes show the rectangle it set,
+   # Clip(w, 0, 0) the rest of the canvas, and no clipping as null.
+   every c := [3, 2, 4, 5] | [0, 0] | [] do {
+      r := Clip ! push(copy(c), w)
+      s := ""
+      every s ||:= image(WAttrib(w, "clipx" | "clipy" | "clipw" | "cliph")) || " "
+      write("Clip ", left(*c, 2), image(r) == image(w), " ", s)
+   }
+
    every e := !["Color(w)", "Color(w, -1, 5)", "Color(w, -1, 2, 3)", "PaletteColor(\"c1\", \"ab\")",
                 "PaletteColor(\"c1\")", "PaletteChars([])", "TextWidth(w)", "Pattern(w)",
                 "Pattern(w, \"nonesuch\")", "Pattern(w, \"8,1,2,3\")", "Clip(w, \"x\")", "FreeColor(w)",

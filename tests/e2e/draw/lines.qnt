@@ -38,6 +38,17 @@ procedure main()
    DrawSegment(w, 0, 9, 3, 9, 10, 9, 12, 9)
    write("segments  ", row(w, 9, 0, 13))
 
+   # Pixel over a rectangle that leaves the canvas: the positions outside
+   # read as the background colour.
+   wp := open("pixel", "g", "size=4,2", "canvas=hidden", "fg=red", "bg=blue") | stop("open failed")
+   FillRectangle(wp)
+   every y := -1 to 2 do write("pixel y", left(y, 3), " ", row(wp, y, -2, 5))
+   Bg(wp, "white")
+   n := 0
+   every p := Pixel(wp, -500, -500, 1000, 1000) do if p == "65535,0,0" then n +:= 1
+   write("bg white ", row(wp, -1, -1, 1), " ", row(wp, 0, 2, 5), "; red in 1000 x 1000: ", n)
+   close(wp)
+
    every e := ![
          "DrawLine(w, 1, 2, 3)", "DrawLine(w)", "DrawLine(w, 32768, 0)", "DrawLine(w, 0, -32769)",
          "DrawLine(w, 32767, -32768)", "DrawSegment(w, 1, 2, 3)", "DrawLine(w, \"a\", 1)",

@@ -28,6 +28,13 @@ procedure main()
                  "and", "equiv", "noop", "orReverse", "copy", "orInverted", "or", "set"] do
       write(left(op, 13), table(op))
 
+   # Points ignore the operation: drawn twice in xor they stay.
+   w := open("points", "g", "size=6,1", "canvas=hidden", "fg=red", "drawop=xor") | stop("open failed")
+   DrawPoint(w, 1, 0, 1, 0, 3, 0)
+   DrawPoint(w, 3, 0)
+   write("points in xor ", row(w, 0, 0, 5))
+   close(w)
+
    # Reverse draws the foreground over the background, and undoes itself.
    w := open("rev", "g", "size=12,3", "canvas=hidden", "fg=red", "drawop=reverse") | stop("open failed")
    FillRectangle(w, 2, 1, 6, 1)

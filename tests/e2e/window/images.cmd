@@ -4,6 +4,13 @@
 python3 imgfixtures.py make . || exit 1
 VEQENT_WINSYS=null timeout -k 5 60 "./$NAME"
 echo "status $?"
+# Refused before anything is allocated for their pixels, the huge files
+# leave the peak memory far below the gigabytes they claim.
+VEQENT_WINSYS=null timeout -k 5 60 python3 -c '
+import resource, subprocess, sys
+r = subprocess.run(["./images", "huge"])
+peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+print("huge files: status", r.returncode, "peak", "under" if peak < 1 << 20 else "over", "1 GB")'
 echo "-- t.bmp: $(stat -c %s t.bmp) bytes"
 od -An -tx1 -v t.bmp
 echo "-- t.gif: $(stat -c %s t.gif) bytes"

@@ -4,7 +4,15 @@ procedure try(label, e)
    write(label, ": ", if @e then "ok" else "failed")
 end
 
-procedure main()
+procedure main(args)
+   if args[1] == "huge" then {
+      # Only the files that claim huge sizes, for a measure of the memory
+      # reading them takes.
+      w := open("huge", "g") | stop("open failed: ", &errornumber)
+      try("65535 x 65535 GIF", create ReadImage(w, "huge.gif"))
+      try("2^31 pixel BMP", create ReadImage(w, "huge.bmp"))
+      return
+   }
    w := open("images", "g") | stop("open failed: ", &errornumber)
    try("red3.bmp at the origin", create ReadImage(w, "red3.bmp"))
    try("write 3 x 1 as BMP", create WriteImage(w, "t.bmp", 0, 0, 3, 1))

@@ -24,6 +24,9 @@ def cube(p):
 def make():
     # 300 colours for our GIF writer, given to it through a PNG.
     gradient(30, 10, 300).save("c300.png")
+    six = Image.new("RGB", (30, 10))
+    six.putdata([(k % 256, k // 256, 0) for k in range(300)])
+    six.save("cells6.png")
     # A GIF with a transparent index, interlaced; the window shows through.
     pal = Image.new("P", (4, 9))
     pal.putpalette([255, 0, 0, 0, 255, 0, 0, 0, 255] + [0] * 759)
@@ -39,6 +42,45 @@ def make():
     smooth.save("smooth.png")
 
 
+def lzw_codes(path):
+    """The codes of the first image of a GIF without local table or
+    extensions, as (code, next free code before it) pairs."""
+    data = open(path, "rb").read()
+    packed = data[10]
+    at = 13 + (3 << ((packed & 7) + 1) if packed & 0x80 else 0)
+    assert data[at:at + 1] == b",", data[at:at + 1]
+    at += 10
+    size = data[at]
+    at += 1
+    stream = bytearray()
+    while data[at]:
+        stream += data[at + 1:at + 1 + data[at]]
+        at += 1 + data[at]
+    clear, end = 1 << size, (1 << size) + 1
+    acc = bits = 0
+    width, nxt, first = size + 1, clear + 2, True
+    out = []
+    for byte in stream:
+        acc |= byte << bits
+        bits += 8
+        while bits >= width:
+            code = acc & ((1 << width) - 1)
+            acc >>= width
+            bits -= width
+            out.append((code, nxt))
+            if code == end:
+                return out
+            if code == clear:
+                width, nxt, first = size + 1, clear + 2, True
+                continue
+            if not first and nxt < 4096:
+                nxt += 1
+                if nxt == 1 << width and width < 12:
+                    width += 1
+            first = False
+    return out
+
+
 def close(a, b, tol):
     return all(abs(x - y) <= tol for x, y in zip(a, b))
 
@@ -51,9 +93,22 @@ def check():
         bad.append("300 colours are not the cube")
     if Image.open("c300.gif").getpalette() is None or len(Image.open("c300.gif").getpalette()) != 768:
         bad.append("300 colours: not a table of 256")
+    six = Image.open("cells6.gif")
+    if len(six.getpalette()) != 24 or list(six.convert("RGB").getdata()) != [
+            cube(p) for p in Image.open("cells6.png").getdata()]:
+        bad.append("300 colours in six cells: not a table of 8 (%d entries)" % (len(six.getpalette()) // 3))
     run = Image.open("run.gif")
-    if run.size[0] * run.size[1] < 20000 or set(run.convert("RGB").getdata()) != {(255, 255, 255)}:
+    if run.size != (3000, 3000) or set(run.convert("RGB").getdata()) != {(255, 255, 255)}:
         bad.append("the long run does not read back white")
+    if set(Image.open("runback.png").convert("RGB").getdata()) != {(255, 255, 255)}:
+        bad.append("our reader of the long run does not give white")
+    # The encoder clears once its next free code reaches 4096, never
+    # assigning that code itself.  A reader learns each code one step
+    # after the writer assigned it, so it meets the clear with 4095 next.
+    codes = lzw_codes("run.gif")
+    clears = [n for c, n in codes if c == 4]
+    if len(clears) < 2 or clears[1:] != [4095] * (len(clears) - 1) or max(n for c, n in codes) > 4095:
+        bad.append("the long run does not clear at 4096 codes: %s" % clears[:5])
     if list(Image.open("c300back.png").getdata()) != list(got.getdata()):
         bad.append("our reader of our GIF differs from Pillow's")
     ours = Image.open("ours.png").convert("RGB")

@@ -1,6 +1,7 @@
 # Sourced by the window tests that need an X server: starts a virtual one
 # on a free display (no window manager, no TCP), sets DISPLAY, and stops it
-# by its pid when the test ends.  Without Xvfb the test is skipped.
+# by its pid when the test ends.  Without Xvfb the test is skipped.  The
+# screen is 1280 x 1024 in 24 bits unless XVFB_SCREEN says otherwise.
 start_xserver() {
   if ! command -v Xvfb >/dev/null; then
     echo "skipped: no Xvfb" >&2
@@ -9,7 +10,7 @@ start_xserver() {
   local fifo
   fifo=$(mktemp -u "$PWD/xfd.XXXXXX")
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$fifo" 2>xvfb.log &
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${XVFB_SCREEN:-1280x1024x24}" 3>"$fifo" 2>xvfb.log &
   XVFB_PID=$!
   trap 'kill $XVFB_PID 2>/dev/null; wait $XVFB_PID 2>/dev/null' EXIT
   local num

@@ -133,7 +133,7 @@ TEST_F(ImageFiles, GifRoundTrips)
         {"three colours", 7, 5, 3},
         {"256 colours", 64, 64, 256},
         {"300 colours", 30, 10, 300},
-        {"a long run past 4096 codes", 300, 300, 1},
+        {"a long run past 4096 codes", 3000, 3000, 1},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,7 +178,8 @@ TEST_F(ImageFiles, GifRoundTrips)
             EXPECT_EQ(file[10], 0xF7);
         }
         if (c.colours == 1) {
-            /* 90000 pixels in strings of growing length reach 4096 codes. */
+            /* 9 million pixels in strings of growing length 1, 2, 3, ...
+               use up 4096 codes after about 8.4 million. */
             EXPECT_EQ(file[10], 0x80);
             EXPECT_EQ(file[29], 2);
         }
@@ -411,6 +412,47 @@ TEST_F(ImageFiles, JpegOrientation)
         /* A quarter turn clockwise puts the white right half at the bottom. */
         EXPECT_LT(im->d.data[0], 64);
         EXPECT_GT(im->d.data[3 * 7], 192);
+    }
+    /* Every orientation undone as the EXIF standard defines it, on 3 x 2
+       blocks of 8 x 8 that no turn or mirror leaves as they were:
+       black, white, white over black, black, white. */
+    const int bw = 3, bh = 2, W = 8 * bw, H = 8 * bh;
+    const bool black[bh][bw] = {{true, false, false}, {true, true, false}};
+    std::vector<unsigned char> blocks(size_t(W) * H * 3, 255);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            if (black[y / 8][x / 8])
+                for (int k = 0; k < 3; k++)
+                    blocks[(size_t(y) * W + x) * 3 + k] = 0;
+    std::string q = path("b.jpg");
+    ASSERT_EQ(jpeg_write_rgb(q.c_str(), blocks.data(), W, H), Succeeded);
+    bytes stored = get(q);
+    for (int o = 1; o <= 8; o++) {
+        SCOPED_TRACE(o);
+        bytes t = le6;
+        t[18] = static_cast<unsigned char>(o);
+        image im;
+        ASSERT_EQ(jpegread(put("o.jpg", with_exif(stored, t)).c_str(), &im.d), Succeeded);
+        int dw = o >= 5 ? bh : bw, dh = o >= 5 ? bw : bh;
+        ASSERT_EQ(im.d.width, 8 * dw);
+        ASSERT_EQ(im.d.height, 8 * dh);
+        for (int y = 0; y < dh; y++)
+            for (int x = 0; x < dw; x++) {
+                /* The stored block that shows at block (x, y). */
+                int sx = 0, sy = 0;
+                switch (o) {
+                case 1: sx = x, sy = y; break;
+                case 2: sx = bw - 1 - x, sy = y; break;
+                case 3: sx = bw - 1 - x, sy = bh - 1 - y; break;
+                case 4: sx = x, sy = bh - 1 - y; break;
+                case 5: sx = y, sy = x; break;
+                case 6: sx = y, sy = bh - 1 - x; break;
+                case 7: sx = bw - 1 - y, sy = bh - 1 - x; break;
+                case 8: sx = bw - 1 - y, sy = x; break;
+                }
+                int v = im.d.data[(size_t(8 * y + 4) * im.d.width + 8 * x + 4) * 3];
+                EXPECT_EQ(v < 128, black[sy][sx]) << "block " << x << "," << y << ": " << v;
+            }
     }
     /* Offsets and counts that point outside the segment are ignored. */
     bytes farifd = {'I', 'I', 42, 0, 0xF0, 0xFF, 0xFF, 0x7F};
