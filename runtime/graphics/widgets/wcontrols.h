@@ -11,6 +11,7 @@
 #define VEQENT_RUNTIME_GRAPHICS_WIDGETS_WCONTROLS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,16 @@ struct childcontrol {
     int x, y, width, height;
     int minimum, maximum, position;   /* scroll bars */
     editbuf edit;                     /* edit regions */
+    /* On a window system with child windows: the control's own window and
+       canvas, which the window's canvas never holds. */
+    struct plat_window *native;
+    std::vector<uint32_t> canvas;
+    int cw, ch;
+    bool pressed;              /* button 1 went down on it and is held */
+    bool inside;               /* the pointer is on it while pressed */
+    int part;                  /* scroll bar part pressed (Part_*), 0 none */
+    int dragoff;               /* thumb drag: pointer y - thumb top */
+    int topline, leftpx;       /* edit region: the first line and pixel shown */
 };
 
 struct wcontrols {

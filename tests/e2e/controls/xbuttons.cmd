@@ -1,0 +1,33 @@
+# xdotool clicks the controls; a screenshot shows where the scroll bar's
+# thumb ended and where the moved button's default size reaches.
+. ./xserver.sh
+"$QENTT" -s "$SRC" || exit 1
+start_xserver
+await() { local n=0; while [ ! -e "$1" ] && [ $n -lt 1000 ]; do sleep 0.02; n=$((n + 1)); done; }
+limited "./$NAME" >prog.out 2>&1 &
+prog=$!
+"$BIN/xwintool" wait xbuttons || exit 1
+id=$(xdotool search --name '^xbuttons$' | head -1)
+await ready
+xdotool mousemove --window "$id" 15 15 click 1
+xdotool mousemove --window "$id" 105 65 click 1
+# Pressed on the button, released off it.
+xdotool mousemove --window "$id" 105 65 mousedown 1 mousemove --window "$id" 105 150 mouseup 1
+# Up at the minimum, down three times against a maximum of 3, up once,
+# then the track below the thumb.
+xdotool mousemove --window "$id" 278 5 click 1
+xdotool mousemove --window "$id" 278 195 click 1 click 1 click 1
+xdotool mousemove --window "$id" 278 5 click 1
+xdotool mousemove --window "$id" 278 150 click 1
+xdotool mousemove --window "$id" 200 150 click 1
+await shoot
+"$BIN/xwintool" shot xbuttons shot.png
+read -r bw bh <size
+px() { "$BIN/xwintool" pixel shot.png "$1" "$2"; }
+echo "thumb at 98: $(px 278 98), track at 150: $(px 278 150), at 175: $(px 278 175)"
+echo "button inside: $(px $((100 + bw / 2)) 62), last column: $(px $((100 + bw - 1)) 62), beyond: $(px $((100 + bw)) 62)"
+echo "button last row: $(px 102 $((60 + bh - 1))), beyond: $(px 102 $((60 + bh)))"
+touch shot
+wait $prog
+echo "status $?"
+cat prog.out
