@@ -22,6 +22,7 @@
 #include "runtime/graphics/wsystem.h"
 #include "runtime/graphics/3d/gl3d.h"
 #include "runtime/graphics/widgets/wcontrols.h"
+#include "runtime/graphics/widgets/wmenu.h"
 #include "runtime/graphics/widgets/wnative.h"
 
 /* Set by the window procedure when the user closed a window that asked
@@ -252,7 +253,7 @@ static void handle_child(const plat_backend *b, struct wstate *ws, int x, int co
 }
 
 /* A chosen menu entry: its text at the screen position. */
-[[maybe_unused]] static void handle_menu(const plat_backend *b, struct wstate *ws, int id, const plat_msg &m)
+static void handle_menu(const plat_backend *b, struct wstate *ws, int id, const plat_msg &m)
 {
     if (ws->controls == nullptr || id < 0 || size_t(id) >= ws->controls->menustrings.size())
         return;
@@ -388,7 +389,10 @@ static void dispatch(const plat_backend *b, bool force)
         struct wstate *ws = state_of(reinterpret_cast<void *>(intptr_t(cookie_serial(m.cookie))));
         if (ws == nullptr)
             continue;
-        if (int id = cookie_control(m.cookie); id != 0) {
+        if (int id = cookie_control(m.cookie); id >= MenuStripNumber) {
+            if (int chosen = menu_input(ws, id, m); chosen >= 0)
+                handle_menu(b, ws, chosen, m);
+        } else if (id != 0) {
             if (struct childcontrol *c = control_by_number(ws, id); c != nullptr)
                 control_message(b, ws, c, m);
         } else if (!focused_control_takes(b, ws, m)) {

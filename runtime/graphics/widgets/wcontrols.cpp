@@ -17,6 +17,7 @@
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
 #include "runtime/graphics/widgets/wcontrols.h"
+#include "runtime/graphics/widgets/wmenu.h"
 #include "runtime/graphics/widgets/wnative.h"
 
 /* The font of controls and of the measures the builtins size them by. */
@@ -72,6 +73,8 @@ void free_controls(struct wstate *ws)
     if (ws->controls != nullptr)
         for (auto &c : ws->controls->controls)
             ctl_destroy(c.get());
+    if (ws->controls != nullptr)
+        menu_destroy(ws->controls);
     delete ws->controls;
     ws->controls = nullptr;
 }
@@ -220,10 +223,13 @@ int nativemenubar(struct wbinding *w, int n, int end, dptr argv, int start, dptr
     if (cs == nullptr)
         return Failed;
     cs->menustrings.assign(size_t(n), std::string());
+    cs->menustarts.clear();
     int id = 0;
     Tended<1> e;
     for (int i = start; i < end; i++) {
         word size = BlkLoc(argv[i])->list.size;
+        if (size > 0)
+            cs->menustarts.push_back(id);
         for (word k = 0; k < size; k++) {
             if (!c_get(&BlkLoc(argv[i])->list, &e[0]))
                 break;
@@ -237,6 +243,7 @@ int nativemenubar(struct wbinding *w, int n, int end, dptr argv, int start, dptr
             id++;
         }
     }
+    menu_realize(w->state);
     return Succeeded;
 }
 

@@ -49,7 +49,9 @@ struct wcontrols {
     /* Entries never move once made: events and builtins keep pointers. */
     std::vector<std::unique_ptr<childcontrol>> controls;
     std::vector<std::string> menustrings;
+    std::vector<int> menustarts;   /* each list's title in menustrings */
     int focuschild;            /* a control's id, 0 for none */
+    struct wmenubar *menubar;  /* the strip and its pop-up when shown (wmenu.h) */
 };
 
 /* The control of a kind and name, null when there is none. */
