@@ -411,6 +411,45 @@ static void dispatch(const plat_backend *b, bool force)
 }
 
 /*
+ * The nested loop of a modal dialog, one round: the dialog's own messages
+ * go to it; the program's windows are still sized, exposed and shown,
+ * but get no input.
+ */
+void modal_poll(int number, void (*to_dialog)(void *ctx, const plat_msg &m), void *ctx)
+{
+    const plat_backend *b = window_backend();
+    std::vector<plat_msg> msgs;
+    if (!b->pump(&msgs)) {
+        fputs("window system error: the display connection was lost\n", stderr);
+        c_exit(1);
+    }
+    winrsc_lock();
+    for (const plat_msg &m : msgs) {
+        int id = cookie_control(m.cookie);
+        if (id == number) {
+            to_dialog(ctx, m);
+            continue;
+        }
+        if (m.kind != PM_Size && m.kind != PM_Move && m.kind != PM_Paint && m.kind != PM_Destroy)
+            continue;
+        struct wstate *ws = state_of(reinterpret_cast<void *>(intptr_t(cookie_serial(m.cookie))));
+        if (ws == nullptr)
+            continue;
+        if (id >= MenuStripNumber) {
+            menu_input(ws, id, m);
+        } else if (id != 0) {
+            if (struct childcontrol *c = control_by_number(ws, id); c != nullptr)
+                control_message(b, ws, c, m);
+        } else {
+            window_procedure(b, ws, m);
+        }
+    }
+    present_all(b);
+    winrsc_unlock();
+    media_poll();
+}
+
+/*
  * The poll: nothing at all before the first window; then the back end is
  * read at most every few milliseconds (the coarse clock costs no system
  * call), and by one thread at a time: a thread that finds another polling

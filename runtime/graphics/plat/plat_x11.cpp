@@ -615,6 +615,14 @@ plat_window *x11_create_strip(plat_window *parent, void *cookie, int h)
     return pw;
 }
 
+bool x11_grab_keys(plat_window *w)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    bool ok = XGrabKeyboard(dpy, w->win, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    XFlush(dpy);
+    return ok;
+}
+
 plat_window *x11_create_popup(void *cookie, int x, int y, int w, int h)
 {
     std::lock_guard<std::mutex> g(xlock);
@@ -899,4 +907,5 @@ const plat_backend plat_x11_backend = {
     x11_frame_extents, x11_query_pointer, x11_warp_pointer, x11_set_cursor,
     x11_query_rootpointer, x11_connection_fd, x11_wake, x11_set_selection, x11_get_selection,
     x11_unmap, x11_create_visual, x11_native_id, x11_create_child, x11_create_strip, x11_create_popup,
+    x11_grab_keys,
 };

@@ -247,27 +247,6 @@ int nativemenubar(struct wbinding *w, int n, int end, dptr argv, int start, dptr
     return Succeeded;
 }
 
-int nativefontdialog(struct wbinding *, std::string *, int, int, std::string *)
-{
-    return Failed;
-}
-
-bool nativecolordialog(struct wbinding *, long, long, long, std::string *)
-{
-    return false;
-}
-
-bool nativeselectdialog(struct wbinding *, dptr, const std::string &, std::string *)
-{
-    return false;
-}
-
-bool nativefiledialog(struct wbinding *, const std::string &, const std::string &, const std::vector<std::string> &,
-                      const std::string &, int, bool, std::string *)
-{
-    return false;
-}
-
 msgbox_buttons select_button_set(const std::vector<std::string> &names)
 {
     bool ok = false, yesno = false, cancel = false, retry = false;

@@ -87,17 +87,18 @@ int setmodifiededitregion(struct childcontrol *c, int flag);
    all: Succeeded, or RunError with *bad the element that is no string. */
 int nativemenubar(struct wbinding *w, int n, int end, dptr argv, int start, dptr bad);
 
-/* The dialogs; the null back end has no one to answer them, so they are
-   cancelled there. */
+/* The dialogs (wstddialogs.cpp); the null back end has no one to answer
+   them, so they are cancelled there. */
 int nativefontdialog(struct wbinding *w, std::string *font, int flags, int size, std::string *colour);
 bool nativecolordialog(struct wbinding *w, long r, long g, long b, std::string *out);
-bool nativeselectdialog(struct wbinding *w, dptr names, const std::string &message, std::string *answer);
+enum msgbox_buttons : int;
+bool nativeselectdialog(struct wbinding *w, msgbox_buttons set, const std::string &message, std::string *answer);
 bool nativefiledialog(struct wbinding *w, const std::string &title, const std::string &name,
                       const std::vector<std::string> &filter, const std::string &dir, int index, bool save,
                       std::string *answer);
 
 /* Button sets of the message box; Btn_None for a combination it has not. */
-enum msgbox_buttons { Btn_None, Btn_Ok, Btn_OkCancel, Btn_YesNo, Btn_YesNoCancel, Btn_RetryCancel };
+enum msgbox_buttons : int { Btn_None, Btn_Ok, Btn_OkCancel, Btn_YesNo, Btn_YesNoCancel, Btn_RetryCancel };
 /* The set for the button names given (their first eight characters, in
    any case); none for a name of no button. */
 msgbox_buttons select_button_set(const std::vector<std::string> &names);

@@ -331,7 +331,7 @@ void menu_realize(struct wstate *ws)
 int menu_input(struct wstate *ws, int number, const plat_msg &m)
 {
     wcontrols *cs = ws->controls;
-    if (cs == nullptr || cs->menubar == nullptr)
+    if (cs == nullptr || cs->menubar == nullptr || (number != MenuStripNumber && number != MenuPopupNumber))
         return -1;
     if (m.kind == PM_Destroy) {
         if (number == MenuStripNumber && cs->menubar->strip != nullptr) {
