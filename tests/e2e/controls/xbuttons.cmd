@@ -28,6 +28,16 @@ echo "thumb at 98: $(px 278 98), track at 150: $(px 278 150), at 175: $(px 278 1
 echo "button inside: $(px $((100 + bw / 2)) 62), last column: $(px $((100 + bw - 1)) 62), beyond: $(px $((100 + bw)) 62)"
 echo "button last row: $(px 102 $((60 + bh - 1))), beyond: $(px 102 $((60 + bh)))"
 touch shot
+xdotool mousemove --window "$id" 278 100 key End
+sleep 0.3
+# From the thumb at the end (168 to 183) up to the middle.
+xdotool mousemove --window "$id" 278 176 mousedown 1 mousemove --window "$id" 278 140 mousemove --window "$id" 278 100 mouseup 1
+sleep 0.3
+touch dragged
+await shoot2
+"$BIN/xwintool" shot xbuttons shot2.png
+echo "after the drag: thumb at 98: $("$BIN/xwintool" pixel shot2.png 278 98), track at 175: $("$BIN/xwintool" pixel shot2.png 278 175)"
+touch shot2
 wait $prog
 echo "status $?"
 cat prog.out

@@ -20,6 +20,21 @@ procedure main()
       write(image(e), " at ", &x - WAttrib(w, "posx"), ",", &y - WAttrib(w, "posy"))
    }
    close(open("shoot", "w"))
+   await("shot")
+   # End on the scroll bar, then a drag of its thumb, which gives thumb
+   # positions as it goes and when it is let go.
+   write("End: ", image(Event(w)))
+   await("dragged")
+   n := 0
+   while *Pending(w) > 0 do {
+      if Event(w) == "sb" then n +:= 1
+   }
+   write("drag: ", if n >= 2 then "at least two" else n, " events")
+   close(open("shoot2", "w"))
+   await("shot2")
+end
+
+procedure await(name)
    t := &time
-   while not close(open("shot")) & &time - t < 20000 do delay(20)
+   until close(open(name)) | &time - t > 20000 do delay(20)
 end
