@@ -127,7 +127,7 @@ struct plat_backend {
     /* A shown window at (x, y) of the screen that no window manager
        frames or moves (a pop-up menu); it holds the pointer while it is
        shown, so a press outside every window of ours comes to it. */
-    plat_window *(*create_popup)(void *cookie, int x, int y, int w, int h);
+    plat_window *(*create_popup)(void *cookie, const char *title, int x, int y, int w, int h);
     /* Every key goes to w (a modal dialog) until it is destroyed; false
        while that cannot be had yet (w not yet shown). */
     bool (*grab_keys)(plat_window *w);

@@ -619,11 +619,15 @@ bool x11_grab_keys(plat_window *w)
 {
     std::lock_guard<std::mutex> g(xlock);
     bool ok = XGrabKeyboard(dpy, w->win, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    /* The focus too, so that others can see where the keys go; it goes
+       back to the pointer's window when w goes. */
+    if (ok)
+        XSetInputFocus(dpy, w->win, RevertToPointerRoot, CurrentTime);
     XFlush(dpy);
     return ok;
 }
 
-plat_window *x11_create_popup(void *cookie, int x, int y, int w, int h)
+plat_window *x11_create_popup(void *cookie, const char *title, int x, int y, int w, int h)
 {
     std::lock_guard<std::mutex> g(xlock);
     x_error = false;
@@ -636,6 +640,7 @@ plat_window *x11_create_popup(void *cookie, int x, int y, int w, int h)
     XSync(dpy, False);
     if (x_error || win == 0)
         return nullptr;
+    XStoreName(dpy, win, title);
     XMapRaised(dpy, win);
     XSync(dpy, False);
     XGrabPointer(dpy, win, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,

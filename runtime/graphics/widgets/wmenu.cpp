@@ -190,8 +190,8 @@ void open_menu(wcontrols *cs, int k)
     mb->ph = std::max(n, 1) * row_height() + 4;
     mb->pcanvas.assign(size_t(mb->pw) * size_t(mb->ph), Paper);
     if (n > 0)
-        mb->popup = window_backend()->create_popup(menu_cookie(mb, MenuPopupNumber), mb->originx + tx, mb->originy + mb->sh, mb->pw,
-                                                   mb->ph);
+        mb->popup = window_backend()->create_popup(menu_cookie(mb, MenuPopupNumber), title(cs, k).c_str(),
+                                                   mb->originx + tx, mb->originy + mb->sh, mb->pw, mb->ph);
     draw_strip(cs);
     draw_popup(cs);
 }

@@ -4,8 +4,15 @@
 "$QENTT" -s "$SRC" || exit 1
 start_xserver
 await() { local n=0; while [ ! -e "$1" ] && [ $n -lt 1000 ]; do sleep 0.02; n=$((n + 1)); done; }
-# The mark, then the dialog's window by its title, then its key grab.
-shown() { await "$1"; "$BIN/xwintool" wait "$2" || exit 1; sleep 0.3; }
+# The mark, then the dialog's window by its title, then the focus it
+# takes with its keyboard grab.
+shown() {
+  await "$1"
+  "$BIN/xwintool" wait "$2" || exit 1
+  local d n=0
+  d=$(xdotool search --name "^$2\$" | head -1)
+  while [ "$(xdotool getwindowfocus 2>/dev/null)" != "$d" ] && [ $n -lt 500 ]; do sleep 0.02; n=$((n + 1)); done
+}
 limited "./$NAME" >prog.out 2>&1 &
 prog=$!
 "$BIN/xwintool" wait xdialogs || exit 1

@@ -55,4 +55,8 @@ procedure await(name)
       Pending(w)
       delay(20)
    }
+   # The driver's input was sent before its mark: read what is left.
+   Pending(w)
+   delay(50)
+   Pending(w)
 end

@@ -10,12 +10,14 @@ prog=$!
 id=$(xdotool search --name '^xmenu$' | head -1)
 await ready
 read -r strip filex helpx row <places
+# Each pop-up is named after its menu's title.
+gone() { local n=0; while xdotool search --name "^$1\$" >/dev/null && [ $n -lt 500 ]; do sleep 0.02; n=$((n + 1)); done; }
 xdotool mousemove --window "$id" "$filex" 5 click 1
-sleep 0.2
+"$BIN/xwintool" wait File || exit 1
 xdotool key Escape
-sleep 0.2
+gone File
 xdotool mousemove --window "$id" $((helpx + 10)) 5 click 1
-sleep 0.2
+"$BIN/xwintool" wait Help || exit 1
 xdotool mousemove --window "$id" $((helpx + 12)) "$row" click 1
 xdotool mousemove --window "$id" 10 $((20 + strip)) click 1
 await done
