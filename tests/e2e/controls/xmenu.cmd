@@ -22,6 +22,9 @@ xdotool mousemove --window "$id" $((helpx + 12)) "$row" click 1
 xdotool mousemove --window "$id" 10 $((20 + strip)) click 1
 await done
 xdotool getwindowgeometry "$id" | grep Geometry | sed 's/^ *//'
+# The strip above, the canvas below it.
+"$BIN/xwintool" shot xmenu shot.png
+echo "strip: $("$BIN/xwintool" pixel shot.png 250 5), canvas: $("$BIN/xwintool" pixel shot.png 250 $((strip + 5)))"
 touch measured
 wait $prog
 echo "status $?"
