@@ -22,7 +22,7 @@ xdotool mousemove --window "$id" 278 150 click 1
 xdotool mousemove --window "$id" 200 150 click 1
 await shoot
 "$BIN/xwintool" shot xbuttons shot.png
-read -r bw bh <size
+read -r bw bh okw <size
 px() { "$BIN/xwintool" pixel shot.png "$1" "$2"; }
 echo "thumb at 98: $(px 278 98), track at 150: $(px 278 150), at 175: $(px 278 175)"
 echo "button inside: $(px $((100 + bw / 2)) 62), last column: $(px $((100 + bw - 1)) 62), beyond: $(px $((100 + bw)) 62)"
@@ -37,7 +37,13 @@ touch dragged
 await shoot2
 "$BIN/xwintool" shot xbuttons shot2.png
 echo "after the drag: thumb at 98: $("$BIN/xwintool" pixel shot2.png 278 98), track at 175: $("$BIN/xwintool" pixel shot2.png 278 175)"
-touch shot2
+xdotool mousemove --window "$id" 15 15 mousedown 1
+sleep 0.3
+"$BIN/xwintool" shot xbuttons shot3.png
+for p in shot shot3; do
+  echo "OK in $p: top left $("$BIN/xwintool" pixel $p.png 10 10), bottom right $("$BIN/xwintool" pixel $p.png $((10 + okw - 1)) $((10 + bh - 1)))"
+done
+xdotool mouseup 1
 wait $prog
 echo "status $?"
 cat prog.out

@@ -11,7 +11,7 @@ procedure main()
    WinScrollBar(w, "sb", 1, 3, 1, 270, 0, 16, 200)
    WAttrib(w, "font=mono")
    f := open("size", "w")
-   write(f, TextWidth(w, "Two") + 10, " ", WAttrib(w, "fheight") * 7 / 4)
+   write(f, TextWidth(w, "Two") + 10, " ", WAttrib(w, "fheight") * 7 / 4, " ", TextWidth(w, "OK") + 10)
    close(f)
    write("canvas under OK: ", Pixel(w, 15, 15, 1, 1))
    close(open("ready", "w"))
@@ -31,7 +31,8 @@ procedure main()
    }
    write("drag: ", if n >= 2 then "at least two" else n, " events")
    close(open("shoot2", "w"))
-   await("shot2")
+   # Held down on OK for a screenshot, then let go.
+   write("let go: ", image(Event(w)))
 end
 
 procedure await(name)
