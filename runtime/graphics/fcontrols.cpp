@@ -350,7 +350,6 @@ int ZWinSelectDialog(int nargs, dptr argv)
     std::string message;
     for (size_t k = 0; k < lines.size(); k++)
         message += (k > 0 ? "\r\n" : "") + lines[k];
-    dptr buttons = nullptr;
     if (i + 1 <= nargs && argv[i + 1].dword != D_Null) {
         if (argv[i + 1].dword != D_List) {
             err_msg(108, &argv[i + 1]);
@@ -358,12 +357,12 @@ int ZWinSelectDialog(int nargs, dptr argv)
         }
         if (!list_texts(&argv[i + 1], &names))
             return A_Resume;
-        buttons = &argv[i + 1];
     }
-    if (select_button_set(names) == Btn_None)
+    msgbox_buttons set = select_button_set(names);
+    if (set == Btn_None)
         return A_Resume;
     std::string answer;
-    if (!nativeselectdialog(a.w, buttons, message, &answer))
+    if (!nativeselectdialog(a.w, set, message, &answer))
         return A_Resume;
     return string_answer(&argv[0], answer);
 }

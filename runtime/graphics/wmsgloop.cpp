@@ -21,6 +21,9 @@
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
 #include "runtime/graphics/3d/gl3d.h"
+#include "runtime/graphics/widgets/wcontrols.h"
+#include "runtime/graphics/widgets/wmenu.h"
+#include "runtime/graphics/widgets/wnative.h"
 
 /* Set by the window procedure when the user closed a window that asked
    for no close events: the program ends at the end of that poll. */
@@ -212,6 +215,145 @@ static void window_procedure(const plat_backend *b, struct wstate *ws, const pla
     }
 }
 
+/* Where the pointer is on the screen, as the position of a control's or
+   a menu's event. */
+static void screen_position(const plat_backend *b, struct wstate *ws, const plat_msg &m, int *x, int *y)
+{
+    if (b->query_rootpointer == nullptr || !b->query_rootpointer(x, y)) {
+        *x = ws->posx + m.b;
+        *y = ws->posy + m.c;
+    }
+}
+
+/*
+ * A control's event: the low 16 bits of the control word are its number,
+ * the high 16 its notification.  A click (0) queues the control's name at
+ * the screen position; the edit notifications queue nothing; any other
+ * notification queues it at x, x.
+ */
+static void handle_child(const plat_backend *b, struct wstate *ws, int x, int controlword, const plat_msg &m)
+{
+    struct childcontrol *c = control_by_number(ws, controlword & 0xFFFF);
+    if (c == nullptr)
+        return;
+    int note = (controlword >> 16) & 0xFFFF, qx, qy;
+    if (note == 0) {
+        screen_position(b, ws, m, &qx, &qy);
+    } else if ((note >= 0x100 && note <= 0x500) || note == 0x501 || note == 0x601 || note == 0x602) {
+        return;
+    } else {
+        qx = qy = x & 0xFFFF;
+    }
+    char *p = alcstr(c->name.data(), word(c->name.size()));
+    if (p == nullptr)
+        return;
+    descrip v;
+    MakeStr(p, word(c->name.size()), &v);
+    qevent(ws, &v, qx, qy, m.time, 0);
+}
+
+/* A chosen menu entry: its text at the screen position. */
+static void handle_menu(const plat_backend *b, struct wstate *ws, int id, const plat_msg &m)
+{
+    if (ws->controls == nullptr || id < 0 || size_t(id) >= ws->controls->menustrings.size())
+        return;
+    const std::string &t = ws->controls->menustrings[size_t(id)];
+    char *p = alcstr(t.data(), word(t.size()));
+    if (p == nullptr)
+        return;
+    descrip v;
+    MakeStr(p, word(t.size()), &v);
+    int qx, qy;
+    screen_position(b, ws, m, &qx, &qy);
+    qevent(ws, &v, qx, qy, m.time, 0);
+}
+
+/* A scroll bar's code: the arrows step within the range, the thumb and the
+   ends set the position, the track leaves it; the event is queued in any
+   case. */
+static void handle_scroll(const plat_backend *b, struct wstate *ws, struct childcontrol *c, int code, int thumb,
+                          const plat_msg &m)
+{
+    int lo = std::min(c->minimum, c->maximum), hi = std::max(c->minimum, c->maximum);
+    switch (code) {
+    case 0:
+        if (c->position > lo)
+            c->position--;
+        break;
+    case 1:
+        if (c->position < hi)
+            c->position++;
+        break;
+    case 4:
+    case 5:
+        c->position = thumb;
+        break;
+    case 6:
+        c->position = c->minimum;
+        break;
+    case 7:
+        c->position = c->maximum;
+        break;
+    default:
+        break;
+    }
+    ctl_redraw(c);
+    handle_child(b, ws, 0, c->id, m);
+}
+
+/* A message of a control's own window. */
+static void control_message(const plat_backend *b, struct wstate *ws, struct childcontrol *c, const plat_msg &m)
+{
+    switch (m.kind) {
+    case PM_Paint:
+        ctl_show(c);
+        return;
+    case PM_Destroy:
+        ctl_destroy(c);
+        return;
+    case PM_Size:
+    case PM_Move:
+    case PM_Close:
+        return;
+    default:
+        break;
+    }
+    ctl_action act = ctl_input(ws, c, m);
+    switch (act.kind) {
+    case Act_Command:
+        handle_child(b, ws, 273, (act.code << 16) | c->id, m);
+        break;
+    case Act_Scroll:
+        handle_scroll(b, ws, c, act.code, act.thumb, m);
+        break;
+    case Act_Forward: {
+        /* Keys a button or scroll bar has no use for are the window's. */
+        plat_msg f = m;
+        f.b += c->x;
+        f.c += c->y;
+        window_procedure(b, ws, f);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+/* The keys of a window whose focus is on an edit region are the edit
+   region's. */
+static bool focused_control_takes(const plat_backend *b, struct wstate *ws, const plat_msg &m)
+{
+    if (ws->controls == nullptr || ws->controls->focuschild == 0)
+        return false;
+    if (m.kind != PM_Char && m.kind != PM_Key && m.kind != PM_KeyCode && m.kind != PM_KeyUp)
+        return false;
+    struct childcontrol *c = control_by_number(ws, ws->controls->focuschild);
+    if (c == nullptr || c->kind != Ctl_EditRegion || c->native == nullptr)
+        return false;
+    control_message(b, ws, c, m);
+    return true;
+}
+
 /* Show every canvas's changed part. */
 static void present_all(const plat_backend *b)
 {
@@ -244,9 +386,18 @@ static void dispatch(const plat_backend *b, bool force)
     }
     winrsc_lock();
     for (const plat_msg &m : msgs) {
-        struct wstate *ws = state_of(m.cookie);
-        if (ws != nullptr)
+        struct wstate *ws = state_of(reinterpret_cast<void *>(intptr_t(cookie_serial(m.cookie))));
+        if (ws == nullptr)
+            continue;
+        if (int id = cookie_control(m.cookie); id >= MenuStripNumber) {
+            if (int chosen = menu_input(ws, id, m); chosen >= 0)
+                handle_menu(b, ws, chosen, m);
+        } else if (id != 0) {
+            if (struct childcontrol *c = control_by_number(ws, id); c != nullptr)
+                control_message(b, ws, c, m);
+        } else if (!focused_control_takes(b, ws, m)) {
             window_procedure(b, ws, m);
+        }
     }
     int64_t start = coarse_ms();
     if (force || start >= next_present_ms) {
@@ -256,6 +407,45 @@ static void dispatch(const plat_backend *b, bool force)
     }
     winrsc_unlock();
     /* The synthesiser's end is this system's media notice. */
+    media_poll();
+}
+
+/*
+ * The nested loop of a modal dialog, one round: the dialog's own messages
+ * go to it; the program's windows are still sized, exposed and shown,
+ * but get no input.
+ */
+void modal_poll(int number, void (*to_dialog)(void *ctx, const plat_msg &m), void *ctx)
+{
+    const plat_backend *b = window_backend();
+    std::vector<plat_msg> msgs;
+    if (!b->pump(&msgs)) {
+        fputs("window system error: the display connection was lost\n", stderr);
+        c_exit(1);
+    }
+    winrsc_lock();
+    for (const plat_msg &m : msgs) {
+        int id = cookie_control(m.cookie);
+        if (id == number) {
+            to_dialog(ctx, m);
+            continue;
+        }
+        if (m.kind != PM_Size && m.kind != PM_Move && m.kind != PM_Paint && m.kind != PM_Destroy)
+            continue;
+        struct wstate *ws = state_of(reinterpret_cast<void *>(intptr_t(cookie_serial(m.cookie))));
+        if (ws == nullptr)
+            continue;
+        if (id >= MenuStripNumber) {
+            menu_input(ws, id, m);
+        } else if (id != 0) {
+            if (struct childcontrol *c = control_by_number(ws, id); c != nullptr)
+                control_message(b, ws, c, m);
+        } else {
+            window_procedure(b, ws, m);
+        }
+    }
+    present_all(b);
+    winrsc_unlock();
     media_poll();
 }
 

@@ -119,6 +119,18 @@ struct plat_backend {
     /* A hidden native window inside parent, at (x, y) of its client area,
        as create makes a top-level one. */
     plat_window *(*create_child)(plat_window *parent, void *cookie, int x, int y, int w, int h);
+    /* A strip h high along the top of a top-level window, outside its
+       client area: the window grows by h, while the client area, its
+       size, its coordinates and its children stay as they were.  The strip
+       follows the window's width. */
+    plat_window *(*create_strip)(plat_window *parent, void *cookie, int h);
+    /* A shown window at (x, y) of the screen that no window manager
+       frames or moves (a pop-up menu); it holds the pointer while it is
+       shown, so a press outside every window of ours comes to it. */
+    plat_window *(*create_popup)(void *cookie, const char *title, int x, int y, int w, int h);
+    /* Every key goes to w (a modal dialog) until it is destroyed; false
+       while that cannot be had yet (w not yet shown). */
+    bool (*grab_keys)(plat_window *w);
 };
 
 extern const plat_backend plat_null_backend;

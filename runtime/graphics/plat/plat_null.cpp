@@ -215,5 +215,5 @@ const plat_backend plat_null_backend = {
     null_move_resize, null_raise, null_lower, null_iconify, null_set_state, null_size_lock,
     null_frame_extents, null_query_pointer, null_warp_pointer, null_set_cursor,
     null_query_rootpointer, null_connection_fd, null_wake, null_set_selection, null_get_selection,
-    null_unmap, nullptr, nullptr, null_create_child,
+    null_unmap, nullptr, nullptr, null_create_child, nullptr, nullptr, nullptr,
 };

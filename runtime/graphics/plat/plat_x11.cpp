@@ -11,6 +11,7 @@
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XShm.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,11 @@ struct plat_window {
     int w, h;
     Cursor cursor;
     int savedx, savedy, savedw, savedh;   /* before a maximise without a manager */
+    /* A child's parent; a top-level window's strip above its client area
+       and that strip's height, by which the client area lies lower. */
+    plat_window *parent = nullptr;
+    plat_window *strip = nullptr;
+    int top = 0;
 };
 
 namespace {
@@ -174,6 +180,14 @@ void x11_destroy(plat_window *w)
 {
     std::lock_guard<std::mutex> g(xlock);
     windows.erase(w->win);
+    for (auto &kv : windows) {
+        if (kv.second->parent == w)
+            kv.second->parent = nullptr;
+        if (kv.second->strip == w) {
+            kv.second->strip = nullptr;
+            kv.second->top = 0;
+        }
+    }
     if (clip_owner == w->win) {
         clip_owner = None;
         clip_text.clear();
@@ -221,7 +235,8 @@ void x11_present(plat_window *w, const uint32_t *pixels, int cw, int ch, int x, 
                         for (int r = 0; r < rh; r++)
                             memcpy(im->data + ptrdiff_t(r) * im->bytes_per_line,
                                    pixels + ptrdiff_t(y + r) * cw + x, size_t(rw) * 4);
-                        XShmPutImage(dpy, w->win, gc, im, 0, 0, x, y, unsigned(rw), unsigned(rh), False);
+                        XShmPutImage(dpy, w->win, gc, im, 0, 0, x, y + w->top, unsigned(rw), unsigned(rh),
+                                     False);
                         XSync(dpy, False);
                         XShmDetach(dpy, &info);
                     }
@@ -254,7 +269,7 @@ void x11_present(plat_window *w, const uint32_t *pixels, int cw, int ch, int x, 
         free(data);
         return;
     }
-    XPutImage(dpy, w->win, gc, im, 0, 0, x, y, unsigned(rw), unsigned(rh));
+    XPutImage(dpy, w->win, gc, im, 0, 0, x, y + w->top, unsigned(rw), unsigned(rh));
     XDestroyImage(im);
     XFlush(dpy);
 }
@@ -325,8 +340,10 @@ void translate(XEvent *e, std::vector<plat_msg> *out)
         out->push_back(m);
         m.kind = PM_Size;
         m.a = e->xconfigure.width;
-        m.b = e->xconfigure.height;
+        m.b = e->xconfigure.height - pw->top;
         out->push_back(m);
+        if (pw->strip != nullptr)
+            XResizeWindow(dpy, pw->strip->win, unsigned(std::max(e->xconfigure.width, 1)), unsigned(pw->top));
         break;
     case DestroyNotify:
         m.kind = PM_Destroy;
@@ -352,7 +369,7 @@ void translate(XEvent *e, std::vector<plat_msg> *out)
         KeySym ks = 0;
         int n = XLookupString(&e->xkey, buf, sizeof buf, &ks, nullptr);
         m.b = e->xkey.x;
-        m.c = e->xkey.y;
+        m.c = e->xkey.y - pw->top;
         m.mods = mods_of(e->xkey.state);
         m.time = int64_t(e->xkey.time);
         int sk = special_key(ks);
@@ -391,7 +408,7 @@ void translate(XEvent *e, std::vector<plat_msg> *out)
     case ButtonPress:
     case ButtonRelease: {
         m.b = e->xbutton.x;
-        m.c = e->xbutton.y;
+        m.c = e->xbutton.y - pw->top;
         m.mods = mods_of(e->xbutton.state);
         m.time = int64_t(e->xbutton.time);
         unsigned bt = e->xbutton.button;
@@ -414,7 +431,7 @@ void translate(XEvent *e, std::vector<plat_msg> *out)
     case MotionNotify:
         m.kind = PM_Motion;
         m.b = e->xmotion.x;
-        m.c = e->xmotion.y;
+        m.c = e->xmotion.y - pw->top;
         m.mods = mods_of(e->xmotion.state);
         m.time = int64_t(e->xmotion.time);
         m.a = ((e->xmotion.state & Button1Mask) ? 1 : 0) | ((e->xmotion.state & Button2Mask) ? 2 : 0) |
@@ -553,11 +570,82 @@ plat_window *x11_create_child(plat_window *parent, void *cookie, int x, int y, i
     a.background_pixel = WhitePixel(dpy, screen_no);
     a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                    ExposureMask | StructureNotifyMask;
-    Window win = XCreateWindow(dpy, parent->win, x, y, unsigned(w), unsigned(h), 0, CopyFromParent, InputOutput,
-                               CopyFromParent, CWBackPixel | CWEventMask, &a);
+    Window win = XCreateWindow(dpy, parent->win, x, y + parent->top, unsigned(w), unsigned(h), 0, CopyFromParent,
+                               InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
     XSync(dpy, False);
     if (x_error || win == 0)
         return nullptr;
+    plat_window *pw = new plat_window{win, cookie, w, h, 0, x, y, w, h};
+    pw->parent = parent;
+    windows[win] = pw;
+    return pw;
+}
+
+plat_window *x11_create_strip(plat_window *parent, void *cookie, int h)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    if (parent->strip != nullptr || h <= 0)
+        return nullptr;
+    XWindowAttributes pa;
+    if (!XGetWindowAttributes(dpy, parent->win, &pa))
+        return nullptr;
+    x_error = false;
+    XSetWindowAttributes a;
+    a.background_pixel = WhitePixel(dpy, screen_no);
+    a.event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ExposureMask |
+                   StructureNotifyMask;
+    Window win = XCreateWindow(dpy, parent->win, 0, 0, unsigned(std::max(pa.width, 1)), unsigned(h), 0,
+                               CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
+    XSync(dpy, False);
+    if (x_error || win == 0)
+        return nullptr;
+    /* The children of the client area move down with it. */
+    for (auto &[id, kid] : windows) {
+        XWindowAttributes ka;
+        if (kid->parent == parent && XGetWindowAttributes(dpy, id, &ka))
+            XMoveWindow(dpy, id, ka.x, ka.y + h);
+    }
+    plat_window *pw = new plat_window{win, cookie, pa.width, h, 0, 0, 0, pa.width, h};
+    windows[win] = pw;
+    parent->strip = pw;
+    parent->top = h;
+    XResizeWindow(dpy, parent->win, unsigned(std::max(pa.width, 1)), unsigned(pa.height + h));
+    XMapRaised(dpy, win);
+    XFlush(dpy);
+    return pw;
+}
+
+bool x11_grab_keys(plat_window *w)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    bool ok = XGrabKeyboard(dpy, w->win, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    /* The focus too, so that others can see where the keys go; it goes
+       back to the pointer's window when w goes. */
+    if (ok)
+        XSetInputFocus(dpy, w->win, RevertToPointerRoot, CurrentTime);
+    XFlush(dpy);
+    return ok;
+}
+
+plat_window *x11_create_popup(void *cookie, const char *title, int x, int y, int w, int h)
+{
+    std::lock_guard<std::mutex> g(xlock);
+    x_error = false;
+    XSetWindowAttributes a;
+    a.background_pixel = WhitePixel(dpy, screen_no);
+    a.override_redirect = True;
+    a.event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ExposureMask;
+    Window win = XCreateWindow(dpy, RootWindow(dpy, screen_no), x, y, unsigned(w), unsigned(h), 1, CopyFromParent,
+                               InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect | CWEventMask, &a);
+    XSync(dpy, False);
+    if (x_error || win == 0)
+        return nullptr;
+    XStoreName(dpy, win, title);
+    XMapRaised(dpy, win);
+    XSync(dpy, False);
+    XGrabPointer(dpy, win, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                 GrabModeAsync, None, None, CurrentTime);
+    XFlush(dpy);
     plat_window *pw = new plat_window{win, cookie, w, h, 0, x, y, w, h};
     windows[win] = pw;
     return pw;
@@ -643,6 +731,10 @@ void x11_disconnect()
 void x11_move_resize(plat_window *w, int x, int y, int width, int height)
 {
     std::lock_guard<std::mutex> g(xlock);
+    if (w->parent != nullptr)
+        y += w->parent->top;
+    if (width > 0)
+        height += w->top;
     if (x >= 0 && width > 0)
         XMoveResizeWindow(dpy, w->win, x, y, unsigned(width), unsigned(height));
     else if (x >= 0)
@@ -732,7 +824,7 @@ void x11_size_lock(plat_window *w, bool lock, int width, int height)
     if (lock) {
         hints->flags |= PMinSize | PMaxSize;
         hints->min_width = hints->max_width = width;
-        hints->min_height = hints->max_height = height;
+        hints->min_height = hints->max_height = height + w->top;
     } else {
         hints->flags &= ~(PMinSize | PMaxSize);
     }
@@ -771,13 +863,16 @@ bool x11_query_pointer(plat_window *w, int *x, int *y)
     Window root, child;
     int rx, ry;
     unsigned mask;
-    return XQueryPointer(dpy, w->win, &root, &child, &rx, &ry, x, y, &mask) == True;
+    if (XQueryPointer(dpy, w->win, &root, &child, &rx, &ry, x, y, &mask) != True)
+        return false;
+    *y -= w->top;
+    return true;
 }
 
 void x11_warp_pointer(plat_window *w, int x, int y)
 {
     std::lock_guard<std::mutex> g(xlock);
-    XWarpPointer(dpy, None, w->win, 0, 0, 0, 0, x, y);
+    XWarpPointer(dpy, None, w->win, 0, 0, 0, 0, x, y + w->top);
     XFlush(dpy);
 }
 
@@ -816,5 +911,6 @@ const plat_backend plat_x11_backend = {
     x11_move_resize, x11_raise, x11_lower, x11_iconify, x11_set_state, x11_size_lock,
     x11_frame_extents, x11_query_pointer, x11_warp_pointer, x11_set_cursor,
     x11_query_rootpointer, x11_connection_fd, x11_wake, x11_set_selection, x11_get_selection,
-    x11_unmap, x11_create_visual, x11_native_id, x11_create_child,
+    x11_unmap, x11_create_visual, x11_native_id, x11_create_child, x11_create_strip, x11_create_popup,
+    x11_grab_keys,
 };

@@ -17,6 +17,8 @@
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
 #include "runtime/graphics/widgets/wcontrols.h"
+#include "runtime/graphics/widgets/wmenu.h"
+#include "runtime/graphics/widgets/wnative.h"
 
 /* The font of controls and of the measures the builtins size them by. */
 static const char SystemFont[] = "mono";
@@ -68,26 +70,34 @@ struct childcontrol *add_control(struct wstate *ws, int kind, const char *name)
 
 void free_controls(struct wstate *ws)
 {
+    if (ws->controls != nullptr)
+        for (auto &c : ws->controls->controls)
+            ctl_destroy(c.get());
+    if (ws->controls != nullptr)
+        menu_destroy(ws->controls);
     delete ws->controls;
     ws->controls = nullptr;
 }
 
-void makebutton(struct wstate *, struct childcontrol *c)
+void makebutton(struct wstate *ws, struct childcontrol *c)
 {
     c->x = c->y = c->width = c->height = 0;
+    ctl_realize(ws, c);
 }
 
-void makescrollbar(struct wstate *, struct childcontrol *c, int minimum, int maximum)
+void makescrollbar(struct wstate *ws, struct childcontrol *c, int minimum, int maximum)
 {
     c->x = c->y = c->width = c->height = 0;
     c->minimum = minimum;
     c->maximum = maximum;
     c->position = minimum;
+    ctl_realize(ws, c);
 }
 
 int makeeditregion(struct wbinding *w, struct childcontrol *c)
 {
     c->x = c->y = c->width = c->height = 0;
+    ctl_realize(w->state, c);
     const char *font = w->context->font != nullptr && w->context->font->name != nullptr ? w->context->font->name
                                                                                          : SystemFont;
     return setchildfont(c, font);
@@ -99,6 +109,7 @@ int setchildfont(struct childcontrol *c, const char *fonttext)
     if (f == nullptr)
         return Failed;
     c->font = f;
+    ctl_redraw(c);
     return Succeeded;
 }
 
@@ -108,6 +119,7 @@ void movechild(struct childcontrol *c, int x, int y, int width, int height)
     c->y = y;
     c->width = width;
     c->height = height;
+    ctl_place(c);
 }
 
 void setfocusonchild(struct wstate *ws, struct childcontrol *c, int on1, int on2)
@@ -121,6 +133,7 @@ void setchildselection(struct wstate *ws, struct childcontrol *c, int start, int
 {
     eb_select(&c->edit, size_t(std::max(start - 1, 0)), size_t(std::max(end - 1, 0)));
     setfocusonchild(ws, c, 1, 1);
+    ctl_redraw(c);
 }
 
 void getchildselection(struct childcontrol *c, int *start, int *end)
@@ -142,11 +155,14 @@ bool geteditregion(struct childcontrol *c, dptr out)
 void seteditregion(struct childcontrol *c, const char *s, size_t n)
 {
     eb_set_text(&c->edit, s, n);
+    c->topline = c->leftpx = 0;
+    ctl_redraw(c);
 }
 
 void cleareditregion(struct childcontrol *c)
 {
     eb_replace(&c->edit, "", 0);
+    ctl_redraw(c);
 }
 
 static plat_window *clipboard_owner(struct wstate *ws)
@@ -174,11 +190,14 @@ void pasteeditregion(struct wstate *ws, struct childcontrol *c)
     plat_window *pw = clipboard_owner(ws);
     if (pw != nullptr && window_backend()->get_selection(pw, &s))
         eb_replace(&c->edit, s.data(), s.size());
+    ctl_redraw(c);
 }
 
 int undoeditregion(struct childcontrol *c)
 {
-    return eb_undo(&c->edit) ? Succeeded : Failed;
+    bool done = eb_undo(&c->edit);
+    ctl_redraw(c);
+    return done ? Succeeded : Failed;
 }
 
 int modifiededitregion(struct childcontrol *c)
@@ -204,10 +223,13 @@ int nativemenubar(struct wbinding *w, int n, int end, dptr argv, int start, dptr
     if (cs == nullptr)
         return Failed;
     cs->menustrings.assign(size_t(n), std::string());
+    cs->menustarts.clear();
     int id = 0;
     Tended<1> e;
     for (int i = start; i < end; i++) {
         word size = BlkLoc(argv[i])->list.size;
+        if (size > 0)
+            cs->menustarts.push_back(id);
         for (word k = 0; k < size; k++) {
             if (!c_get(&BlkLoc(argv[i])->list, &e[0]))
                 break;
@@ -221,28 +243,8 @@ int nativemenubar(struct wbinding *w, int n, int end, dptr argv, int start, dptr
             id++;
         }
     }
+    menu_realize(w->state);
     return Succeeded;
-}
-
-int nativefontdialog(struct wbinding *, std::string *, int, int, std::string *)
-{
-    return Failed;
-}
-
-bool nativecolordialog(struct wbinding *, long, long, long, std::string *)
-{
-    return false;
-}
-
-bool nativeselectdialog(struct wbinding *, dptr, const std::string &, std::string *)
-{
-    return false;
-}
-
-bool nativefiledialog(struct wbinding *, const std::string &, const std::string &, const std::vector<std::string> &,
-                      const std::string &, int, bool, std::string *)
-{
-    return false;
 }
 
 msgbox_buttons select_button_set(const std::vector<std::string> &names)

@@ -11,6 +11,7 @@
 #define VEQENT_RUNTIME_GRAPHICS_WIDGETS_WCONTROLS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,13 +33,25 @@ struct childcontrol {
     int x, y, width, height;
     int minimum, maximum, position;   /* scroll bars */
     editbuf edit;                     /* edit regions */
+    /* On a window system with child windows: the control's own window and
+       canvas, which the window's canvas never holds. */
+    struct plat_window *native;
+    std::vector<uint32_t> canvas;
+    int cw, ch;
+    bool pressed;              /* button 1 went down on it and is held */
+    bool inside;               /* the pointer is on it while pressed */
+    int part;                  /* scroll bar part pressed (Part_*), 0 none */
+    int dragoff;               /* thumb drag: pointer y - thumb top */
+    int topline, leftpx;       /* edit region: the first line and pixel shown */
 };
 
 struct wcontrols {
     /* Entries never move once made: events and builtins keep pointers. */
     std::vector<std::unique_ptr<childcontrol>> controls;
     std::vector<std::string> menustrings;
+    std::vector<int> menustarts;   /* each list's title in menustrings */
     int focuschild;            /* a control's id, 0 for none */
+    struct wmenubar *menubar;  /* the strip and its pop-up when shown (wmenu.h) */
 };
 
 /* The control of a kind and name, null when there is none. */
@@ -74,17 +87,18 @@ int setmodifiededitregion(struct childcontrol *c, int flag);
    all: Succeeded, or RunError with *bad the element that is no string. */
 int nativemenubar(struct wbinding *w, int n, int end, dptr argv, int start, dptr bad);
 
-/* The dialogs; the null back end has no one to answer them, so they are
-   cancelled there. */
+/* The dialogs (wstddialogs.cpp); the null back end has no one to answer
+   them, so they are cancelled there. */
 int nativefontdialog(struct wbinding *w, std::string *font, int flags, int size, std::string *colour);
 bool nativecolordialog(struct wbinding *w, long r, long g, long b, std::string *out);
-bool nativeselectdialog(struct wbinding *w, dptr names, const std::string &message, std::string *answer);
+enum msgbox_buttons : int;
+bool nativeselectdialog(struct wbinding *w, msgbox_buttons set, const std::string &message, std::string *answer);
 bool nativefiledialog(struct wbinding *w, const std::string &title, const std::string &name,
                       const std::vector<std::string> &filter, const std::string &dir, int index, bool save,
                       std::string *answer);
 
 /* Button sets of the message box; Btn_None for a combination it has not. */
-enum msgbox_buttons { Btn_None, Btn_Ok, Btn_OkCancel, Btn_YesNo, Btn_YesNoCancel, Btn_RetryCancel };
+enum msgbox_buttons : int { Btn_None, Btn_Ok, Btn_OkCancel, Btn_YesNo, Btn_YesNoCancel, Btn_RetryCancel };
 /* The set for the button names given (their first eight characters, in
    any case); none for a name of no button. */
 msgbox_buttons select_button_set(const std::vector<std::string> &names);

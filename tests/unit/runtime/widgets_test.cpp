@@ -1,7 +1,7 @@
 /*
  * The rules of controls that hold without a window: the edit region's
  * editing and undo, the message box's button sets and the file dialog's
- * extension rule.
+ * extension rule and patterns.
  */
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "runtime/graphics/widgets/editbuf.h"
 #include "runtime/graphics/widgets/wcontrols.h"
+#include "runtime/graphics/widgets/wdialog.h"
 
 namespace {
 
@@ -106,6 +107,23 @@ TEST(FileDialog, ExtensionOfTheSelectedPattern)
     /* A pattern without a '.' leaves the name as chosen. */
     EXPECT_EQ(file_dialog_answer("/d/notes", "*"), "/d/notes");
     EXPECT_EQ(file_dialog_answer("/d/notes", "*.*"), "/d/notes");
+}
+
+/* The directory list shows the names one of the selected patterns
+   matches; "*.*" is every name, a dot or not. */
+TEST(FileDialog, PatternsOfTheFilter)
+{
+    const struct {
+        const char *patterns, *name;
+        bool match;
+    } cases[] = {
+        {"*.txt", "notes.txt", true},     {"*.txt", "notes.TXT", false}, {"*.txt", "notes", false},
+        {"*.txt;*.md", "read.md", true},  {"*.txt; *.md", "read.md", true}, {"*.*", "Makefile", true},
+        {"*", "x.y", true},               {"a?c", "abc", true},          {"", "abc", false},
+        {"*.txt;", "a.txt", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(dlg_pattern_match(c.patterns, c.name), c.match) << c.patterns << " " << c.name;
 }
 
 } // namespace
