@@ -19,11 +19,6 @@ static void copy_text(char *buf, size_t size, const char *s)
 }
 
 
-int setmaterials(struct wbinding *, const char *) { return -5; }
-int getmaterials(struct wbinding *, char *buf, size_t size) { copy_text(buf, size, ""); return -5; }
-int setlinewidth3D(struct wbinding *, int) { return -5; }
-int setlight(struct wbinding *, const char *, int) { return -5; }
-int getlight(struct wbinding *, int, char *, size_t) { return -5; }
 int settexture(struct wbinding *, const char *, long) { return -5; }
 int settexmode(struct wbinding *, const char *) { return -5; }
 int settexcoords(struct wbinding *, const char *) { return -5; }

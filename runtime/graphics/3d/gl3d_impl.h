@@ -88,6 +88,14 @@ int redraw3D(struct wbinding *w);
 /* The binding through which a state's message loop draws and picks. */
 struct wbinding *binding_of_state(struct wstate *ws);
 
+/* ---- lights and materials (light3d.cpp) -------------------------------- */
+
+/* The OpenGL colour of 16-bit components: red, green and blue through
+   the context's gamma and cut to 8 bits, alpha as it is. */
+void glcolor(struct wcontext *wc, long r, long g, long b, long a, float out[4]);
+/* One material setting of the display list, as the replay meets it. */
+void determinematerial(struct wbinding *w, const char *property, size_t len, long r, long g, long b, long a);
+
 /* ---- primitives (prims.cpp) --------------------------------------------- */
 
 int drawpoly(struct wbinding *w, const double *v, word n, int kind, int dim);

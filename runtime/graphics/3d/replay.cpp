@@ -215,10 +215,21 @@ int replay_list(replay_state &rs, struct b_list *lp)
         return draw_entry(rs, lp, GL_LINES, "REDRAW_SEGMENT");
     case 176:
         return draw_entry(rs, lp, c->meshmode, "REDRAW_FILLPOLYGON");
-    case 160:
+    case 160: {
+        descrip e, p;
+        char buf[MaxCvtLen];
+        word v[4];
+        if (!list_elem(lp, 2, &e) || !cnv_tstr(buf, &e, &p))
+            return Failed;
+        for (int i = 0; i < 4; i++)
+            if (!int_elem(lp, 3 + i, &v[i]))
+                return Failed;
+        determinematerial(rs.w, StrLoc(p), size_t(StrLen(p)), long(v[0]), long(v[1]), long(v[2]), long(v[3]));
+        return Succeeded;
+    }
     case 304:
     case 368:
-        /* Materials and textures: drawn plain until those exist. */
+        /* Textures: drawn plain until those exist. */
         return Succeeded;
     case 336:
         if (!int_elem(lp, 2, &x) || x < 1 || x > 4)
@@ -229,6 +240,7 @@ int replay_list(replay_state &rs, struct b_list *lp)
         if (!int_elem(lp, 2, &x))
             return Failed;
         c->linewidth = int(x);
+        rs.w->context->linewidth = int(x);
         gl.LineWidth(GLfloat(x));
         return Succeeded;
     case 464:
@@ -396,6 +408,7 @@ int redraw3D(struct wbinding *w)
         return Succeeded;
     ws->redrawpending = 0;
     c->linewidth = 1;
+    w->context->linewidth = 1;
     gl.LineWidth(1);
     c->dim = 3;
     gl.MatrixMode(GL_MODELVIEW);
