@@ -29,6 +29,7 @@ struct ctx3d {
     std::vector<double> normals;
     int texcoordsauto = 1, texmode = 0;
     std::vector<double> texcoords;
+    int textureindex = -1;
     int linewidth = 1;
 };
 
