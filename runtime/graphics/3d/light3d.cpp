@@ -179,13 +179,17 @@ static bool finish_material(struct wbinding *w, Tended<2> &t, const char *proper
     return append_entry(w, &t[0]);
 }
 
-int setmaterials(struct wbinding *w, const char *text)
+int setmaterials(struct wbinding *w, const char *given)
 {
     if (ctx_of(w) == nullptr)
         return Failed;
-    if (*text == '\0')
+    if (*given == '\0')
         return Succeeded;
     makecurrent(w);
+    /* The entries are allocated as the text is read, and the text may be
+       a string of the language that a collection moves: read a copy. */
+    std::string copy(given);
+    const char *text = copy.c_str();
     const char *s = text;
     static const char *const colours[] = {"ambient", "diffuse", "specular", "emission"};
     static const GLenum names[] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_EMISSION};

@@ -65,6 +65,10 @@ procedure main()
    write("texture: ", WAttrib(w, "texture"))
    fromwin := Texture(w, pic)
    write("from a window: ", fromwin.texture_handle, " \"", WAttrib(w, "texture"), "\"")
+   write("attribute: ", WAttrib(w, "texture=2,c1,GGGG", "texture"))
+   e := WindowContents(w)[-1]
+   write(type(e), " ", e.texture_handle, " ", type(e.window_binding))
+   WAttrib(w, "texture=/no/such/file.gif") | write("attribute with no file fails")
 
    WAttrib(w, "texmode=on", "texcoord=0,0,1,0,1,1,0,1")
    Texture(w, s1)
