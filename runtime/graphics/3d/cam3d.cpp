@@ -154,6 +154,13 @@ int gl3d_make_canvas(struct wbinding *w)
         gl.Disable(GL_TEXTURE_GEN_S);
         gl.Disable(GL_TEXTURE_GEN_T);
     }
+    auto lights = std::move(c->pendinglights);
+    for (const auto &l : lights)
+        setlight(w, l.second.c_str(), l.first);
+    auto textures = std::move(c->pendingtextures);
+    for (const std::string &t : textures)
+        if (settexture(w, t.data(), long(t.size())) != Succeeded)
+            return Failed;
     swapbuffers(w, 1);
     return Succeeded;
 }

@@ -7,6 +7,7 @@
 #define VEQENT_RUNTIME_GRAPHICS_3D_GL3D_IMPL_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/value.h"
@@ -31,6 +32,10 @@ struct ctx3d {
     std::vector<double> texcoords;
     int textureindex = -1;
     int linewidth = 1;
+    /* Lights and textures given to open come before the rendering
+       context: they are taken once the canvas is prepared. */
+    std::vector<std::pair<int, std::string>> pendinglights;
+    std::vector<std::string> pendingtextures;
 };
 
 struct ctx3d *ctx_of(struct wbinding *w);

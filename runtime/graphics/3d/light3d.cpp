@@ -82,9 +82,13 @@ void redraw_later(struct wbinding *w)
 
 int setlight(struct wbinding *w, const char *s, int index)
 {
-    if (ctx_of(w) == nullptr || index < 0 || index > 7)
+    struct ctx3d *ctx = ctx_of(w);
+    if (ctx == nullptr || index < 0 || index > 7)
         return Failed;
-    makecurrent(w);
+    /* Without a context yet the text is still checked (the calls do
+       nothing), and kept for the canvas. */
+    bool live = makecurrent(w);
+    const char *text = s;
     GLenum light = GLenum(GL_LIGHT0 + index);
     s = skip_blanks(s);
     if (starts(s, "on")) {
@@ -141,6 +145,8 @@ int setlight(struct wbinding *w, const char *s, int index)
         if (*s == ';')
             s++;
     }
+    if (!live)
+        ctx->pendinglights.emplace_back(index, text);
     redraw_later(w);
     return Succeeded;
 }

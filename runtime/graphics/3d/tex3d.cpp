@@ -438,8 +438,13 @@ int settexture_record(struct wbinding *w, const char *s, long len, dptr rec, int
 
 int settexture(struct wbinding *w, const char *s, long len)
 {
-    if (ctx_of(w) == nullptr)
+    struct ctx3d *c = ctx_of(w);
+    if (c == nullptr)
         return Failed;
+    if (w->state == nullptr || !w->state->glready) {
+        c->pendingtextures.emplace_back(s, size_t(len));
+        return Succeeded;
+    }
     Tended<2> t;
     word status = Fs_Read | Fs_Write | Fs_Window | Fs_Window3D;
     struct b_file *f = alcfile(w, status, &emptystr);

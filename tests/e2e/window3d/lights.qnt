@@ -32,4 +32,8 @@ procedure main()
    show(w)
    Refresh(w)
    write("after refresh: ", Fg(w))
+   # Lights given to open come before the rendering context and still hold.
+   v := open("l2", "gl", "size=64,64", "light2=on, diffuse green") | stop("open failed: ", &errornumber)
+   write(WAttrib(v, "light2"))
+   open("l3", "gl", "size=64,64", "light2=glow") | write("a bad light at open fails it")
 end

@@ -82,5 +82,11 @@ procedure main()
    every r := !WindowContents(w) do
       if type(r) == "gl_texture" then r.texture_handle := 1000
    look("handle 1000")
+   # A texture given to open is loaded once the canvas exists.
+   v := open("t2", "gl", "size=64,64", "texture=pic.gif") | stop("open failed: ", &errornumber)
+   write("at open: ", WAttrib(v, "texture"), " ", WindowContents(v)[-1].texture_handle)
    remove("pic.gif")
+   u := open("t3", "gl", "size=64,64", "texture=pic.gif") | stop("open failed: ", &errornumber)
+   write("a file loaded before is not read again: ", WindowContents(u)[-1].texture_handle)
+   open("t4", "gl", "size=64,64", "texture=/no/such/file.gif") | write("a texture that cannot be read fails open")
 end
