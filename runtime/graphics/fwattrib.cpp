@@ -271,11 +271,7 @@ int ZClone(int nargs, dptr argv)
     /* A texture as the source is a canvas over that texture. */
     if (a.texture >= 0)
         kind = a.texture + 3;
-    if (kind == 2) {
-        /* 3D subwindows are not made here. */
-        err_msg(150, &argv[1]);
-        return A_Resume;
-    }
+
     for (int k = i; k <= nargs && kind == 0; k++) {
         if (StrLen(argv[k]) == 1 && StrLoc(argv[k])[0] == 'g') {
             argv[k] = nulldesc;
@@ -317,7 +313,9 @@ int ZClone(int nargs, dptr argv)
             free_binding(nw);
             return A_Resume;
         }
-    } else if (!child_window(nw, a.w)) {
+    } else if (!child_window(nw, a.w) || (kind == 2 && gl3d_new_context(nw) != Succeeded)) {
+        /* A 3D subwindow has the 3D context and display list of its own
+           before its attributes are applied, as a 3D window has. */
         free_binding(nw);
         err_msg(305, nullptr);
         return A_Resume;
@@ -335,7 +333,11 @@ int ZClone(int nargs, dptr argv)
             return A_Resume;
         }
     }
-    if (kind == 1 && !make_subwindow(nw)) {
+    if ((kind == 1 || kind == 2) && !make_subwindow(nw)) {
+        free_binding(nw);
+        return A_Resume;
+    }
+    if (kind == 2 && gl3d_make_canvas(nw) != Succeeded) {
         free_binding(nw);
         return A_Resume;
     }
@@ -343,7 +345,7 @@ int ZClone(int nargs, dptr argv)
         free_binding(nw);
         return A_Resume;
     }
-    if (kind == 1)
+    if (kind == 1 || kind == 2)
         linkfiletowindow(nw, &BlkLoc(argv[0])->file);
     return A_Continue;
 }
