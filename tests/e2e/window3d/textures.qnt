@@ -82,6 +82,10 @@ procedure main()
    every r := !WindowContents(w) do
       if type(r) == "gl_texture" then r.texture_handle := 1000
    look("handle 1000")
+   # The table grows past its first 64 entries.
+   every 1 to 70 do h := Texture(w, "1,c1,A").texture_handle
+   write("after 70 more: ", h)
+   look("still drawing")
    # A texture given to open is loaded once the canvas exists.
    v := open("t2", "gl", "size=64,64", "texture=pic.gif") | stop("open failed: ", &errornumber)
    write("at open: ", WAttrib(v, "texture"), " ", WindowContents(v)[-1].texture_handle)
