@@ -78,7 +78,15 @@ int window_or_texture_arg(int nargs, dptr argv, struct wargs *a)
         a->first = 2;
         a->nown = nargs - 1;
         a->w = file_wbinding(a->file);
-        if (a->w == nullptr || a->w->state == nullptr || a->w->context == nullptr)
+        /* The record's window value may be one the closing of the window
+           never saw: the binding must still be a live one. */
+        bool live = false;
+        winrsc_lock();
+        for (struct wbinding *b = wbndngs; b != nullptr && !live; b = b->next)
+            live = b == a->w;
+        winrsc_unlock();
+        if (!live || a->w->state == nullptr || a->w->context == nullptr ||
+            (a->w->state->status.load() & Ws_Destroyed))
             return 0;
         a->texture = int(tex);
         return 1;

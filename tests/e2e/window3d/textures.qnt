@@ -93,4 +93,7 @@ procedure main()
    u := open("t3", "gl", "size=64,64", "texture=pic.gif") | stop("open failed: ", &errornumber)
    write("a file loaded before is not read again: ", WindowContents(u)[-1].texture_handle)
    open("t4", "gl", "size=64,64", "texture=/no/such/file.gif") | write("a texture that cannot be read fails open")
+   a := WindowContents(v)[-1]
+   close(v)
+   DrawLine(a, 0, 0, 1, 1) | write("a texture of a closed window fails")
 end
