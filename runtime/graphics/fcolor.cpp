@@ -58,13 +58,17 @@ int colour_builtin(int nargs, dptr argv, bool fore)
                 err_msg(103, c);
                 return A_Resume;
             }
-            rc = fore ? setfg(a.w, StrLoc(s[0])) : setbg(a.w, StrLoc(s[0]));
+            /* On a 3D window the foreground is the material. */
+            rc = !fore ? setbg(a.w, StrLoc(s[0])) : a.w->context->is3d ? setmaterials(a.w, StrLoc(s[0]))
+                                                                        : setfg(a.w, StrLoc(s[0]));
         }
         if (rc != Succeeded)
             return A_Resume;
     }
     char buf[256];
     (fore ? getfg : getbg)(a.w, buf, sizeof buf);
+    if (fore && a.w->context->is3d)
+        getmaterials(a.w, buf, sizeof buf);
     return text_result(buf, argv, 0);
 }
 

@@ -14,6 +14,7 @@
 
 #include "runtime/builtin.h"
 #include "runtime/filestat.h"
+#include "runtime/graphics/3d/gl3d.h"
 #include "runtime/graphics/fdraw3d.h"
 #include "runtime/graphics/raster/wdraw.h"
 #include "runtime/graphics/wargs.h"
@@ -31,11 +32,17 @@ bool is3d(const struct wargs &a)
     return draw3d_route != nullptr && a.w->context != nullptr && a.w->context->is3d;
 }
 
-/* The window and, for a 3D window with a route, its answer in *rc. */
-bool frame(int nargs, dptr argv, struct wargs *a, enum draw3d_builtin which, bool has3d, int *rc)
+/* The window and, for a texture or a 3D window with a route, its answer
+   in *rc.  The texture route comes first. */
+bool frame(int nargs, dptr argv, struct wargs *a, enum draw3d_builtin which, bool has3d, int *rc,
+           bool hastex = false)
 {
-    if (window_arg(nargs, argv, a) <= 0) {
+    if ((hastex ? window_or_texture_arg(nargs, argv, a) : window_arg(nargs, argv, a)) <= 0) {
         *rc = A_Resume;
+        return false;
+    }
+    if (hastex && a->texture >= 0) {
+        *rc = texture_route(which, nargs, argv, a);
         return false;
     }
     if (has3d && is3d(*a)) {
@@ -65,7 +72,7 @@ int polyline_builtin(int nargs, dptr argv, bool closed)
 {
     struct wargs a;
     int rc;
-    if (!frame(nargs, argv, &a, closed ? D3_DrawPolygon : D3_DrawLine, true, &rc))
+    if (!frame(nargs, argv, &a, closed ? D3_DrawPolygon : D3_DrawLine, true, &rc, !closed))
         return rc;
     if (!group_args(a.nown, 2, 2))
         return A_Resume;
@@ -96,7 +103,7 @@ int segment_builtin(int nargs, dptr argv)
 {
     struct wargs a;
     int rc;
-    if (!frame(nargs, argv, &a, D3_DrawSegment, true, &rc))
+    if (!frame(nargs, argv, &a, D3_DrawSegment, true, &rc, true))
         return rc;
     if (!group_args(a.nown, 4, 4))
         return A_Resume;
@@ -126,7 +133,8 @@ int rect_builtin(int nargs, dptr argv, rect_kind kind)
 {
     struct wargs a;
     int rc;
-    if (!frame(nargs, argv, &a, D3_EraseArea, kind == Erase, &rc))
+    if (!frame(nargs, argv, &a, kind == Erase ? D3_EraseArea : kind == Fill ? D3_FillRectangle : D3_DrawRectangle,
+               kind == Erase, &rc, true))
         return rc;
     rs_rect batch[Batch];
     int nb = 0;
@@ -262,7 +270,7 @@ int ZDrawPoint(int nargs, dptr argv)
 {
     struct wargs a;
     int rc;
-    if (!frame(nargs, argv, &a, D3_DrawPoint, true, &rc))
+    if (!frame(nargs, argv, &a, D3_DrawPoint, true, &rc, true))
         return rc;
     if (!group_args(a.nown, 2, 2))
         return A_Resume;
@@ -445,11 +453,13 @@ int ZDrawCurve(int nargs, dptr argv)
 int ZCopyArea(int nargs, dptr argv)
 {
     struct wargs a;
-    if (window_arg(nargs, argv, &a) <= 0)
+    if (window_or_texture_arg(nargs, argv, &a) <= 0)
         return A_Resume;
     struct wbinding *dst = a.w;
     int i = a.first;
     bool named = a.first == 2;
+    if (i <= nargs && is_texture_record(&argv[i]))
+        return copyarea_to_texture(nargs, argv, &a, i);
     if (i <= nargs && argv[i].dword == D_File) {
         if (!(BlkLoc(argv[i])->file.status & Fs_Window)) {
             err_msg(140, &argv[i]);

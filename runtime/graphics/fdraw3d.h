@@ -20,6 +20,8 @@ enum draw3d_builtin {
     D3_FillPolygon,
     D3_DrawString,
     D3_EraseArea,
+    D3_DrawRectangle,
+    D3_FillRectangle,
 };
 
 extern int (*draw3d_route)(enum draw3d_builtin which, int nargs, dptr argv, const struct wargs *a);

@@ -13,6 +13,7 @@
 
 #include "runtime/builtin.h"
 #include "runtime/filestat.h"
+#include "runtime/graphics/3d/gl3d.h"
 #include "runtime/graphics/imgfile.h"
 #include "runtime/graphics/raster/wdraw.h"
 #include "runtime/graphics/wargs.h"
@@ -97,7 +98,7 @@ int read_image_onto(struct wbinding *w, const char *name, int x, int y)
 int ZReadImage(int nargs, dptr argv)
 {
     struct wargs a;
-    if (window_arg(nargs, argv, &a) <= 0)
+    if (window_or_texture_arg(nargs, argv, &a) <= 0)
         return A_Resume;
     char name[1025];
     if (!image_name(a, argv, name))
@@ -116,8 +117,12 @@ int ZReadImage(int nargs, dptr argv)
         if (p == 0)
             return A_Resume;
     }
-    if (read_image_at(a.w, name, x, y, p) != Succeeded)
+    if (a.texture >= 0) {
+        if (readimage_texture(a.w, a.texture, name, &argv[a.first], x, y, p) != A_Continue)
+            return A_Resume;
+    } else if (read_image_at(a.w, name, x, y, p) != Succeeded) {
         return A_Resume;
+    }
     argv[0] = nulldesc;
     return A_Continue;
 }

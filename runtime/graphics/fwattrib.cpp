@@ -8,6 +8,7 @@
 
 #include "runtime/builtin.h"
 #include "runtime/filestat.h"
+#include "runtime/graphics/3d/gl3d.h"
 #include "runtime/graphics/plat/plat.h"
 #include "runtime/graphics/wargs.h"
 #include "runtime/graphics/wattrib.h"
@@ -58,9 +59,11 @@ static int config_bits(const char *s, word len)
 int ZWAttrib(int nargs, dptr argv)
 {
     struct wargs a;
-    int r = window_arg(nargs, argv, &a);
+    int r = window_or_texture_arg(nargs, argv, &a);
     if (r <= 0)
         return A_Resume;
+    if (a.texture >= 0)
+        return texture_wattrib(nargs, argv, &a);
     Tended<1> t;
     static thread_local char buf[4096];
     struct wbinding *cur = a.w;
@@ -244,7 +247,7 @@ static bool make_subwindow(struct wbinding *nw)
 int ZClone(int nargs, dptr argv)
 {
     struct wargs a;
-    int r = window_arg(nargs, argv, &a);
+    int r = window_or_texture_arg(nargs, argv, &a);
     if (r <= 0)
         return A_Resume;
     int i = a.first;
@@ -261,13 +264,14 @@ int ZClone(int nargs, dptr argv)
     }
     int kind = 0;
     for (int k = i; k <= nargs && kind == 0; k++)
-        if (StrLen(argv[k]) == 2 && (memcmp(StrLoc(argv[k]), "gl", 2) == 0 || memcmp(StrLoc(argv[k]), "gt", 2) == 0))
+        if (StrLen(argv[k]) == 2 && (memcmp(StrLoc(argv[k]), "gl", 2) == 0 || memcmp(StrLoc(argv[k]), "gt", 2) == 0)) {
             kind = StrLoc(argv[k])[1] == 'l' ? 2 : 3;
-    if (kind >= 2) {
-        /* 3D subwindows and texture canvases come with the 3D windows. */
-        err_msg(150, &argv[1]);
-        return A_Resume;
-    }
+            argv[k] = nulldesc;
+        }
+    /* A texture as the source is a canvas over that texture. */
+    if (a.texture >= 0)
+        kind = a.texture + 3;
+
     for (int k = i; k <= nargs && kind == 0; k++) {
         if (StrLen(argv[k]) == 1 && StrLoc(argv[k])[0] == 'g') {
             argv[k] = nulldesc;
@@ -304,7 +308,14 @@ int ZClone(int nargs, dptr argv)
         winrsc_lock();
         nw->context = wc;
         winrsc_unlock();
-    } else if (!child_window(nw, a.w)) {
+    } else if (kind >= 3) {
+        if (make_texture_canvas(nw, a.w, kind - 3) != Succeeded) {
+            free_binding(nw);
+            return A_Resume;
+        }
+    } else if (!child_window(nw, a.w) || (kind == 2 && gl3d_new_context(nw) != Succeeded)) {
+        /* A 3D subwindow has the 3D context and display list of its own
+           before its attributes are applied, as a 3D window has. */
         free_binding(nw);
         err_msg(305, nullptr);
         return A_Resume;
@@ -322,7 +333,11 @@ int ZClone(int nargs, dptr argv)
             return A_Resume;
         }
     }
-    if (kind == 1 && !make_subwindow(nw)) {
+    if ((kind == 1 || kind == 2) && !make_subwindow(nw)) {
+        free_binding(nw);
+        return A_Resume;
+    }
+    if (kind == 2 && gl3d_make_canvas(nw) != Succeeded) {
         free_binding(nw);
         return A_Resume;
     }
@@ -330,7 +345,7 @@ int ZClone(int nargs, dptr argv)
         free_binding(nw);
         return A_Resume;
     }
-    if (kind == 1)
+    if (kind == 1 || kind == 2)
         linkfiletowindow(nw, &BlkLoc(argv[0])->file);
     return A_Continue;
 }

@@ -6,6 +6,7 @@
 
 #include "runtime/builtin.h"
 #include "runtime/filestat.h"
+#include "runtime/graphics/3d/gl3d.h"
 #include "runtime/graphics/wargs.h"
 #include "runtime/graphics/wrecords.h"
 
@@ -65,9 +66,10 @@ int window_or_texture_arg(int nargs, dptr argv, struct wargs *a)
         struct b_record *r = &BlkLoc(argv[1])->record;
         word nf = (r->blksize - word(offsetof(struct b_record, fields))) / word(sizeof(descrip));
         word tex;
-        /* Only a record shaped as a texture (number third, window
-           fourth) is taken as one. */
-        if (nf < 4 || !is_window(&r->fields[3]) || r->fields[2].dword != D_Integer) {
+        /* Only a gl_texture record is a texture: another record's
+           third and fourth fields are nothing of the kind. */
+        if (!is_texture_record(&argv[1]) || nf < 4 || !is_window(&r->fields[3]) ||
+            r->fields[2].dword != D_Integer) {
             err_msg(140, &argv[1]);
             return -1;
         }
@@ -76,7 +78,15 @@ int window_or_texture_arg(int nargs, dptr argv, struct wargs *a)
         a->first = 2;
         a->nown = nargs - 1;
         a->w = file_wbinding(a->file);
-        if (a->w == nullptr || a->w->state == nullptr)
+        /* The record's window value may be one the closing of the window
+           never saw: the binding must still be a live one. */
+        bool live = false;
+        winrsc_lock();
+        for (struct wbinding *b = wbndngs; b != nullptr && !live; b = b->next)
+            live = b == a->w;
+        winrsc_unlock();
+        if (!live || a->w->state == nullptr || a->w->context == nullptr ||
+            (a->w->state->status.load() & Ws_Destroyed))
             return 0;
         a->texture = int(tex);
         return 1;

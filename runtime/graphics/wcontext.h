@@ -5,8 +5,6 @@
  * fills, drawing operations, clipping, fonts and patterns by the context
  * code; depth, display size and pointer moves by the rasteriser; the
  * initial image by the image-file code; the 3D settings by the 3D code.
- * A routine whose unit is not built yet has a stand-in in
- * wcontext_pending.cpp that refuses the attribute.
  *
  * Setters answer -7 (done), -5 (refused) or -8 (malformed value: the
  * attribute code raises error 145 with the value text).  Getters that

@@ -32,6 +32,7 @@ struct wdisplay {
     int refcount;
     char name[128];
     struct wdisplay *previous, *next;
+    struct textable *textures;   /* the 3D windows' textures (3d/tex3d.h) */
 };
 
 struct wface;
@@ -109,6 +110,7 @@ struct wcontext {
     char *patternname;   /* the pattern text last accepted, or null ("black") */
     uint8_t patternbits[8];   /* rows from the top; bit 0 the leftmost pixel, 1 bits in fg */
     struct ctx3d *ctx3d;   /* the camera and drawing settings of a 3D context */
+    int texbuffer;         /* texture canvases: drawing leaves the texture as shown (buffer=on) */
 };
 
 /* Bits of wcontext.modebits. */

@@ -14,6 +14,7 @@
 #include "runtime/builtin.h"
 #include "runtime/graphics/3d/gl3d_impl.h"
 #include "runtime/graphics/3d/gltable.h"
+#include "runtime/graphics/3d/tex3d.h"
 #include "runtime/graphics/wattrib.h"
 #include "runtime/graphics/wcontext.h"
 #include "runtime/graphics/wrecords.h"
@@ -101,6 +102,8 @@ int init_3dcanvas(struct wbinding *w)
     gl.Viewport(0, 0, ws->width, ws->height);
     gl.ClearColor(GLfloat(bg & 0xFF) / 255, GLfloat((bg >> 8) & 0xFF) / 255, GLfloat((bg >> 16) & 0xFF) / 255, 0);
     gl.ShadeModel(GL_SMOOTH);
+    if (!textab_create(w))
+        return Failed;
     gl.Enable(GL_DEPTH_TEST);
     gl.Enable(GL_BLEND);
     gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -140,7 +143,24 @@ int gl3d_make_canvas(struct wbinding *w)
     struct wstate *ws = w->state;
     if (!gl_make_surface(ws, ws->width, ws->height) || !makecurrent(w))
         return Failed;
-    init_3dcanvas(w);
+    if (init_3dcanvas(w) != Succeeded)
+        return Failed;
+    /* Texture settings given to open came before there was a context to
+       take them. */
+    struct ctx3d *c = ctx_of(w);
+    if (c->texmode != 0)
+        gl.Enable(GL_TEXTURE_2D);
+    if (!c->texcoordsauto) {
+        gl.Disable(GL_TEXTURE_GEN_S);
+        gl.Disable(GL_TEXTURE_GEN_T);
+    }
+    auto lights = std::move(c->pendinglights);
+    for (const auto &l : lights)
+        setlight(w, l.second.c_str(), l.first);
+    auto textures = std::move(c->pendingtextures);
+    for (const std::string &t : textures)
+        if (settexture(w, t.data(), long(t.size())) != Succeeded)
+            return Failed;
     swapbuffers(w, 1);
     return Succeeded;
 }
@@ -307,6 +327,10 @@ int setselectionmode(struct wbinding *w, const char *s)
 int setbuffermode(struct wbinding *w, int on)
 {
     struct ctx3d *c = ctx_of(w);
+    if (c == nullptr && w->state != nullptr && w->state->kind == 4) {
+        w->context->texbuffer = on ? 1 : 0;
+        return Succeeded;
+    }
     if (c == nullptr)
         return Failed;
     c->immediate = on ? 0 : 1;
@@ -375,9 +399,15 @@ int get3dattrib(struct wbinding *w, int code, char *buf, size_t size, long *n)
         *n = name[0] == 'd' ? c->dim : name[0] == 's' ? c->slices : c->rings;
         return Succeeded;
     }
-    /* Textures come later: until then none is in use. */
-    if (std::strcmp(name, "texmode") == 0 || std::strcmp(name, "texcoord") == 0) {
-        std::snprintf(buf, size, "%s", name[3] == 'm' ? "off" : "auto");
+    if (std::strcmp(name, "texmode") == 0) {
+        std::snprintf(buf, size, "%s", texmode_word(c->texmode));
+        return Succeeded;
+    }
+    if (std::strcmp(name, "texcoord") == 0) {
+        if (c->texcoordsauto)
+            std::snprintf(buf, size, "auto");
+        else
+            gettexcoords(c, buf, size);
         return Succeeded;
     }
     return gl3d_query(w, name, buf, int(size));

@@ -153,6 +153,9 @@ static int route3d(enum draw3d_builtin which, int nargs, dptr argv, const struct
     case D3_EraseArea:
         argv[0] = *a->file;
         return gl_erasearea3d(a->w, &argv[0]);
+    case D3_DrawRectangle:
+    case D3_FillRectangle:
+        break;
     }
     return A_Resume;
 }

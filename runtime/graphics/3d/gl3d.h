@@ -9,6 +9,7 @@
 #define VEQENT_RUNTIME_GRAPHICS_3D_GL3D_H
 
 #include "runtime/value.h"
+#include "runtime/graphics/fdraw3d.h"
 
 struct wbinding;
 struct wstate;
@@ -75,5 +76,26 @@ int gl_drawstring3d(struct wbinding *w, int nargs, dptr argv, int first, dptr re
 int gl_erasearea3d(struct wbinding *w, dptr result);
 /* Font on a 3D window: the font recorded in the display list. */
 int gl_font3d(struct wbinding *w, dptr result);
+
+/* ---- textures as targets of the 2D builtins (texcanvas.cpp) ------------ */
+
+struct wargs;
+/* Whether the value is a gl_texture record: no other record is a
+   texture, whatever its fields. */
+bool is_texture_record(dptr d);
+/* Clone's texture canvas over entry index of parent's display: -7, or
+   -5 when there is no such entry or no memory. */
+int make_texture_canvas(struct wbinding *nw, struct wbinding *parent, int index);
+/* The texture route of DrawLine, DrawPoint, DrawSegment, DrawRectangle,
+   FillRectangle and EraseArea (a->texture is the entry), answering as
+   the builtin does. */
+int texture_route(enum draw3d_builtin which, int nargs, dptr argv, const struct wargs *a);
+/* CopyArea whose argument i is a texture record. */
+int copyarea_to_texture(int nargs, dptr argv, const struct wargs *a, int i);
+/* ReadImage onto entry index: A_Continue (the caller sets the result)
+   or A_Resume. */
+int readimage_texture(struct wbinding *w, int index, const char *name, dptr namearg, int x, int y, int p);
+/* WAttrib on a texture: only its width and height can be asked. */
+int texture_wattrib(int nargs, dptr argv, const struct wargs *a);
 
 #endif

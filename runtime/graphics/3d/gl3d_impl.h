@@ -7,6 +7,7 @@
 #define VEQENT_RUNTIME_GRAPHICS_3D_GL3D_IMPL_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/value.h"
@@ -29,7 +30,12 @@ struct ctx3d {
     std::vector<double> normals;
     int texcoordsauto = 1, texmode = 0;
     std::vector<double> texcoords;
+    int textureindex = -1;
     int linewidth = 1;
+    /* Lights and textures given to open come before the rendering
+       context: they are taken once the canvas is prepared. */
+    std::vector<std::pair<int, std::string>> pendinglights;
+    std::vector<std::string> pendingtextures;
 };
 
 struct ctx3d *ctx_of(struct wbinding *w);
@@ -87,6 +93,14 @@ int traversefunctionlist(struct wbinding *w);
 int redraw3D(struct wbinding *w);
 /* The binding through which a state's message loop draws and picks. */
 struct wbinding *binding_of_state(struct wstate *ws);
+
+/* ---- lights and materials (light3d.cpp) -------------------------------- */
+
+/* The OpenGL colour of 16-bit components: red, green and blue through
+   the context's gamma and cut to 8 bits, alpha as it is. */
+void glcolor(struct wcontext *wc, long r, long g, long b, long a, float out[4]);
+/* One material setting of the display list, as the replay meets it. */
+void determinematerial(struct wbinding *w, const char *property, size_t len, long r, long g, long b, long a);
 
 /* ---- primitives (prims.cpp) --------------------------------------------- */
 

@@ -12,6 +12,9 @@ const gl_entries gl_system_entries = {
     glPushName, glPopName, glGetString, glReadPixels, glReadBuffer, gluLookAt, gluPickMatrix, gluNewQuadric,
     gluDeleteQuadric, gluQuadricDrawStyle, gluQuadricNormals, gluQuadricTexture, gluSphere, gluCylinder,
     gluDisk, gluPartialDisk,
+    glLightfv, glGetLightfv, glGetMaterialfv, glColor4fv, glIsEnabled, glGenTextures, glBindTexture,
+    glTexImage2D, glTexSubImage2D, glTexParameteri, glTexEnvi, glPixelStorei, glGetTexLevelParameteriv,
+    gluScaleImage,
 };
 
 gl_entries gl = gl_system_entries;

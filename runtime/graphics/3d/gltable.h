@@ -61,6 +61,24 @@ struct gl_entries {
     void (*Disk)(GLUquadric *q, GLdouble in, GLdouble out, GLint slices, GLint loops);
     void (*PartialDisk)(GLUquadric *q, GLdouble in, GLdouble out, GLint slices, GLint loops, GLdouble start,
                         GLdouble sweep);
+    /* Lights, materials and textures. */
+    void (*Lightfv)(GLenum light, GLenum name, const GLfloat *v);
+    void (*GetLightfv)(GLenum light, GLenum name, GLfloat *v);
+    void (*GetMaterialfv)(GLenum face, GLenum name, GLfloat *v);
+    void (*Color4fv)(const GLfloat *v);
+    GLboolean (*IsEnabled)(GLenum cap);
+    void (*GenTextures)(GLsizei n, GLuint *names);
+    void (*BindTexture)(GLenum target, GLuint name);
+    void (*TexImage2D)(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border,
+                       GLenum format, GLenum type, const void *pixels);
+    void (*TexSubImage2D)(GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format,
+                          GLenum type, const void *pixels);
+    void (*TexParameteri)(GLenum target, GLenum name, GLint v);
+    void (*TexEnvi)(GLenum target, GLenum name, GLint v);
+    void (*PixelStorei)(GLenum name, GLint v);
+    void (*GetTexLevelParameteriv)(GLenum target, GLint level, GLenum name, GLint *out);
+    GLint (*ScaleImage)(GLenum format, GLsizei wi, GLsizei hi, GLenum typei, const void *in, GLsizei wo,
+                        GLsizei ho, GLenum typeo, GLvoid *out);
 };
 
 /* The table in use; it starts as the system's OpenGL and GLU. */

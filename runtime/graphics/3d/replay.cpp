@@ -14,6 +14,7 @@
 #include "runtime/builtin.h"
 #include "runtime/graphics/3d/gl3d_impl.h"
 #include "runtime/graphics/3d/gltable.h"
+#include "runtime/graphics/3d/tex3d.h"
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
 
@@ -133,10 +134,18 @@ int replay_record(replay_state &rs, struct b_record *r)
     case 17:
         gl.Scaled(v[0], v[1], v[2]);
         break;
-    case 18:
-        /* Textures are bound once the texture table exists; until then
-           the entry draws nothing. */
+    case 18: {
+        word h;
+        if (nf < 3 || !cnv_c_int(&r->fields[2], &h))
+            return Failed;
+        /* A handle a program set outside the table binds nothing. */
+        if (tex_entry(rs.w, int(h)) == nullptr)
+            break;
+        bindtexture(rs.w, int(h));
+        if (c->texmode != 0)
+            gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, c->texmode);
         break;
+    }
     case 20:
         gl.Translated(v[0], v[1], v[2]);
         break;
@@ -215,10 +224,48 @@ int replay_list(replay_state &rs, struct b_list *lp)
         return draw_entry(rs, lp, GL_LINES, "REDRAW_SEGMENT");
     case 176:
         return draw_entry(rs, lp, c->meshmode, "REDRAW_FILLPOLYGON");
-    case 160:
-    case 304:
+    case 160: {
+        descrip e, p;
+        char buf[MaxCvtLen];
+        word v[4];
+        if (!list_elem(lp, 2, &e) || !cnv_tstr(buf, &e, &p))
+            return Failed;
+        for (int i = 0; i < 4; i++)
+            if (!int_elem(lp, 3 + i, &v[i]))
+                return Failed;
+        determinematerial(rs.w, StrLoc(p), size_t(StrLen(p)), long(v[0]), long(v[1]), long(v[2]), long(v[3]));
+        return Succeeded;
+    }
+    case 304: {
+        if (!int_elem(lp, 2, &x))
+            return Failed;
+        if (x != 0) {
+            applyAutomaticTextureCoords(1);
+            c->texcoordsauto = 1;
+            return Succeeded;
+        }
+        descrip a;
+        word n = 0;
+        const double *v = list_elem(lp, 3, &a) ? real_list(&a, &n) : nullptr;
+        if (v == nullptr) {
+            std::fputs("traversefunctionlist/Texcoord: real array expected\n", stderr);
+            return Failed;
+        }
+        applyAutomaticTextureCoords(0);
+        c->texcoordsauto = 0;
+        c->texcoords.assign(v, v + n);
+        return Succeeded;
+    }
     case 368:
-        /* Materials and textures: drawn plain until those exist. */
+        if (!int_elem(lp, 2, &x))
+            return Failed;
+        /* The GL follows the entry even when the mode was set before the
+           context could be made current. */
+        apply_texmode(c, int(x));
+        if (x != 0)
+            gl.Enable(GL_TEXTURE_2D);
+        else
+            gl.Disable(GL_TEXTURE_2D);
         return Succeeded;
     case 336:
         if (!int_elem(lp, 2, &x) || x < 1 || x > 4)
@@ -229,6 +276,7 @@ int replay_list(replay_state &rs, struct b_list *lp)
         if (!int_elem(lp, 2, &x))
             return Failed;
         c->linewidth = int(x);
+        rs.w->context->linewidth = int(x);
         gl.LineWidth(GLfloat(x));
         return Succeeded;
     case 464:
@@ -392,10 +440,15 @@ int redraw3D(struct wbinding *w)
 {
     struct wstate *ws = w->state;
     struct ctx3d *c = ctx_of(w);
-    if (ws == nullptr || c == nullptr || !ws->glready || !makecurrent(w))
+    if (ws == nullptr || c == nullptr || !ws->glready)
+        return Succeeded;
+    /* Texture canvases drawn on since the last picture show now. */
+    tex_upload_changed();
+    if (!makecurrent(w))
         return Succeeded;
     ws->redrawpending = 0;
     c->linewidth = 1;
+    w->context->linewidth = 1;
     gl.LineWidth(1);
     c->dim = 3;
     gl.MatrixMode(GL_MODELVIEW);
@@ -473,6 +526,7 @@ void gl3d_want_redraw(struct wstate *ws)
 
 void gl3d_run_redraws()
 {
+    tex_upload_changed();
     for (struct wstate *ws = wstates; ws != nullptr; ws = ws->next) {
         if (!ws->is3d || !ws->redrawpending)
             continue;
