@@ -8,7 +8,8 @@
 # files by their plain names.  The command is name.cmd when it exists (a shell
 # fragment run with bash), else the ordinary way a user runs a program:
 # translate it quietly and run it.  Variables the command sees: QENTT, VEQENTX,
-# BIN, NAME (the test's base name) and SRC (name.qnt).
+# BIN, NAME (the test's base name), SRC (name.qnt) and TESTS (the tests folder,
+# whose lib/ holds what several tests source).
 #
 # Expected results: name.out (standard output), name.err (standard error; an
 # absent file means empty) and name.status (exit status; absent means 0),
@@ -27,7 +28,7 @@ cp -R "$dir"/. "$scratch"/
 rm -f "$scratch"/*.out "$scratch"/*.err "$scratch"/*.status
 cd "$scratch"
 
-export QENTT=$bindir/qentt VEQENTX=$bindir/veqentx BIN=$bindir NAME=$name SRC=$name.qnt
+export QENTT=$bindir/qentt VEQENTX=$bindir/veqentx BIN=$bindir NAME=$name SRC=$name.qnt TESTS=$testsdir
 export PATH=$bindir:$PATH
 # Reports that name the build's own paths or the time of day are not stable;
 # the tests that need them filter them in their .cmd.

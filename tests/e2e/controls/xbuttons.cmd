@@ -1,6 +1,6 @@
 # xdotool clicks the controls; a screenshot shows where the scroll bar's
 # thumb ended and where the moved button's default size reaches.
-. ./xserver.sh
+. "$TESTS/lib/xserver.sh"
 "$QENTT" -s "$SRC" || exit 1
 start_xserver
 await() { local n=0; while [ ! -e "$1" ] && [ $n -lt 1000 ]; do sleep 0.02; n=$((n + 1)); done; }

@@ -1,7 +1,7 @@
 # xdotool types into the edit region with the pointer over it (no window
 # manager: the keyboard follows the pointer); each group of input waits
 # for the program to have read the last.
-. ./xserver.sh
+. "$TESTS/lib/xserver.sh"
 "$QENTT" -s "$SRC" || exit 1
 start_xserver
 await() { local n=0; while [ ! -e "$1" ] && [ $n -lt 1000 ]; do sleep 0.02; n=$((n + 1)); done; }

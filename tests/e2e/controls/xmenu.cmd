@@ -1,6 +1,6 @@
 # xdotool opens the menus by their titles on the strip and picks an entry
 # of the pop-up below it; the window's outer height shows the strip.
-. ./xserver.sh
+. "$TESTS/lib/xserver.sh"
 "$QENTT" -s "$SRC" || exit 1
 start_xserver
 await() { local n=0; while [ ! -e "$1" ] && [ $n -lt 1000 ]; do sleep 0.02; n=$((n + 1)); done; }

@@ -1,6 +1,6 @@
 # The scene on the null back end and on a virtual X server: the server's
 # screenshot must equal the image made from Pixel's values.
-. "$(dirname "${BASH_SOURCE[0]}")/../window/xserver.sh"
+. "$TESTS/lib/xserver.sh"
 "$QENTT" -s "$SRC" || exit 1
 topng() {   # scene.txt (64 x 48 lines "r,g,b") to a PNG
   python3 - "$1" "$2" <<'PY'

@@ -1,5 +1,5 @@
 # Our program and a tkinter one share the CLIPBOARD of a virtual X server.
-. ./xserver.sh
+. "$TESTS/lib/xserver.sh"
 python3 -c "import tkinter" 2>/dev/null || { echo "skipped: no tkinter" >&2; exit 77; }
 "$QENTT" -s "$SRC" || exit 1
 start_xserver

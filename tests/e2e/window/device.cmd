@@ -1,7 +1,7 @@
 # The screen and the pointer on the null back end and on a virtual X
 # server of another size, whose pointer xdotool reads while the program
 # waits.
-. ./xserver.sh
+. "$TESTS/lib/xserver.sh"
 "$QENTT" -s "$SRC" || exit 1
 echo "-- null"
 VEQENT_WINSYS=null limited "./$NAME" || exit 1

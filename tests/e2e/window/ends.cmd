@@ -1,7 +1,7 @@
 # Each way to end, on the null back end and on a virtual X server; there
 # the looping program is ended by closing its window from outside, once
 # by WM_DELETE_WINDOW and once by destroying it.
-. ./xserver.sh
+. "$TESTS/lib/xserver.sh"
 "$QENTT" -s "$SRC" || exit 1
 run_all() {
   for how in exit stop error; do

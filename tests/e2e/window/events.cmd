@@ -1,6 +1,6 @@
 # Keys and buttons sent through the X test extension to a window that
 # holds the pointer (no window manager: the focus follows the pointer).
-. ./xserver.sh
+. "$TESTS/lib/xserver.sh"
 "$QENTT" -s "$SRC" || exit 1
 echo "-- null"
 VEQENT_WINSYS=null limited "./$NAME"

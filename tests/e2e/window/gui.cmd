@@ -3,7 +3,7 @@
 # and then ends with the program's status; streams the shell redirected
 # to a file or a pipe keep them, and without a screen all the streams
 # stay the process's own.
-. ./xserver.sh
+. "$TESTS/lib/xserver.sh"
 "$QENTT" -s "$SRC" || exit 1
 W="$BIN/wveqentx"
 # Waits for the console of an ended program, prints its title and strikes

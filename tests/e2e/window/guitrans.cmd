@@ -2,7 +2,7 @@
 # console window, which waits for a key at the end and then ends with the
 # translator's status; with -x the program runs in the GUI virtual
 # machine, started beside the translator, which does not wait for it.
-. ./xserver.sh
+. "$TESTS/lib/xserver.sh"
 printf 'procedure main()\n   write("x"\nend\n' >broken.qnt
 echo "-- null back end: the own streams, no prompt"
 VEQENT_WINSYS=null limited "$BIN/wqentt" -l log broken.qnt 2>&1

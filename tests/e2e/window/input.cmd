@@ -1,6 +1,6 @@
 # Input the program queues itself, on the null back end and then on a
 # virtual X server, where the waits block on the server's connection.
-. ./xserver.sh
+. "$TESTS/lib/xserver.sh"
 "$QENTT" -s "$SRC" || exit 1
 echo "-- null"
 VEQENT_WINSYS=null limited "./$NAME"

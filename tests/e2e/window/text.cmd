@@ -1,7 +1,7 @@
 # The text terminal on the null back end, then on a virtual X server,
 # where keys are typed into a read and the window's screenshot must equal
 # the expected picture.
-. ./xserver.sh
+. "$TESTS/lib/xserver.sh"
 "$QENTT" -s "$SRC" || exit 1
 echo "-- null"
 VEQENT_WINSYS=null limited "./$NAME"

@@ -1,6 +1,6 @@
 # The program waits for each group of input behind a file it makes, so
 # that xdotool sends it only once the window asks for it.
-. ./xserver.sh
+. "$TESTS/lib/xserver.sh"
 "$QENTT" -s "$SRC" || exit 1
 start_xserver
 await() { local n=0; while [ ! -e "$1" ] && [ $n -lt 1000 ]; do sleep 0.02; n=$((n + 1)); done; }

@@ -1,7 +1,7 @@
 # Judged by a few pixels of the screenshot (the sphere's lit centre, the
 # background in a corner), then four clicks: the sphere, the nested
 # sections' cube, two spheres one behind the other, and empty space.
-. ./xserver.sh
+. "$TESTS/lib/xserver.sh"
 "$QENTT" -s "$SRC" || exit 1
 start_xserver
 export LIBGL_ALWAYS_SOFTWARE=1

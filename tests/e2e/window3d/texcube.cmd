@@ -1,7 +1,7 @@
 # The cube's centre is read from two screenshots: red after Texture, then
 # green once a texture canvas drew over the whole texture; a corner keeps
 # the background.
-. ./xserver.sh
+. "$TESTS/lib/xserver.sh"
 "$QENTT" -s "$SRC" || exit 1
 start_xserver
 export LIBGL_ALWAYS_SOFTWARE=1
