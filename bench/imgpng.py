@@ -1,23 +1,4 @@
-# imgpng: the picture of imgpng.qnt made with Pillow, saved as PNG and
-# loaded again 10 times.
-import os
-import sys
-from PIL import Image, ImageDraw
+# imgpng: imgpil.py with PNG files; compare with imgpng.qnt.
+from imgpil import run
 
-rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 10
-im = Image.new("RGB", (1000, 1000))
-draw = ImageDraw.Draw(im)
-for c in range(216):
-    colour = (c % 6 * 51, c // 6 % 6 * 51, c // 36 * 51)
-    for yb in range(125):
-        xb = (c - 13 * yb) * 31 % 216
-        if xb < 125:
-            draw.rectangle((xb * 8, yb * 8, xb * 8 + 7, yb * 8 + 7), fill=colour)
-f = os.path.join(os.environ.get("BENCH_DIR", "/tmp"), "imgpng.png")
-for i in range(rounds):
-    im.save(f)
-    back = Image.open(f)
-    back.load()
-os.remove(f)
-p = back.convert("RGB").getpixel((999, 999))
-print("imgpng 1000", rounds, "%d,%d,%d" % p)
+run("imgpng", ".png")

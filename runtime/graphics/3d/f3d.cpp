@@ -16,10 +16,10 @@
 
 /*
  * The window of a 3D builtin: argument 1 when it is a file, else &window.
- * Null after an error was raised, or for failure (a window not open or
- * already closed).  *first is the index of the first value.
+ * Null after an error was raised, or for failure (a window not open,
+ * already closed or destroyed).  *first is the index of the first value.
  */
-static struct wbinding *window3d(int nargs, dptr argv, int *first, dptr *wfile)
+struct wbinding *window3d(int nargs, dptr argv, int *first, dptr *wfile)
 {
     dptr w = &argv[1];
     *first = 2;
@@ -35,7 +35,8 @@ static struct wbinding *window3d(int nargs, dptr argv, int *first, dptr *wfile)
     if (!(f->status & (Fs_Read | Fs_Write)))
         return nullptr;
     struct wbinding *b = static_cast<struct wbinding *>(f->fd.fp);
-    if (b == nullptr || b->state == nullptr || b->context == nullptr)
+    if (b == nullptr || b->state == nullptr || b->context == nullptr ||
+        (b->state->status.load() & Ws_Destroyed))
         return nullptr;
     if (ctx_of(b) == nullptr) {
         err_msg(150, w);

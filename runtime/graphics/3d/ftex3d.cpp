@@ -14,35 +14,6 @@
 #include "runtime/graphics/3d/tex3d.h"
 #include "runtime/graphics/wrecords.h"
 
-/* The window of a 3D builtin: argument 1 when it is a file, else
-   &window; null after an error or for failure. */
-static struct wbinding *tex_window(int nargs, dptr argv, int *first, dptr *wfile)
-{
-    dptr w = &argv[1];
-    *first = 2;
-    if (nargs < 1 || argv[1].dword != D_File) {
-        w = &curpstate->k_window;
-        *first = 1;
-    }
-    if (w->dword != D_File || !(BlkLoc(*w)->file.status & Fs_Window)) {
-        err_msg(140, w);
-        return nullptr;
-    }
-    struct b_file *f = &BlkLoc(*w)->file;
-    if (!(f->status & (Fs_Read | Fs_Write)))
-        return nullptr;
-    struct wbinding *b = static_cast<struct wbinding *>(f->fd.fp);
-    if (b == nullptr || b->state == nullptr || b->context == nullptr ||
-        (b->state->status.load() & Ws_Destroyed))
-        return nullptr;
-    if (ctx_of(b) == nullptr) {
-        err_msg(150, w);
-        return nullptr;
-    }
-    *wfile = w;
-    return b;
-}
-
 /* A record whose name field reads "Texture". */
 static bool texture_named(dptr d)
 {
@@ -102,7 +73,7 @@ int ZTexture(int nargs, dptr argv)
 {
     int first;
     dptr wf;
-    struct wbinding *w = tex_window(nargs, argv, &first, &wf);
+    struct wbinding *w = window3d(nargs, argv, &first, &wf);
     if (w == nullptr)
         return A_Resume;
     int n = nargs - first + 1;
@@ -162,7 +133,7 @@ int ZTexcoord(int nargs, dptr argv)
 {
     int first;
     dptr wf;
-    struct wbinding *w = tex_window(nargs, argv, &first, &wf);
+    struct wbinding *w = window3d(nargs, argv, &first, &wf);
     if (w == nullptr)
         return A_Resume;
     int n = nargs - first + 1;

@@ -39,6 +39,9 @@ struct ctx3d {
 };
 
 struct ctx3d *ctx_of(struct wbinding *w);
+/* The window of a 3D builtin: argument 1 when it is a file, else &window;
+   null after an error or for failure.  *first is the first value's index. */
+struct wbinding *window3d(int nargs, dptr argv, int *first, dptr *wfile);
 
 /* ---- surfaces (glsurface.cpp) ------------------------------------------- */
 
