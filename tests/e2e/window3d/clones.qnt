@@ -1,7 +1,7 @@
 # Bindings over one 3D window: a Clone and a Couple each name sections in
-# a selection buffer of their own, and closing them in any order leaves
-# the others drawing.  Clone with "gl" makes a 3D subwindow with a
-# display list and picking of its own.
+# a selection buffer of their own; uncoupling one leaves the others
+# drawing, and closing one closes the window for all.  Clone with "gl"
+# makes a 3D subwindow with a display list and picking of its own.
 procedure main()
    &error := -1
    w := open("c", "gl", "size=64,64", "pick=on") | stop("open failed: ", &errornumber)
@@ -26,12 +26,14 @@ procedure main()
    write(WindowContents(s)[2].section_name, " ", WindowContents(s)[2].int_code)
    close(s)
    Uncouple(k)
-   close(c)
    Refresh(w)
    WSection(w, "c")
    DrawCube(w, 1, 0, -3, 0.5)
    WSection(w)
    Refresh(w)
    write(*WindowContents(w), " entries")
+   # Closing one binding of a window closes the window for all of them.
+   close(c)
+   write(if Refresh(w) then "still drawing" else "closed with its clone")
    close(w)
 end
