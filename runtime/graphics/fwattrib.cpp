@@ -14,6 +14,7 @@
 #include "runtime/graphics/wevents.h"
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
+#include "runtime/graphics/wtext.h"
 
 static bool is_window(dptr d)
 {
@@ -199,7 +200,7 @@ static bool child_window(struct wbinding *nw, struct wbinding *parent)
     parent->refcount++;
     ws->childid = ++parent->state->childid;
     ws->x = wc->dx;
-    ws->y = wc->font->ascent + wc->dy;
+    ws->y = wc->dy;
     winrsc_unlock();
     return true;
 }
@@ -211,7 +212,13 @@ static bool make_subwindow(struct wbinding *nw)
     const plat_backend *b = window_backend();
     if (ps == nullptr || ps->nativewindow == nullptr || b == nullptr)
         return false;
+    /* As for a top-level window, the font is measured only after the
+       attributes, which count rows and columns in unmeasured cells. */
+    struct wcontext *wc = nw->context;
     winrsc_lock();
+    wfont_measure(wc);
+    ws->x = wc->dx;
+    ws->y = wc->font->ascent + wc->dy;
     if (ws->width <= 0)
         ws->width = ps->width;
     if (ws->height <= 0)
