@@ -217,6 +217,7 @@ static bool make_subwindow(struct wbinding *nw)
     struct wcontext *wc = nw->context;
     winrsc_lock();
     wfont_measure(wc);
+    wc->leading = wc->font->height;
     ws->x = wc->dx;
     ws->y = wc->font->ascent + wc->dy;
     if (ws->width <= 0)
