@@ -88,7 +88,8 @@ static bool console_alive()
            !(ConsoleBinding->state->status.load() & Ws_Destroyed);
 }
 
-/* The console window: 80 columns by 24 rows, titled by the program. */
+/* The console window: 80 columns by 24 rows of the cells a context has
+   before the font is measured, 640 x 368 pixels, titled by the program. */
 static bool open_console()
 {
     if (ConsoleBinding != nullptr)

@@ -7,6 +7,7 @@
 
 #include "common/logfile.h"
 #include "grammar.hpp"
+#include "translator/driver.h"
 #include "translator/lexer.h"
 #include "translator/linker/linker.h"
 #include "translator/symtab.h"
@@ -456,9 +457,12 @@ const unoprow *unoprow_of(int tok)
     setloc(endword, nullptr);
     uemit(U_Pfail);
     uemit(U_End);
-    if (!lnk::silent)
+    /* The GUI translator's console copies what it shows to the log
+       itself, so the name is written there only once. */
+    bool shown = !lnk::silent;
+    if (shown)
         std::fprintf(stderr, "  %s\n", Str0(name));
-    if (flog) {
+    if (flog && !(shown && stderr_logged != nullptr && stderr_logged())) {
         std::fprintf(flog, "  %s\n", Str0(name));
         std::fflush(flog);
     }

@@ -15,6 +15,7 @@
 #include "runtime/graphics/wevents.h"
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wsystem.h"
+#include "runtime/graphics/wtext.h"
 
 static bool is_window(dptr d)
 {
@@ -202,7 +203,7 @@ static bool child_window(struct wbinding *nw, struct wbinding *parent)
     parent->refcount++;
     ws->childid = ++parent->state->childid;
     ws->x = wc->dx;
-    ws->y = wc->font->ascent + wc->dy;
+    ws->y = wc->dy;
     winrsc_unlock();
     return true;
 }
@@ -214,7 +215,14 @@ static bool make_subwindow(struct wbinding *nw)
     const plat_backend *b = window_backend();
     if (ps == nullptr || ps->nativewindow == nullptr || b == nullptr)
         return false;
+    /* As for a top-level window, the font is measured only after the
+       attributes, which count rows and columns in unmeasured cells. */
+    struct wcontext *wc = nw->context;
     winrsc_lock();
+    wfont_measure(wc);
+    wc->leading = wc->font->height;
+    ws->x = wc->dx;
+    ws->y = wc->font->ascent + wc->dy;
     if (ws->width <= 0)
         ws->width = ps->width;
     if (ws->height <= 0)

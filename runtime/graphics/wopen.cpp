@@ -113,7 +113,10 @@ struct wbinding *wopen(const char *name, dptr eventlist, dptr attrs, int nattrs,
     winrsc_lock();
     ws->posx = std::max(ws->posx, 0);
     ws->posy = std::max(ws->posy, 0);
+    /* Measured once the attributes are in, whichever font they chose;
+       the leading becomes the font's height even if one was given. */
     wfont_measure(wc);
+    wc->leading = wc->font->height;
     ws->x = wc->dx;
     ws->y = wc->font->ascent + wc->dy;
     /* The default client area: 80 columns by 12 lines of the font. */

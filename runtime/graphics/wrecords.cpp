@@ -90,8 +90,10 @@ struct wstate *alc_winstate()
     return ws;
 }
 
-/* Every context starts with the fixed font; 8 x 16 cells stand for it
-   only when no face can be loaded. */
+/* Every context starts with the fixed font, unmeasured: until its window
+   measures it, rows and columns count 8-pixel columns and 16-pixel lines
+   with ascent and descent 0, so a size given in them is the same on every
+   machine whatever face it has. */
 struct wcontext *alc_context(struct wbinding *w)
 {
     struct wcontext *wc = new (std::nothrow) wcontext();
@@ -114,15 +116,12 @@ struct wcontext *alc_context(struct wbinding *w)
     wc->rgbmode = 2;
     wc->gamma = 2.2;
     f->name = strdup("fixed");
-    f->ascent = 12;
-    f->descent = 4;
+    f->ascent = 0;
+    f->descent = 0;
     f->height = 16;
     f->maxwidth = 8;
     wc->font = f;
     wc->leading = 16;
-    /* The fixed font's own metrics from the start, so that sizes given in
-       rows and columns count its cells. */
-    wfont_measure(wc);
     wc->fgpen = wc->fg;
     wc->linewidth = 1;
     wc->bkmode = 2;

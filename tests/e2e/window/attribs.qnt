@@ -1,4 +1,6 @@
-# Attributes by name: sizes from rows and columns of the font, the
+# Attributes by name: sizes from rows and columns counted in the cells a
+# context has before its window measures its font (8 x 16, ascent and
+# descent 0), while the open window answers in the font's own cells; the
 # queries a new window answers, the errors of unknown, read-only and
 # malformed attributes, and values longer than the value buffer.
 procedure show(w, names[])

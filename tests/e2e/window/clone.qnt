@@ -16,7 +16,14 @@ procedure main()
    WAttrib(c, "size=300,150")
    write("shared canvas: ", WAttrib(w, "size"))
    # Clone(w1, w2): w1's canvas with a copy of w2's context.
+   # Opening measures the font and takes its height as the leading, so
+   # w2's own leading is set once it is open.
    w2 := open("second", "g", "canvas=hidden", "leading=7") | stop("open failed")
+   write("leading opened with: ", WAttrib(w2, "leading"), " = fheight ", WAttrib(w2, "fheight"))
+   w3 := open("third", "g", "canvas=hidden", "font=sans,12", "leading=7") | stop("open failed")
+   write("and with a font: ", WAttrib(w3, "leading"), " = fheight ", WAttrib(w3, "fheight"))
+   close(w3)
+   WAttrib(w2, "leading=7")
    c2 := Clone(w, w2)
    write("clone of two: ", WAttrib(c2, "size"), " leading ", WAttrib(c2, "leading"))
    write("not a string: ", err(Clone, w, 3))
@@ -37,6 +44,8 @@ procedure main()
    p := open("parent", "g", "size=200,100") | stop("open failed")
    s := Clone(p, "g", "size=50,40", "pos=10,10")
    write("subwindow: ", WAttrib(s, "size"), " parent ", WAttrib(p, "size"))
+   # Its text starts on the first line of its measured font.
+   write("subwindow text at y ", WAttrib(s, "y"), ", ascent ", WAttrib(s, "ascent"), ", row ", WAttrib(s, "row"))
    write("clone with a closed second: ", err(Clone, p, w2))
    Pending(s, "s", 0, 0)
    write("queues: ", *Pending(s), " ", *Pending(p))

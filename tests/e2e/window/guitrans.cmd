@@ -27,6 +27,14 @@ wait $tr
 echo "status $?"
 "$BIN/xwintool" cmp shot.png guitrans.png && echo "screenshot matches"
 echo "log, each line once:"; cat log
+echo "-- a translation, each procedure named once in the log"
+rm -f log
+limited "$BIN/wqentt" -l log guitrans.qnt >/dev/null 2>&1 &
+tr=$!
+strike_key "wqentt - execution terminated"
+wait $tr
+echo "status $?"
+cat log; rm -f log
 echo "-- -x"
 limited "$BIN/wqentt" -s guitrans.qnt -x one two >/dev/null 2>&1
 echo "translator status $?"

@@ -2,7 +2,12 @@
 # scrolling at the bottom, text past the right edge and the echo of typed
 # input, shown by a screenshot under X.
 procedure main(args)
+   # Rows and columns given to open count 8 x 16 cells, as the font is
+   # measured only once the window is made; given later they count the
+   # font's own cells.
    w := open("text", "g", "rows=24", "columns=40") | stop("open failed")
+   write("opened: ", WAttrib(w, "size"), " rows ", WAttrib(w, "rows"))
+   WAttrib(w, "rows=24", "columns=40")
    write("size: ", WAttrib(w, "size"), " rows ", WAttrib(w, "rows"))
    writes(w, "a\tb")
    write("after a, tab, b: column ", WAttrib(w, "col"))
