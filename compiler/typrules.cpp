@@ -210,6 +210,13 @@ void invoke_value(tree_node *node, tv_slot *callee, const std::vector<tv_slot *>
 {
     tv_slot *d = scratch();
     add_deref(d, callee);
+    if (has_row(callee, TR_Field)) {
+        // A call through a field may be a method call, whose procedure the
+        // class's method table names: any procedure, with any arguments.
+        std::vector<tv_slot *> unknown(static_cast<size_t>(max_arity > 0 ? max_arity : 1), any_value());
+        for (proc_info &pi : TI.procs)
+            call_proc(&pi, unknown, result);
+    }
     bool by_name = has_row(d, TR_String) || has_row(d, TR_Cset) || has_row(d, TR_Integer) || has_row(d, TR_Real);
     if (by_name) {
         // Selection of an argument by number, or a call by name.

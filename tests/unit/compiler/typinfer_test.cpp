@@ -15,6 +15,7 @@
 
 #include "compiler/options.h"
 #include "compiler/typinfer.h"
+#include "translator/lexer.h"
 
 using namespace qc;
 
@@ -62,6 +63,7 @@ facts infer(const std::string &program, std::uint64_t cutoff = 12000000)
         if (!getenv("VQ_TEST_SHOW"))
             dup2(open("/dev/null", O_WRONLY), 2);
         infer_cutoff = cutoff;
+        tfatals = 0;   // other tests of this program count errors on purpose
         std::string rt = VQ_TEST_RT_DIR;
         const char *argv[] = {"qentc", "-s", "-c", "-r", rt.c_str(), "t.qnt", nullptr};
         int st = compiler_main(6, const_cast<char **>(argv));
@@ -213,6 +215,15 @@ TEST(TypeInference, CallsThatNoOneCanNameReachEveryProcedureValue)
     ASSERT_EQ(any.status, 0);
     EXPECT_EQ(any.found["q"], "1");
     EXPECT_EQ(any.found["q.y"], "string|integer|record|proc|coexpr|null|cset|real|list|table|file|pattern|set|other");
+    // Through a field, which may be a method: any procedure at all.
+    facts field = infer("record R(f)\n"
+                        "procedure main()\n"
+                        "   R(1).f()\n"
+                        "end\n"
+                        "procedure q()\n"
+                        "end\n");
+    ASSERT_EQ(field.status, 0);
+    EXPECT_EQ(field.found["q"], "1");
 }
 
 TEST(TypeInference, StructuresShareOneTypeForWhatTheyHold)
