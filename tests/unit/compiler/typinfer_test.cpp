@@ -222,7 +222,7 @@ TEST(TypeInference, CallsThatNoOneCanNameReachEveryProcedureValue)
                         "end\n"
                         "procedure q()\n"
                         "end\n");
-    ASSERT_EQ(field.status, 0);
+    ASSERT_EQ(field.found["on"], "1");
     EXPECT_EQ(field.found["q"], "1");
 }
 
