@@ -29,7 +29,7 @@
 
 namespace qc {
 
-void any_effects(const std::vector<tv_slot *> &args, tv_slot *result);
+void any_effects(const std::vector<tv_slot *> &args, tv_slot *result, const op_impl *op);
 
 namespace {
 
@@ -186,12 +186,12 @@ void invoke_clause(op_impl *op, tree_node *node, const std::vector<tv_slot *> &a
 {
     (void)node;
     if (clause_is_catch_all(op)) {
-        any_effects(args, result);
+        any_effects(args, result, op);
         return;
     }
     clause_ctx c{op, &args, false};
     if (!interp(c, op->body, result))
-        any_effects(args, result);
+        any_effects(args, result, op);
 }
 
 }  // namespace qc

@@ -139,11 +139,18 @@ void call_global(global_sym *g, tree_node *node, const std::vector<tv_slot *> &a
    variable it was given may change; it may keep any value in a structure;
    and it may call any procedure it can reach through its arguments or
    through the structures. */
-void any_effects(const std::vector<tv_slot *> &args, tv_slot *result)
+void any_effects(const std::vector<tv_slot *> &args, tv_slot *result, const op_impl *op)
 {
     add_type(result, TI.universal);
-    for (tv_slot *a : args)
-        assign_to(a, any_value());
+    for (size_t i = 0; i < args.size(); i++) {
+        // An argument the operation takes dereferenced is no variable to it.
+        if (op != nullptr && !op->param_flags.empty()) {
+            size_t k = i < op->param_flags.size() ? i : op->param_flags.size() - 1;
+            if (!(op->param_flags[k] & 0x10) && (i < op->param_flags.size() || (op->param_flags[k] & 0x40)))
+                continue;
+        }
+        assign_to(args[i], any_value());
+    }
     add_first_class(TI.heap, any_value());
     std::vector<tv_slot *> unknown(static_cast<size_t>(max_arity > 0 ? max_arity : 1), any_value());
     tv_slot *ignored = scratch();
@@ -228,7 +235,7 @@ void invoke_value(tree_node *node, tv_slot *callee, const std::vector<tv_slot *>
         std::vector<int> procs = bits_of(d, first);
         bool unknown = by_name || (!procs.empty() && procs[0] == first);
         if (unknown) {
-            any_effects(args, result);
+            any_effects(args, result, nullptr);
             for (global_sym *g : TI.proc_bit_global)
                 call_global(g, node, args, result);
         } else {
