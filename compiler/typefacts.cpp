@@ -39,7 +39,7 @@ local_sym *symbol_of(int bit, proc_info *pi)
     }
     for (local_sym *bucket : pi->proc->buckets)
         for (local_sym *l = bucket; l != nullptr; l = l->next)
-            if ((l->flags & (F_Global | F_Static)) && var_bit(l, pi) == bit)
+            if ((l->flags & (F_Global | F_Static)) && var_bit(l) == bit)
                 return l;
     return nullptr;
 }

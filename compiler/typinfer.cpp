@@ -272,9 +272,10 @@ void give_up()
         p->reached = 1;
 }
 
-void one_pass(proc_info *mainp)
+/* Every reached procedure once; those reached during the pass too when
+   they come later in the list, the others in the next pass. */
+void one_pass()
 {
-    (void)mainp;
     for (size_t i = 0; i < TI.procs.size() && !cut_off; i++) {
         proc_info &pi = TI.procs[i];
         if (!pi.reached)
@@ -297,7 +298,7 @@ bool infer_cut_off()
 
 int bit_of_row(int row) { return TI.runs[row].first; }
 
-int var_bit(const local_sym *l, const proc_info *in)
+int var_bit(const local_sym *l)
 {
     if (l == nullptr)
         return -1;
@@ -309,7 +310,6 @@ int var_bit(const local_sym *l, const proc_info *in)
         auto it = global_index.find(l);
         return it == global_index.end() ? -1 : TI.runs[TR_Global].first + it->second;
     }
-    (void)in;
     auto it = local_index.find(l);
     return it == local_index.end() ? -1 : TI.runs[TR_Local].first + it->second;
 }
@@ -405,9 +405,16 @@ void infer_types()
     }
     TI.on = 1;
     reach_proc(mainp);
+    // main gets the list of the program's arguments, its other parameters
+    // nothing.
     if (mainp->proc->nargs != 0) {
         tv_set_range(mainp->local_types[0], TR_List);
         tv_set_range(TI.heap, TR_String);
+        int n = std::abs(mainp->proc->nargs);
+        for (int k = 1; k < n; k++) {
+            bool rest = mainp->proc->nargs < 0 && k == n - 1;
+            tv_set_range(mainp->local_types[static_cast<size_t>(k)], rest ? TR_List : TR_Null);
+        }
     }
     tv_changes = 0;
     if (verbosity > 1)
@@ -418,7 +425,7 @@ void infer_types()
             break;
         std::uint64_t before = tv_changes;
         TI.passes++;
-        one_pass(mainp);
+        one_pass();
         last = tv_changes - before;
         if (verbosity == 2)
             std::fputc('.', stderr);

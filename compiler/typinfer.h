@@ -76,7 +76,9 @@ void infer_types();
 
 /* Bits and lookups. */
 int bit_of_row(int row);
-int var_bit(const local_sym *l, const proc_info *in);
+/* The variable bit of a name (-1: none); a local's is its index's in the
+   procedure being interpreted. */
+int var_bit(const local_sym *l);
 int proc_bit(const global_sym *g);
 proc_info *info_of(const proc_sym *p);
 tv_slot *node_type(tree_node *n);
@@ -93,6 +95,9 @@ void add_row(tv_slot *to, int row);
 void add_deref(tv_slot *to, tv_slot *t);
 /* Each variable in `vars` may now hold the values of `vals`. */
 void assign_to(tv_slot *vars, tv_slot *vals);
+
+/* Whether the cut-off is reached (then every interpretation returns). */
+bool infer_cut_off();
 
 /* The transfer rules (typrules.cpp). */
 void infer_node(tree_node *n);

@@ -18,8 +18,6 @@
 
 namespace qc {
 
-bool infer_cut_off();
-
 namespace {
 
 constexpr int Tok_Repeat = 284, Tok_Return = 285, Tok_Suspend = 287;
@@ -278,7 +276,7 @@ void infer_kind(tree_node *n)
     case N_Res:
     case N_Next: return;
     case N_Id: {
-        int b = var_bit(static_cast<local_sym *>(n->slots[0].p), TI.cur);
+        int b = var_bit(static_cast<local_sym *>(n->slots[0].p));
         if (b < 0)
             add_type(res, TI.universal);
         else
