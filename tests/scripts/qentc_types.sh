@@ -97,6 +97,26 @@ want=' * unreachable functions:
 # program; one that is not a value has no function at all.
 grep -q 'syserr("procedure v was called, but qentc found no call of it")' reach.c || fail "reach: no stub for v"
 grep -q 'procedure q was called' reach.c && fail "reach: stub for q"
+# The C of a program with procedures left out builds without a warning.
+cat >statics.qnt <<'EOF'
+procedure main()
+   p()
+end
+procedure p()
+   static s
+   initial s := 1
+   write(s)
+end
+procedure q(a)
+   static t
+   r(a)
+end
+procedure r(x)
+   write(x)
+end
+EOF
+$Q -s -p -Werror -r "$R" statics.qnt >cout.txt 2>&1 || { fail "statics: build"; head cout.txt; }
+[ "$(./statics 2>&1)" = 1 ] || fail "statics: output"
 $Q -s -nt -c -r "$R" reach.qnt || fail "reach -nt: compile"
 grep -q '^ \* 0 of 5 functions are unreachable\.$' reach.c || fail "reach -nt: procedures found unreachable"
 grep -q 'qentc found no call' reach.c && fail "reach -nt: a stub"
