@@ -88,7 +88,10 @@ int number_symbols(int *nglobals)
                 proc_bits[s] = static_cast<int>(TI.proc_bit_global.size());
                 TI.proc_bit_global.push_back(s);
             }
-            global_index[s] = g++;
+            // A constant only ever called directly is never a variable's
+            // value, so it needs no bit (which keeps the vectors short).
+            if (!(s->flags & F_SmplInv))
+                global_index[s] = g++;
             if ((s->flags & F_Proc) && s->link != nullptr)
                 for (local_sym *l = static_cast<proc_sym *>(s->link)->statics; l != nullptr; l = l->next_decl)
                     global_index[l] = g++;
@@ -234,7 +237,7 @@ void set_up()
     }
     for (global_sym *bucket : global_list)
         for (global_sym *s = bucket; s != nullptr; s = s->next)
-            if (is_value_global(s)) {
+            if (is_value_global(s) && global_index.count(s)) {
                 tv_slot *h = TI.global_types[static_cast<size_t>(global_index[s])];
                 tv_empty(h);
                 int pb = proc_bit(s);
