@@ -228,6 +228,9 @@ void set_up()
     scratch_top = 0;
     tv_set_runs(TI.runs, TR_Count, TI.total);
     TI.universal = tv_new_universal();
+    TI.any_value = tv_new();
+    tv_empty(TI.any_value);
+    tv_set_range(TI.any_value, -1);
     TI.heap = tv_new();
     keyword_values();
     TI.global_types.assign(static_cast<size_t>(nglobals), nullptr);

@@ -55,6 +55,7 @@ struct infer_state {
     int total;              /* all bits */
     tv_run runs[TR_Count];
     tv_slot *universal;
+    tv_slot *any_value;     /* every first-class type */
     tv_slot *heap;          /* every value held inside a structure */
     tv_slot *kw_value[6];   /* the values of the keyword variables */
     std::vector<tv_slot *> global_types;        /* by global index */

@@ -36,20 +36,7 @@ bool in_row(int bit, int row) { return bit >= TI.runs[row].first && bit < TI.run
 
 bool has_row(tv_slot *t, int row) { return tv_has_type(t, row, false); }
 
-
-/* Everything a first-class value can be. */
-tv_slot *any_value()
-{
-    static tv_slot *h;
-    static const type_vec *made_for;
-    if (h == nullptr || made_for != tv_universal_vec()) {
-        h = tv_new();
-        tv_empty(h);
-        tv_set_range(h, -1);
-        made_for = tv_universal_vec();
-    }
-    return h;
-}
+tv_slot *any_value() { return TI.any_value; }
 
 /* A value the procedure leaves with: its own locals become their values. */
 void add_returned(tv_slot *to, tv_slot *value)
