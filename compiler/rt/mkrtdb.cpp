@@ -298,6 +298,23 @@ int main(int argc, char **argv)
     for (auto &o : ops)
         if (!o.described)
             fail(std::string(kind_name(o.kind)) + " \"" + o.name + "\" has no description");
+
+    /* Every operator the grammar can build must have a record of its arity. */
+    for (int row = 0; row < qc::optab_rows(); row++) {
+        int a = qc::optab_arity(row);
+        for (int want : {qc::ArUnary, qc::ArBinary}) {
+            if (!(a & want))
+                continue;
+            int n = want == qc::ArUnary ? 1 : 2;
+            bool found = false;
+            for (auto &o : ops)
+                found |= o.kind == 'O' && o.symbol == optab[row].t_word && o.nparams == n;
+            if (!found)
+                fail(std::string("operator \"") + optab[row].t_word + "\" of " + std::to_string(n) +
+                     " operand(s) has no row");
+        }
+    }
+
     for (auto &r : read_rows(argv[4], "CLAUSE")) {
         if (r.size() != 3 || r[0].size() != 1)
             fail("clause row of " + std::to_string(r.size()) + " fields");
@@ -316,22 +333,6 @@ int main(int argc, char **argv)
     for (auto &o : ops)
         if (o.clause.empty())
             fail(std::string(kind_name(o.kind)) + " \"" + o.name + "\" has no clause");
-
-    /* Every operator the grammar can build must have a record of its arity. */
-    for (int row = 0; row < qc::optab_rows(); row++) {
-        int a = qc::optab_arity(row);
-        for (int want : {qc::ArUnary, qc::ArBinary}) {
-            if (!(a & want))
-                continue;
-            int n = want == qc::ArUnary ? 1 : 2;
-            bool found = false;
-            for (auto &o : ops)
-                found |= o.kind == 'O' && o.symbol == optab[row].t_word && o.nparams == n;
-            if (!found)
-                fail(std::string("operator \"") + optab[row].t_word + "\" of " + std::to_string(n) +
-                     " operand(s) has no row");
-        }
-    }
 
     int counter = 0;
     for (auto &o : ops)
