@@ -26,6 +26,7 @@
 #include "compiler/database.h"
 #include "compiler/options.h"
 #include "compiler/symbols.h"
+#include "compiler/typinfer.h"
 #include "grammar.hpp"
 #include "translator/driver.h"
 #include "translator/lexer.h"
@@ -404,6 +405,7 @@ int translate_program(const char *argv0)
         if (error_count() == 0)
             analyze_procs();
     }
+    infer_types();
     if (!flag_type_trace_only)
         gen_program();
 

@@ -157,6 +157,7 @@ value_place *gen_scan(tree_node *node, value_place *wanted)
     o->pos = desc_tmp_or_trash(frame);
     o->inner_subj = desc_tmp_or_trash(frame);
     o->inner_pos = desc_tmp_or_trash(frame);
+    const scan_rec mine = *o;
 
     tree_node *oper = kid(node, 0), *s = kid(node, 1), *body = kid(node, 2);
     bool aug = std::strcmp(optab[oper->slots[0].i].t_word, "?:=") == 0;
@@ -183,6 +184,8 @@ value_place *gen_scan(tree_node *node, value_place *wanted)
             emit_text({ts("DerefAny(&"), tp(a), ts(", &"), tp(a), ts(");")});
         b = wanted;
     }
+    // A scanning in the subject used this same record for its own saves.
+    o->subj = mine.subj, o->pos = mine.pos, o->inner_subj = mine.inner_subj, o->inner_pos = mine.inner_pos;
     emit_location(oper);
     scan_save(o);
 

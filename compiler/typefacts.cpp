@@ -1,25 +1,125 @@
 /*
- * The type facts answered without type inference: every value universal,
- * every procedure reached.  Conservative answers make the generated code
- * test and dereference everything at run time, which is always correct.
+ * The type facts code generation decides by, read from what type inference
+ * found.  Without inference (-nt, -na, spawn or trap, a program without
+ * main, or an analysis that gave up) every answer is the one that holds
+ * for a value of any type: any value or variable, dereferenced the general
+ * way, never known to be of a type, and every procedure reached.
  */
 #include "compiler/typefacts.h"
 
+#include <cstdlib>
+#include <vector>
+
+#include "compiler/typinfer.h"
+
 namespace qc {
 
-int result_types(tree_node *, local_sym **single)
+namespace {
+
+/* The inferred type of a node, or null when there is none to go by. */
+tv_slot *known_type(tree_node *node)
+{
+    if (!TI.on || node == nullptr || node->ti[0] == nullptr)
+        return nullptr;
+    return static_cast<tv_slot *>(node->ti[0]);
+}
+
+proc_info *owner(tree_node *node) { return static_cast<proc_info *>(node->ti[2]); }
+
+bool in_row(int bit, int row) { return bit >= TI.runs[row].first && bit < TI.runs[row].first + TI.runs[row].count; }
+
+/* The procedure's symbol entry of the variable behind a bit. */
+local_sym *symbol_of(int bit, proc_info *pi)
+{
+    if (pi == nullptr)
+        return nullptr;
+    if (in_row(bit, TR_Local)) {
+        size_t k = static_cast<size_t>(bit - TI.runs[TR_Local].first);
+        return k < pi->locals.size() ? pi->locals[k] : nullptr;
+    }
+    for (local_sym *bucket : pi->proc->buckets)
+        for (local_sym *l = bucket; l != nullptr; l = l->next)
+            if ((l->flags & (F_Global | F_Static)) && var_bit(l) == bit)
+                return l;
+    return nullptr;
+}
+
+}  // namespace
+
+int result_types(tree_node *node, local_sym **single)
 {
     if (single != nullptr)
         *single = nullptr;
-    return RK_Value | RK_Vars;
+    tv_slot *t = known_type(node);
+    if (t == nullptr)
+        return RK_Value | RK_Vars;
+    proc_info *pi = owner(node);
+    const int *b;
+    int n = tv_range_bits(t, 0, TI.total - 1, &b);
+    std::vector<int> bits(b, b + n);
+    int k = 0;
+    for (int bit : bits) {
+        if (bit < TI.first_class)
+            k |= RK_Value;
+        else if (in_row(bit, TR_Local))
+            k |= pi != nullptr && bit - TI.runs[TR_Local].first < std::abs(pi->proc->nargs) ? RK_Param : RK_Local;
+        else
+            k |= RK_OtherVar;
+    }
+    // Only a node whose value is the variable itself names it: a name, or
+    // an assignment to one.
+    if (single != nullptr && bits.size() == 1 && (node->type == N_Id || node->type == N_SmplAsgn) &&
+        (in_row(bits[0], TR_Local) || in_row(bits[0], TR_Global)))
+        *single = symbol_of(bits[0], pi);
+    return k;
 }
 
-int deref_kind(tree_node *) { return 8; }
+int deref_kind(tree_node *node)
+{
+    tv_slot *t = known_type(node);
+    if (t == nullptr || tv_is_empty(t))
+        return 8;
+    const int *b;
+    int n = tv_range_bits(t, 0, TI.total - 1, &b);
+    int k = 0;
+    for (int i = 0; i < n; i++) {
+        int bit = b[i];
+        if (bit < TI.first_class)
+            k |= 1;
+        else if (in_row(bit, TR_Elem))
+            k |= 4;
+        else if (in_row(bit, TR_Field) || in_row(bit, TR_Global) || in_row(bit, TR_Local))
+            k |= 2;
+        else
+            k |= 8;
+    }
+    return k;
+}
 
-int type_is(int, tree_node *) { return 3; }
+int type_is(int type_code, tree_node *node)
+{
+    tv_slot *t = known_type(node);
+    if (t == nullptr)
+        return 3;
+    int row = type_code == TF_String ? TR_String : type_code == TF_Integer ? TR_Integer : TR_Coexpr;
+    // The value the node's result stands for, in the procedure it is in.
+    proc_info *saved = TI.cur;
+    TI.cur = owner(node);
+    size_t mark = scratch_mark();
+    tv_slot *d = scratch();
+    add_deref(d, t);
+    TI.cur = saved;
+    int answer = 0;
+    if (!tv_is_empty(d)) {
+        bool has = tv_has_type(d, row, false), outside = tv_outside_range(d, row);
+        answer = 3 - (has ? 0 : 1) - (outside ? 0 : 2);
+    }
+    scratch_release(mark);
+    return answer;
+}
 
 int args_typed(tree_node *) { return 1; }
 
-int proc_reached(proc_sym *) { return 1; }
+int proc_reached(proc_sym *p) { return TI.on ? p->reached : 1; }
 
 }  // namespace qc

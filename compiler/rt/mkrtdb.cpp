@@ -122,6 +122,7 @@ struct op {
     /* from the description */
     bool described = false;
     std::string flags, results, returns, use, text;
+    std::string clause;        /* the abstract clause, from the CLAUSE rows */
     char prefix[3] = {0, 0, 0};
 };
 
@@ -314,6 +315,25 @@ int main(int argc, char **argv)
         }
     }
 
+    for (auto &r : read_rows(argv[4], "CLAUSE")) {
+        if (r.size() != 3 || r[0].size() != 1)
+            fail("clause row of " + std::to_string(r.size()) + " fields");
+        auto it = index.find(key(r[0][0], r[1]));
+        if (it == index.end())
+            fail(std::string("clause without a row: ") + kind_name(r[0][0]) + " \"" + r[1] + "\"");
+        op &o = ops[it->second];
+        if (!o.clause.empty())
+            fail("two clauses for " + r[1]);
+        o.clause = unquote(r[2]);
+        /* The catch-all is the one body inference takes as "anything may
+           happen". */
+        if (o.clause == "any")
+            o.clause = "abstr nil ++ typ a typ v";
+    }
+    for (auto &o : ops)
+        if (o.clause.empty())
+            fail(std::string(kind_name(o.kind)) + " \"" + o.name + "\" has no clause");
+
     int counter = 0;
     for (auto &o : ops)
         next_prefix(counter++, o.prefix);
@@ -333,9 +353,7 @@ int main(int argc, char **argv)
         db << o.name << " " << o.prefix << " " << param_list(o) << " " << o.results << " " << o.returns << " "
            << o.use << "\n"
            << db_quote(o.text) << "\n0\n0\n"
-           /* Until type inference reads real bodies: no side effect on a
-              store known, and any value as result. */
-           << "abstr nil typ a\n$end\n";
+           << o.clause << "\n$end\n";
     };
     db << "functions\n";
     for (auto &o : ops)

@@ -48,6 +48,15 @@ grep -v '^OPERATOR(Swap,' "$src/runtime/ops/operators.def" > "$work/operators.de
 grep -v '^DESC(O, swap,' "$src/compiler/rt/rtdesc.def" > "$work/rtdesc2.def"
 expect_refusal "a grammar operator without a row" 'operator ":=:" of 2 operand(s) has no row' \
     "${lists[0]}" "$work/operators.def" "${lists[2]}" "$work/rtdesc2.def"
+# Every operation has exactly one abstract clause, and a clause names a row.
+grep -v '^CLAUSE(F, put,' "$src/compiler/rt/rtdesc.def" > "$work/rtdesc3.def"
+expect_refusal "an operation without a clause" 'builtin "put" has no clause' "${lists[@]:0:3}" "$work/rtdesc3.def"
+cp "$src/compiler/rt/rtdesc.def" "$work/rtdesc4.def"
+echo 'CLAUSE(F, put, "any")' >> "$work/rtdesc4.def"
+expect_refusal "two clauses" 'two clauses for put' "${lists[@]:0:3}" "$work/rtdesc4.def"
+cp "$src/compiler/rt/rtdesc.def" "$work/rtdesc5.def"
+echo 'CLAUSE(F, frobnicate, "any")' >> "$work/rtdesc5.def"
+expect_refusal "a clause without a row" 'clause without a row: builtin "frobnicate"' "${lists[@]:0:3}" "$work/rtdesc5.def"
 # The unchanged lists give exactly the data base the build installed.
 if ! "$bin/mkrtdb" "${lists[@]}" "$work/rt.db" "$work/e.cpp" || ! cmp -s "$work/rt.db" "$root/rt/lib/rt.db"; then
     echo "FAIL mkrtdb does not reproduce rt.db"; fail=1

@@ -1,0 +1,454 @@
+/*
+ * The inference driver: the layout of the type bits, the types of the
+ * variables, the set-up, and the iteration to a fixed point with its
+ * cut-off, after which the program is compiled as without inference.
+ */
+#include "compiler/typinfer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include "compiler/codegen.h"
+#include "compiler/options.h"
+
+namespace qc {
+
+infer_state TI;
+std::uint64_t infer_cutoff = 12000000;
+
+namespace {
+
+/* Global index of a global or static symbol. */
+std::unordered_map<const void *, int> global_index;
+std::unordered_map<const proc_sym *, int> proc_index;
+std::unordered_map<const global_sym *, int> proc_bits;
+/* Local index of a parameter or local of its procedure. */
+std::unordered_map<const local_sym *, int> local_index;
+
+bool cut_off;
+
+/* Scratch types live while the node that took them is interpreted.  They
+   come from chunks of their own, so that a merge can tell them from the
+   persistent types, whose growth alone is counted. */
+constexpr size_t ScratchChunk = 4096;
+std::vector<std::unique_ptr<tv_slot[]>> scratch_chunks;
+size_t scratch_top;
+
+/* The first-class rows in the order of their bits, then the variables. */
+constexpr int layout[] = {
+    TR_String, TR_Integer, TR_Record, TR_Proc,  TR_Coexpr, TR_Null,    TR_Cset,    TR_Real,
+    TR_List,   TR_Table,   TR_File,   TR_Pattern, TR_Set,  TR_Other,   TR_Tvsubs,  TR_Tvtbl,
+    TR_Tvmon,  TR_KwInt,   TR_KwSubj, TR_KwPos, TR_KwEvent, TR_KwWin,  TR_KwStr,   TR_Elem,
+    TR_TblElem, TR_Field,  TR_Global, TR_Local,
+};
+constexpr int n_first_class = 14;
+
+/* What each keyword variable can hold, by the rows its value can be. */
+void keyword_values()
+{
+    static const int rows[6][14] = {
+        {TR_Integer, -1},
+        {TR_String, -1},
+        {TR_Integer, -1},
+        {TR_String, TR_Integer, TR_Record, TR_Proc, TR_Coexpr, TR_Null, TR_Cset, TR_Real, TR_List, TR_Table, TR_File,
+         TR_Pattern, TR_Set, TR_Other},
+        {TR_Null, TR_File, -1},
+        {TR_String, -1},
+    };
+    for (int k = 0; k < 6; k++) {
+        TI.kw_value[k] = tv_new();
+        for (int i = 0; i < 14 && rows[k][i] >= 0; i++)
+            tv_set_range(TI.kw_value[k], rows[k][i]);
+    }
+}
+
+bool is_value_global(const global_sym *g)
+{
+    return (g->flags & (F_Proc | F_Record | F_Builtin)) != 0;
+}
+
+/* Numbers the proc bits, the globals and statics, and each procedure's
+   locals, in the order of the symbol tables, so that the layout (and with
+   it the generated C) depends on the program alone. */
+int number_symbols(int *nglobals)
+{
+    global_index.clear();
+    proc_index.clear();
+    proc_bits.clear();
+    local_index.clear();
+    TI.proc_bit_global.clear();
+    TI.procs.clear();
+    int g = 0;
+    for (global_sym *bucket : global_list)
+        for (global_sym *s = bucket; s != nullptr; s = s->next) {
+            if (is_value_global(s) && !(s->flags & F_SmplInv)) {
+                proc_bits[s] = static_cast<int>(TI.proc_bit_global.size());
+                TI.proc_bit_global.push_back(s);
+            }
+            // A constant only ever called directly is never a variable's
+            // value, so it needs no bit (which keeps the vectors short).
+            if (!(s->flags & F_SmplInv))
+                global_index[s] = g++;
+            if ((s->flags & F_Proc) && s->link != nullptr)
+                for (local_sym *l = static_cast<proc_sym *>(s->link)->statics; l != nullptr; l = l->next_decl)
+                    global_index[l] = g++;
+        }
+    int most = 0;
+    for (proc_sym *p = procedure_list; p != nullptr; p = p->next) {
+        proc_index[p] = static_cast<int>(TI.procs.size());
+        TI.procs.push_back(proc_info{});
+        proc_info &pi = TI.procs.back();
+        pi.proc = p;
+        std::vector<local_sym *> args;
+        for (local_sym *l = p->args; l != nullptr; l = l->next_decl)
+            args.push_back(l);
+        // The list holds the last declared first.
+        for (auto it = args.rbegin(); it != args.rend(); ++it)
+            pi.locals.push_back(*it);
+        for (local_sym *l = p->dynamics; l != nullptr; l = l->next_decl)
+            pi.locals.push_back(l);
+        for (size_t i = 0; i < pi.locals.size(); i++)
+            local_index[pi.locals[i]] = static_cast<int>(i);
+        if (static_cast<int>(pi.locals.size()) > most)
+            most = static_cast<int>(pi.locals.size());
+    }
+    *nglobals = g;
+    return most;
+}
+
+void lay_out(int nglobals, int nlocals)
+{
+    int count[TR_Count];
+    for (int &c : count)
+        c = 1;
+    count[TR_Proc] = 1 + static_cast<int>(TI.proc_bit_global.size());
+    count[TR_Global] = nglobals;
+    count[TR_Local] = nlocals;
+    int b = 0;
+    for (int i = 0; i < TR_Count; i++) {
+        int row = layout[i];
+        TI.runs[row] = {b, count[row]};
+        b += count[row];
+        if (i == n_first_class - 1)
+            TI.first_class = b;
+    }
+    TI.total = b;
+}
+
+/* The locals named anywhere in a tree. */
+void names_in(tree_node *n, std::vector<const local_sym *> *seen)
+{
+    if (n == nullptr)
+        return;
+    switch (n->type) {
+    case N_Id: seen->push_back(static_cast<const local_sym *>(n->slots[0].p)); return;
+    case N_Int:
+    case N_Real:
+    case N_Str:
+    case N_Cset:
+    case N_Empty:
+    case N_Op:
+    case N_Res:
+    case N_Next: return;
+    default: break;
+    }
+    // Every other kind holds its operands among its slots; the slots that
+    // hold records or numbers are told apart by the kind.
+    int first = 0;
+    switch (n->type) {
+    case N_InvOp:
+    case N_InvProc:
+    case N_InvRec:
+    case N_SmplAsgn:
+    case N_SmplAug:
+    case N_Augop:
+    case N_Sect: first = 2; break;
+    case N_Invok:
+    case N_Loop:
+    case N_Ret:
+    case N_Scan:
+    case N_Activat: first = 1; break;
+    default: break;
+    }
+    int last = n->type == N_Field ? 1 : n->nslots;
+    for (int i = first; i < last; i++)
+        names_in(kid(n, i), seen);
+}
+
+/* An expression that always produces its value. */
+bool cannot_fail(const tree_node *e)
+{
+    switch (e->type) {
+    case N_Int:
+    case N_Real:
+    case N_Str:
+    case N_Cset:
+    case N_Id:
+    case N_Create: return true;
+    default: return false;
+    }
+}
+
+/* A local that the body's first statements assign, before anything names
+   it, by an assignment that cannot fail, is never seen null: its initial
+   value is no type of it.  Statements of a sequence run in order, and
+   nothing in a procedure goes back to an earlier one. */
+void drop_unseen_nulls(proc_info &pi)
+{
+    std::vector<const local_sym *> seen;
+    names_in(kid(pi.proc->tree, 1), &seen);
+    int nparams = std::abs(pi.proc->nargs);
+    tree_node *s = kid(pi.proc->tree, 2);
+    while (s != nullptr) {
+        tree_node *stmt = s->type == N_Slist ? kid(s, 0) : s;
+        if (stmt->type == N_SmplAsgn && cannot_fail(kid(stmt, 3))) {
+            auto *l = static_cast<const local_sym *>(kid(stmt, 2)->slots[0].p);
+            names_in(kid(stmt, 3), &seen);
+            auto it = local_index.find(l);
+            bool named = false;
+            for (const local_sym *x : seen)
+                named |= x == l;
+            if (it != local_index.end() && it->second >= nparams && !named && !(l->flags & F_Static))
+                tv_empty(pi.local_types[static_cast<size_t>(it->second)]);
+        }
+        names_in(stmt, &seen);
+        s = s->type == N_Slist ? kid(s, 1) : nullptr;
+    }
+}
+
+void set_up()
+{
+    int nglobals;
+    int nlocals = number_symbols(&nglobals);
+    lay_out(nglobals, nlocals);
+    tv_init(true, TI.first_class, TI.total);
+    scratch_top = 0;
+    tv_set_runs(TI.runs, TR_Count, TI.total);
+    TI.universal = tv_new_universal();
+    TI.any_value = tv_new();
+    tv_empty(TI.any_value);
+    tv_set_range(TI.any_value, -1);
+    TI.heap = tv_new();
+    keyword_values();
+    TI.global_types.assign(static_cast<size_t>(nglobals), nullptr);
+    for (tv_slot *&h : TI.global_types) {
+        h = tv_new();
+        tv_set_range(h, TR_Null);
+    }
+    for (global_sym *bucket : global_list)
+        for (global_sym *s = bucket; s != nullptr; s = s->next)
+            if (is_value_global(s) && global_index.count(s)) {
+                tv_slot *h = TI.global_types[static_cast<size_t>(global_index[s])];
+                tv_empty(h);
+                int pb = proc_bit(s);
+                tv_set_bit(h, pb >= 0 ? pb : TI.runs[TR_Proc].first);
+            }
+    for (proc_info &pi : TI.procs) {
+        pi.result = tv_new();
+        pi.reached = 0;
+        int nparams = std::abs(pi.proc->nargs);
+        for (size_t i = 0; i < pi.locals.size(); i++) {
+            tv_slot *h = tv_new();
+            if (static_cast<int>(i) >= nparams)
+                tv_set_range(h, TR_Null);
+            pi.local_types.push_back(h);
+        }
+        if (pi.proc->nargs < 0 && nparams > 0)
+            tv_set_range(pi.local_types[static_cast<size_t>(nparams - 1)], TR_List);
+        drop_unseen_nulls(pi);
+    }
+}
+
+proc_info *main_proc()
+{
+    for (proc_info &pi : TI.procs)
+        if (std::strcmp(pi.proc->name, "main") == 0)
+            return &pi;
+    return nullptr;
+}
+
+/* Without inference every type is universal and every procedure reached. */
+void give_up()
+{
+    TI.on = 0;
+    for (proc_sym *p = procedure_list; p != nullptr; p = p->next)
+        p->reached = 1;
+}
+
+/* Every reached procedure once; those reached during the pass too when
+   they come later in the list, the others in the next pass. */
+void one_pass()
+{
+    for (size_t i = 0; i < TI.procs.size() && !cut_off; i++) {
+        proc_info &pi = TI.procs[i];
+        if (!pi.reached)
+            continue;
+        TI.cur = &pi;
+        infer_node(kid(pi.proc->tree, 1));
+        infer_node(kid(pi.proc->tree, 2));
+    }
+    TI.cur = nullptr;
+}
+
+}  // namespace
+
+bool infer_cut_off()
+{
+    if (!cut_off && tv_changes > infer_cutoff)
+        cut_off = true;
+    return cut_off;
+}
+
+int bit_of_row(int row) { return TI.runs[row].first; }
+
+int var_bit(const local_sym *l)
+{
+    if (l == nullptr)
+        return -1;
+    if (l->flags & F_Global) {
+        auto it = global_index.find(l->link);
+        return it == global_index.end() ? -1 : TI.runs[TR_Global].first + it->second;
+    }
+    if (l->flags & F_Static) {
+        auto it = global_index.find(l);
+        return it == global_index.end() ? -1 : TI.runs[TR_Global].first + it->second;
+    }
+    auto it = local_index.find(l);
+    return it == local_index.end() ? -1 : TI.runs[TR_Local].first + it->second;
+}
+
+int proc_bit(const global_sym *g)
+{
+    auto it = proc_bits.find(g);
+    return it == proc_bits.end() ? -1 : TI.runs[TR_Proc].first + 1 + it->second;
+}
+
+proc_info *info_of(const proc_sym *p)
+{
+    auto it = proc_index.find(p);
+    return it == proc_index.end() ? nullptr : &TI.procs[static_cast<size_t>(it->second)];
+}
+
+tv_slot *node_type(tree_node *n)
+{
+    if (n == nullptr)
+        return scratch();
+    if (n->ti[0] == nullptr)
+        n->ti[0] = tv_new();
+    return static_cast<tv_slot *>(n->ti[0]);
+}
+
+tv_slot *scratch()
+{
+    if (scratch_top == scratch_chunks.size() * ScratchChunk)
+        scratch_chunks.push_back(std::make_unique<tv_slot[]>(ScratchChunk));
+    tv_slot *h = &scratch_chunks[scratch_top / ScratchChunk][scratch_top % ScratchChunk];
+    scratch_top++;
+    tv_empty(h);
+    return h;
+}
+
+bool is_scratch(const tv_slot *h)
+{
+    for (const auto &c : scratch_chunks)
+        if (h >= c.get() && h < c.get() + ScratchChunk)
+            return true;
+    return false;
+}
+
+size_t scratch_mark() { return scratch_top; }
+void scratch_release(size_t mark) { scratch_top = mark; }
+
+void add_type(tv_slot *to, tv_slot *from)
+{
+    if (is_scratch(to))
+        tv_union(to, from, TI.total);
+    else
+        tv_union_count(to, from, TI.total);
+}
+
+void add_first_class(tv_slot *to, tv_slot *from)
+{
+    unsigned n = tv_union_types(to, from);
+    if (!is_scratch(to))
+        tv_changes += n;
+}
+
+void add_bit(tv_slot *to, int bit)
+{
+    const type_vec *before = *to;
+    tv_set_bit(to, bit);
+    if (*to != before && !is_scratch(to))
+        tv_changes++;
+}
+
+void add_row(tv_slot *to, int row)
+{
+    const type_vec *before = *to;
+    tv_set_range(to, row);
+    if (*to != before && !is_scratch(to))
+        tv_changes++;
+}
+
+void infer_types()
+{
+    TI.on = 0;
+    TI.passes = 0;
+    cut_off = false;
+    if (!enable_type_inference || error_count() > 0 || procedure_list == nullptr) {
+        give_up();
+        return;
+    }
+    set_up();
+    proc_info *mainp = main_proc();
+    if (mainp == nullptr) {
+        // Nothing calls anything: a file of procedures for another program.
+        give_up();
+        return;
+    }
+    TI.on = 1;
+    reach_proc(mainp);
+    // main gets the list of the program's arguments, its other parameters
+    // nothing.
+    if (mainp->proc->nargs != 0) {
+        tv_set_range(mainp->local_types[0], TR_List);
+        tv_set_range(TI.heap, TR_String);
+        int n = std::abs(mainp->proc->nargs);
+        for (int k = 1; k < n; k++) {
+            bool rest = mainp->proc->nargs < 0 && k == n - 1;
+            tv_set_range(mainp->local_types[static_cast<size_t>(k)], rest ? TR_List : TR_Null);
+        }
+    }
+    tv_changes = 0;
+    if (verbosity > 1)
+        std::fputs("type inferencing: ", stderr);
+    std::uint64_t last = 1;
+    while (last > 0) {
+        if (cut_off)
+            break;
+        std::uint64_t before = tv_changes;
+        TI.passes++;
+        one_pass();
+        last = tv_changes - before;
+        if (verbosity == 2)
+            std::fputc('.', stderr);
+        else if (verbosity > 2)
+            std::fprintf(stderr, "%s%ld", TI.passes > 1 ? ", " : "", static_cast<long>(last));
+    }
+    if (verbosity > 1)
+        std::fputc('\n', stderr);
+    if (cut_off) {
+        enable_type_inference = 0;
+        if (verbosity > 1)
+            std::fputs("too many type changes: type inference is off\n", stderr);
+        give_up();
+        return;
+    }
+    for (proc_info &pi : TI.procs)
+        pi.proc->reached = pi.reached;
+}
+
+}  // namespace qc

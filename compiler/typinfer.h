@@ -1,0 +1,113 @@
+/*
+ * Type inference: which types and which kinds of variable each expression
+ * of a compiled program can produce, and which procedures the program can
+ * call.  The answers let code generation drop type checks, conversions and
+ * dereferences that cannot be needed (typefacts.h asks them).
+ *
+ * The analysis is an abstract interpretation repeated over every reached
+ * procedure until no type grows.  It keeps one type per variable for the
+ * whole program (not one per program point): a variable's type is the
+ * union of every value ever assigned to it and of its initial null.  That
+ * is coarser than tracking stores along control flow, but it holds however
+ * goal-directed evaluation backtracks, resumes and loops, so no transfer
+ * rule can leave a type out by getting the flow of failure wrong.  All the
+ * values held inside structures (list elements, table keys, values and
+ * defaults, set members, record fields) share one type, the heap.
+ *
+ * Bits of a type, first-class types first:
+ *   string integer record proc(1 + one per procedure value) coexpr null
+ *   cset real list table file pattern set other
+ * then the variables: tvsubs tvtbl tvmonitored, six keyword variables, a
+ * list element, a table element, a record field, one bit per global and
+ * static, one bit per local of the procedure being interpreted.
+ */
+#ifndef VEQENT_COMPILER_TYPINFER_H
+#define VEQENT_COMPILER_TYPINFER_H
+
+#include <cstdint>
+#include <vector>
+
+#include "compiler/ctree.h"
+#include "compiler/symbols.h"
+#include "compiler/typevec.h"
+
+namespace qc {
+
+/* Type rows: those of the data base's type codes (0..21), then this
+   analysis's own. */
+enum {
+    TR_String = 0, TR_Integer, TR_Record, TR_Proc, TR_Coexpr, TR_Tvsubs, TR_Tvtbl, TR_Tvmon, TR_Null, TR_Cset,
+    TR_Real, TR_List, TR_Table, TR_File, TR_Pattern, TR_Set, TR_KwInt, TR_KwSubj, TR_KwPos, TR_KwEvent, TR_KwWin,
+    TR_KwStr, TR_Other, TR_Elem, TR_TblElem, TR_Field, TR_Global, TR_Local, TR_Count
+};
+
+struct proc_info {
+    proc_sym *proc;
+    tv_slot *result;                    /* what its calls produce */
+    std::vector<local_sym *> locals;    /* by local index: parameters first */
+    std::vector<tv_slot *> local_types;
+    int reached;
+};
+
+struct infer_state {
+    int on;                 /* the facts come from the analysis */
+    int first_class;        /* F: bits of the first-class types */
+    int total;              /* all bits */
+    tv_run runs[TR_Count];
+    tv_slot *universal;
+    tv_slot *any_value;     /* every first-class type */
+    tv_slot *heap;          /* every value held inside a structure */
+    tv_slot *kw_value[6];   /* the values of the keyword variables */
+    std::vector<tv_slot *> global_types;        /* by global index */
+    std::vector<global_sym *> proc_bit_global;  /* proc bit - first proc bit - 1 */
+    std::vector<proc_info> procs;               /* in procedure-list order */
+    std::uint64_t passes;
+    std::uint64_t pass_changes;
+    proc_info *cur;         /* the procedure being interpreted */
+};
+
+extern infer_state TI;
+
+/* The counted word changes after which inference gives up and the program
+   is compiled as with -nt (a parameter, so that a test can reach it). */
+extern std::uint64_t infer_cutoff;
+
+/* The whole analysis; answers nothing, its results stay in TI. */
+void infer_types();
+
+/* Bits and lookups. */
+int bit_of_row(int row);
+/* The variable bit of a name (-1: none); a local's is its index's in the
+   procedure being interpreted. */
+int var_bit(const local_sym *l);
+int proc_bit(const global_sym *g);
+proc_info *info_of(const proc_sym *p);
+tv_slot *node_type(tree_node *n);
+tv_slot *scratch();
+size_t scratch_mark();
+void scratch_release(size_t mark);
+
+/* Merges: counted unions into the analysis's persistent types. */
+void add_type(tv_slot *to, tv_slot *from);
+void add_first_class(tv_slot *to, tv_slot *from);
+void add_bit(tv_slot *to, int bit);
+void add_row(tv_slot *to, int row);
+/* The value types of every variable in t, added to `to`. */
+void add_deref(tv_slot *to, tv_slot *t);
+/* Each variable in `vars` may now hold the values of `vals`. */
+void assign_to(tv_slot *vars, tv_slot *vals);
+
+/* Whether the cut-off is reached (then every interpretation returns). */
+bool infer_cut_off();
+
+/* The transfer rules (typrules.cpp). */
+void infer_node(tree_node *n);
+void reach_proc(proc_info *pi);
+
+/* An operation's abstract clause over its arguments' types (typclause.cpp). */
+void invoke_clause(op_impl *op, tree_node *node, const std::vector<tv_slot *> &args, tv_slot *result);
+bool clause_is_catch_all(const op_impl *op);
+
+}  // namespace qc
+
+#endif

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# End-to-end tests of the compiler's type inference: its progress lines at
+# -v 2 and -v 3, the programs it leaves alone (spawn, -nt), the procedures
+# it finds unreachable, and the run-time tests the generated C drops because
+# of what it found.  The same programs are compiled with -nt too, where
+# every test stays, so a check that could not fail shows up here.
+#
+#   qentc_types.sh BINDIR SRCDIR
+set -u
+bindir=$(cd "$1" && pwd)
+Q=$bindir/qentc
+R=$(cd "$bindir/.." && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/vqctypes.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+export SOURCE_DATE_EPOCH=86400
+unset DBLIST LPATH
+fails=0
+fail() { echo "FAIL $*"; fails=$((fails + 1)); }
+
+# check NAME EXPECTED-STDERR CMD...: status 0 and exactly that standard error.
+check() {
+    local name=$1 want=$2
+    shift 2
+    "$@" >out.txt 2>err.txt
+    local st=$?
+    if [ "$st" != 0 ] || [ "$(cat err.txt)" != "$want" ]; then
+        fail "$name: status $st"
+        diff <(echo "$want") err.txt | head -20
+    fi
+}
+
+# main calls p; q calls r but nobody calls q; v is only ever a value.
+cat >reach.qnt <<'EOF'
+procedure main()
+   p()
+   x := v
+end
+procedure p()
+end
+procedure q()
+   r()
+end
+procedure r()
+end
+procedure v()
+end
+EOF
+
+# ---- Progress lines ---------------------------------------------------------
+
+check v2-dots 'Translating to C:
+reach.qnt:
+type inferencing: ...
+No errors; no warnings' $Q -v 2 -c -r "$R" reach.qnt
+check v3-counts 'Translating to C:
+reach.qnt:
+type inferencing: 9, 2, 0
+No errors; no warnings' $Q -v 3 -c -r "$R" reach.qnt
+check v1-quiet 'Translating to C:
+reach.qnt:
+No errors; no warnings' $Q -c -r "$R" reach.qnt
+check nt-no-line 'Translating to C:
+reach.qnt:
+No errors; no warnings' $Q -v 2 -nt -c -r "$R" reach.qnt
+
+cat >spawn.qnt <<'EOF'
+procedure main()
+   p()
+end
+procedure p()
+   spawn
+end
+procedure q()
+end
+EOF
+check spawn-off 'Translating to C:
+spawn.qnt:
+spawn() or trap() is used: type inference is off
+No errors; no warnings' $Q -v 2 -c -r "$R" spawn.qnt
+grep -q '^ \* 0 of 3 functions are unreachable\.$' spawn.c || fail "spawn: procedures found unreachable"
+
+# ---- Unreachable procedures ---------------------------------------------------
+
+unreach() { sed -n '/^ \* unreachable functions:$/,/^ \*\/$/p' "$1"; }
+$Q -s -c -r "$R" reach.qnt || fail "reach: compile"
+want=' * unreachable functions:
+ *
+ *    v
+ *    r
+ *    q
+ *
+ * 3 of 5 functions are unreachable.
+ */'
+[ "$(unreach reach.c)" = "$want" ] || { fail "reach: comment"; unreach reach.c; }
+# A procedure used as a value keeps its block, and calling it stops the
+# program; one that is not a value has no function at all.
+grep -q 'syserr("procedure v was called, but qentc found no call of it")' reach.c || fail "reach: no stub for v"
+grep -q 'procedure q was called' reach.c && fail "reach: stub for q"
+# The C of a program with procedures left out builds without a warning.
+cat >statics.qnt <<'EOF'
+procedure main()
+   p()
+end
+procedure p()
+   static s
+   initial s := 1
+   write(s)
+end
+procedure q(a)
+   static t
+   r(a)
+end
+procedure r(x)
+   write(x)
+end
+EOF
+$Q -s -p -Werror -r "$R" statics.qnt >cout.txt 2>&1 || { fail "statics: build"; head cout.txt; }
+[ "$(./statics 2>&1)" = 1 ] || fail "statics: output"
+$Q -s -nt -c -r "$R" reach.qnt || fail "reach -nt: compile"
+grep -q '^ \* 0 of 5 functions are unreachable\.$' reach.c || fail "reach -nt: procedures found unreachable"
+grep -q 'qentc found no call' reach.c && fail "reach -nt: a stub"
+
+# ---- What the generated C leaves out -----------------------------------------
+
+cat >facts.qnt <<'EOF'
+procedure main()
+   s := "text"
+   s ? write(move(2))
+   every write(|1 \ 3)
+   write(twice(2))
+end
+procedure twice(n)
+   return n * 2
+end
+EOF
+$Q -s -c -r "$R" facts.qnt || fail "facts: compile"
+for t in '&subject is string' 'limit is int' 'retderef'; do
+    grep -qF "$t" facts.c && fail "facts: the C still has \"$t\""
+done
+$Q -s -nt -c -r "$R" facts.qnt || fail "facts -nt: compile"
+for t in '&subject is string' 'limit is int' 'retderef'; do
+    grep -qF "$t" facts.c || fail "facts -nt: the C lacks \"$t\""
+done
+# And the program still does what it says, both ways.
+for o in "" -nt; do
+    $Q -s $o -r "$R" facts.qnt >cout.txt 2>&1 || { fail "facts $o: build"; head cout.txt; continue; }
+    [ "$(./facts)" = "$(printf 'te\n1\n1\n1\n4')" ] || fail "facts $o: output"
+done
+
+if [ $fails -gt 0 ]; then
+    echo "$fails failures"
+    exit 1
+fi
+echo "all passed"

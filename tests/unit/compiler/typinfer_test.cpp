@@ -1,0 +1,268 @@
+// Type inference over small programs: each program is compiled in a child
+// process (the compiler keeps its tables in globals), which reports what
+// inference found through a pipe: for every procedure whether it is
+// reached and the types of its parameters and locals.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "compiler/options.h"
+#include "compiler/typinfer.h"
+#include "translator/lexer.h"
+
+using namespace qc;
+
+namespace {
+
+/* The rows a type holds, by their names, as "integer|string". */
+std::string rows_of(tv_slot *h)
+{
+    static const struct {
+        int row;
+        const char *name;
+    } rows[] = {{TR_String, "string"}, {TR_Integer, "integer"}, {TR_Record, "record"}, {TR_Proc, "proc"},
+                {TR_Coexpr, "coexpr"}, {TR_Null, "null"},       {TR_Cset, "cset"},     {TR_Real, "real"},
+                {TR_List, "list"},     {TR_Table, "table"},     {TR_File, "file"},     {TR_Pattern, "pattern"},
+                {TR_Set, "set"},       {TR_Other, "other"}};
+    std::string s;
+    for (auto r : rows)
+        if (tv_has_type(h, r.row, false))
+            s += (s.empty() ? "" : "|") + std::string(r.name);
+    return s.empty() ? "-" : s;
+}
+
+struct facts {
+    int status = -1;
+    std::map<std::string, std::string> found;   // "p" -> reached 0/1, "p.x" -> types, "heap", "on"
+};
+
+/* Compiles the program with inference's cut-off at `cutoff` and answers
+   what it found. */
+facts infer(const std::string &program, std::uint64_t cutoff = 12000000)
+{
+    char dir[] = "/tmp/vqtinfXXXXXX";
+    if (mkdtemp(dir) == nullptr)
+        return {};
+    std::string src = std::string(dir) + "/t.qnt";
+    std::ofstream(src) << program;
+    int fd[2];
+    if (pipe(fd) != 0)
+        return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fd[0]);
+        if (chdir(dir) != 0)
+            _exit(2);
+        if (!getenv("VQ_TEST_SHOW"))
+            dup2(open("/dev/null", O_WRONLY), 2);
+        infer_cutoff = cutoff;
+        tfatals = 0;   // other tests of this program count errors on purpose
+        std::string rt = VQ_TEST_RT_DIR;
+        const char *argv[] = {"qentc", "-s", "-c", "-r", rt.c_str(), "t.qnt", nullptr};
+        int st = compiler_main(6, const_cast<char **>(argv));
+        std::string out = "status " + std::to_string(st) + "\non " + std::to_string(TI.on) + "\n";
+        for (proc_sym *p = procedure_list; p != nullptr; p = p->next) {
+            out += std::string(p->name) + " " + std::to_string(p->reached) + "\n";
+            if (proc_info *pi = TI.on ? info_of(p) : nullptr)
+                for (size_t k = 0; k < pi->locals.size(); k++)
+                    out += std::string(p->name) + "." + pi->locals[k]->name + " " + rows_of(pi->local_types[k]) +
+                           "\n";
+        }
+        if (TI.on)
+            out += "heap " + rows_of(TI.heap) + "\n";
+        if (write(fd[1], out.data(), out.size()) != static_cast<ssize_t>(out.size()))
+            _exit(3);
+        _exit(0);
+    }
+    close(fd[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<size_t>(n));
+    close(fd[0]);
+    int wst;
+    waitpid(pid, &wst, 0);
+    std::system(("rm -rf " + std::string(dir)).c_str());
+    facts f;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t nl = text.find('\n', at), sp = text.find(' ', at);
+        f.found[text.substr(at, sp - at)] = text.substr(sp + 1, nl - sp - 1);
+        at = nl + 1;
+    }
+    f.status = f.found.count("status") ? std::stoi(f.found["status"]) : -1;
+    return f;
+}
+
+}  // namespace
+
+TEST(TypeInference, AssignmentsAndAlternationGiveTheUnionOfTheirValues)
+{
+    facts f = infer("procedure main()\n"
+                    "   x := 1\n"
+                    "   x := \"a\"\n"
+                    "   y := (1 | 2.5)\n"
+                    "   z := &null\n"
+                    "   write(x, y, z, w)\n"
+                    "end\n");
+    ASSERT_EQ(f.status, 0);
+    EXPECT_EQ(f.found["on"], "1");
+    // Assigned by the first statements before anything names them: never
+    // seen null.
+    EXPECT_EQ(f.found["main.x"], "string|integer");
+    // An alternation may fail, so y may keep its null.
+    EXPECT_EQ(f.found["main.y"], "integer|null|real");
+    EXPECT_EQ(f.found["main.z"], "null");
+    EXPECT_EQ(f.found["main.w"], "null");
+}
+
+TEST(TypeInference, ANameBeforeTheAssignmentOrAFailingValueKeepsTheNull)
+{
+    facts f = infer("procedure main()\n"
+                    "   write(image(a))\n"
+                    "   a := 1\n"
+                    "   b := read()\n"
+                    "   c := c\n"
+                    "end\n");
+    ASSERT_EQ(f.status, 0);
+    EXPECT_EQ(f.found["main.a"], "integer|null");
+    EXPECT_EQ(f.found["main.b"], "string|null");
+    EXPECT_EQ(f.found["main.c"], "null");
+}
+
+TEST(TypeInference, ParametersOfTwoCallSitesAndOfApply)
+{
+    facts f = infer("procedure main()\n"
+                    "   p(1)\n"
+                    "   p(\"s\")\n"
+                    "   q ! [2.5]\n"
+                    "end\n"
+                    "procedure p(x)\n"
+                    "end\n"
+                    "procedure q(y, z)\n"
+                    "end\n");
+    ASSERT_EQ(f.status, 0);
+    EXPECT_EQ(f.found["p.x"], "string|integer");
+    // Applied to a list: any value a structure holds, or null.
+    EXPECT_EQ(f.found["q.y"], "null|real");
+    EXPECT_EQ(f.found["q.z"], "null|real");
+    EXPECT_EQ(f.found["q"], "1");
+}
+
+TEST(TypeInference, MainsArgumentIsAListOfStrings)
+{
+    facts f = infer("procedure main(args)\n"
+                    "   every write(!args)\n"
+                    "end\n");
+    ASSERT_EQ(f.status, 0);
+    // "!" on a variable may make a substring of it, so the variable may
+    // come to hold a string.
+    EXPECT_EQ(f.found["main.args"], "string|list");
+    EXPECT_EQ(f.found["heap"], "string");
+}
+
+TEST(TypeInference, ReachedProcedures)
+{
+    // r is reached only through q, which nothing calls; v only as a value.
+    facts f = infer("procedure main()\n"
+                    "   p()\n"
+                    "   x := v\n"
+                    "end\n"
+                    "procedure p()\n"
+                    "end\n"
+                    "procedure q()\n"
+                    "   r()\n"
+                    "end\n"
+                    "procedure r()\n"
+                    "end\n"
+                    "procedure v()\n"
+                    "end\n");
+    ASSERT_EQ(f.status, 0);
+    EXPECT_EQ(f.found["main"], "1");
+    EXPECT_EQ(f.found["p"], "1");
+    EXPECT_EQ(f.found["q"], "0");
+    EXPECT_EQ(f.found["r"], "0");
+    EXPECT_EQ(f.found["v"], "0");
+}
+
+TEST(TypeInference, CallsThatNoOneCanNameReachEveryProcedureValue)
+{
+    // By name, and through an operation that may call what it is given.
+    facts by_name = infer("invocable all\n"
+                          "procedure main()\n"
+                          "   \"p\"(1)\n"
+                          "end\n"
+                          "procedure p(x)\n"
+                          "end\n"
+                          "procedure q()\n"
+                          "end\n");
+    ASSERT_EQ(by_name.status, 0);
+    EXPECT_EQ(by_name.found["p"], "1");
+    EXPECT_EQ(by_name.found["q"], "1");
+    facts any = infer("procedure main()\n"
+                      "   x := q\n"
+                      "   variable(\"x\")\n"
+                      "end\n"
+                      "procedure q(y)\n"
+                      "end\n");
+    ASSERT_EQ(any.status, 0);
+    EXPECT_EQ(any.found["q"], "1");
+    EXPECT_EQ(any.found["q.y"], "string|integer|record|proc|coexpr|null|cset|real|list|table|file|pattern|set|other");
+    // Through a field, which may be a method: any procedure at all.
+    facts field = infer("record R(f)\n"
+                        "procedure main()\n"
+                        "   R(1).f()\n"
+                        "end\n"
+                        "procedure q()\n"
+                        "end\n");
+    ASSERT_EQ(field.found["on"], "1");
+    EXPECT_EQ(field.found["q"], "1");
+}
+
+TEST(TypeInference, StructuresShareOneTypeForWhatTheyHold)
+{
+    facts f = infer("procedure main()\n"
+                    "   L := []\n"
+                    "   put(L, 1)\n"
+                    "   T := table(0)\n"
+                    "   T[\"k\"] := L\n"
+                    "   x := get(L)\n"
+                    "end\n");
+    ASSERT_EQ(f.status, 0);
+    // A subscript may be a substring of its variable, which may so become a
+    // string.
+    EXPECT_EQ(f.found["main.L"], "null|list");
+    EXPECT_EQ(f.found["main.T"], "string|null|table");
+    EXPECT_EQ(f.found["heap"], "string|integer|null|list");
+    EXPECT_EQ(f.found["main.x"], "string|integer|null|list");
+}
+
+TEST(TypeInference, WithoutInferenceEveryProcedureIsReached)
+{
+    for (const char *program : {"procedure main()\n   spawn\nend\nprocedure q()\nend\n",
+                                "procedure p()\nend\nprocedure q()\nend\n"}) {
+        facts f = infer(program);
+        EXPECT_EQ(f.found["on"], "0") << program;
+        EXPECT_EQ(f.found["q"], "1") << program;
+    }
+}
+
+TEST(TypeInference, TheCutOffTurnsInferenceOff)
+{
+    const char *program = "procedure main()\n   x := 1\n   y := x + 1\n   p()\nend\nprocedure p()\nend\n"
+                          "procedure q()\nend\n";
+    facts within = infer(program);
+    EXPECT_EQ(within.found["on"], "1");
+    EXPECT_EQ(within.found["q"], "0");
+    facts cut = infer(program, 3);
+    ASSERT_EQ(cut.status, 0);
+    EXPECT_EQ(cut.found["on"], "0");
+    EXPECT_EQ(cut.found["q"], "1");
+}
