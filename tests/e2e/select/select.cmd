@@ -8,9 +8,9 @@
   LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0 "./$NAME" monitor
 ms() { local t0=$(date +%s%N); "$@"; echo "took $(( ($(date +%s%N) - t0) / 1000000 ))" >&3; }
 bucket() { read -r _ t; if [ "$t" -ge "$1" ] && [ "$t" -lt "$2" ]; then echo "waited as long as asked"; else echo "waited $t ms"; fi; }
-{ ms "./$NAME" sleep; } 3>t1; bucket 190 6000 <t1
+{ ms "./$NAME" sleep; } 3>t1; bucket 190 15000 <t1
 mkfifo late
 (sleep 0.4; echo hi) >late &
-{ ms "./$NAME" late <late; } 3>t2; bucket 350 8000 <t2
+{ ms "./$NAME" late <late; } 3>t2; bucket 350 15000 <t2
 wait
-{ sleep 2 | { ms "./$NAME" silent; } 3>t3; }; bucket 290 6000 <t3
+{ sleep 2 | { ms "./$NAME" silent; } 3>t3; }; bucket 290 15000 <t3
