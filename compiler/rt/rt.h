@@ -417,6 +417,7 @@ extern struct progstate *curpstate;
 #define view_fldlookup vqrt_view_fldlookup
 #define fldlookup vqrt_fldlookup
 #define view_self vqrt_view_self
+#define method_of vqrt_method_of
 #define poll_event vqrt_poll_event
 #define stack_overflow vqrt_stack_overflow
 
@@ -474,6 +475,7 @@ void strace(void);
 int view_fldlookup(struct b_record **rp, const char *name);
 int fldlookup(struct b_record *rp, const char *name);
 int view_self(dptr dp);
+int method_of(dptr obj, const char *name, dptr method);
 void poll_event(void);
 RT_NORETURN void stack_overflow(void);
 

@@ -585,6 +585,34 @@ extern "C" int vqrt_view_fldlookup(struct b_record **rp, const char *name)
     return vqrt_fldlookup(*rp, name);
 }
 
+/*
+ * The callee obj.name of an invocation, when it is a method: obj is a class
+ * object without that field whose methods record (its second field) has
+ * it.  The method goes to *method and obj becomes the self to pass (the
+ * object's "__s" field when it holds its self apart); answers 1.  Anything
+ * else answers 0 and is left to the field reference.
+ */
+extern "C" int vqrt_method_of(dptr obj, const char *name, dptr method)
+{
+    if (obj->dword != D_Record)
+        return 0;
+    struct b_record *rec = &BlkLoc(*obj)->record;
+    struct b_proc *c = &rec->recdesc->proc;
+    if (c->ndynam != -3 || vqrt_fldlookup(rec, name) >= 0)
+        return 0;
+    if (c->nparam < 2 || rec->fields[1].dword != D_Record)
+        return 0;
+    struct b_record *m = &BlkLoc(rec->fields[1])->record;
+    int k = vqrt_fldlookup(m, name);
+    if (k < 0 || m->fields[k].dword == D_Record)
+        return 0;
+    *method = m->fields[k];
+    const descrip &first = c->lnames[0];
+    if (StrLen(first) == 3 && std::memcmp(StrLoc(first), "__s", 3) == 0)
+        *obj = rec->fields[0];
+    return 1;
+}
+
 extern "C" int vqrt_view_self(dptr)
 {
     return 0;

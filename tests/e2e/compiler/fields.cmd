@@ -1,0 +1,19 @@
+# The program interpreted and compiled (default, -na, -wf) gives one output;
+# the generated C has the forms of each option.
+"$QENTT" -s "$SRC" && ./fields >interp.out 2>&1
+for o in "" -na -wf; do
+    echo "== qentc $o"
+    "$BIN/qentc" -s -fe $o -o comp "$SRC" && ./comp >comp.out 2>&1
+    cmp -s interp.out comp.out && echo "same output" || diff interp.out comp.out
+    "$BIN/qentc" -s -fe $o -c "$SRC"
+    echo "switches: $(grep -c 'switch (r_rp->recdesc->Proc.recnum)' fields.c)"
+    echo "view_fldlookup defaults: $(grep -c 'view_fldlookup(&r_rp, "' fields.c)"
+    echo "fast dereferences: $(grep -c '= \*(dptr)((word \*)VarLoc(' fields.c)"
+    echo "case lines: $(grep -c '^      case [0-9]*:$' fields.c)"
+done
+cat interp.out
+echo "== -w with another letter"
+"$BIN/qentc" -s -wx "$SRC" 2>&1 | head -1
+echo "== -u names the field no record declares"
+"$BIN/qentc" -s -u -fe -c "$SRC"
+echo "status $?"
