@@ -271,6 +271,10 @@ value_place *gen_scan(tree_node *node, value_place *wanted);
 value_place *gen_limit(tree_node *node, value_place *wanted);
 value_place *gen_unsupported(tree_node *node, const char *what);
 
+/* Co-expressions (gencoexpr.cpp). */
+value_place *gen_create(tree_node *node, value_place *wanted);
+value_place *gen_activat(tree_node *node, value_place *wanted);
+
 /* Field references and method calls (genfield.cpp). */
 value_place *gen_field(tree_node *parent, tree_node *node, value_place *wanted);
 int field_may_be_method(tree_node *callee);

@@ -439,7 +439,7 @@ int invoke(int nargs, dptr args, dptr rslt, continuation succ_cont);
 int apply(dptr proc, dptr list, dptr rslt, continuation succ_cont);
 int apply_self(dptr proc, dptr list, dptr rslt, dptr self, continuation succ_cont);
 int sig_rsm(void);
-union block *create(continuation body, struct b_proc *proc, int ntemps, int wrk_size);
+union block *create(continuation body, struct b_proc *proc, int ntend, int frame_bytes);
 int activate(dptr val, struct b_coexpr *ce, dptr result);
 struct b_coexpr *popact(struct b_coexpr *ce);
 void co_chng(struct b_coexpr *ncp, dptr valloc, dptr rsltloc, int swtch_typ, int first);
