@@ -37,9 +37,18 @@ struct p_frame {
     struct tend_desc t;
 };
 
+/* What a frame keeps for tracebacks under line numbers, after its
+   tended descriptors (rt.h). */
+struct rt_frame_debug {
+    struct b_proc *proc;
+    const char *old_fname;
+    int old_line;
+};
+
 extern "C" {
 extern thread_local struct p_frame *vqrt_pfp;
 extern thread_local char *vqrt_cstack_limit;
+extern int vqrt_line_info;
 }
 
 namespace {
@@ -111,6 +120,14 @@ bool rt_start_compiled_body()
     for (word i = 0; i < nargs; i++)
         args[i] = rb->elems[1 + i];
     f->t.num = s.ntend;
+    if (vqrt_line_info) {
+        // The body's frame stands for the creating procedure's in a
+        // traceback, as the copy of its frame does in the virtual machine.
+        auto *dbg = reinterpret_cast<rt_frame_debug *>(d + (s.ntend < 1 ? 1 : s.ntend));
+        dbg->proc = &BlkLoc(rb->elems[0])->proc;
+        dbg->old_fname = "";
+        dbg->old_line = 0;
+    }
     f->t.previous = ce->tend;
     ce->tend = &f->t;
     ts->glbl_argp = args;
