@@ -330,9 +330,12 @@ struct init_clause {
 extern dptr globals, eglobals, gnames, egnames, estatics;
 extern struct b_proc *op_tbl;
 extern int debug_info, line_info, err_conv, largeints, typinfer;
-extern const char *file_name;
-extern int line_num;
-extern struct descrip trashcan;
+/* The position of the running code, kept by each thread for its own. */
+extern RT_TLS const char *file_name;
+extern RT_TLS int line_num;
+/* Where discarded results go: one per thread, since threads discard at
+   the same time. */
+extern RT_TLS struct descrip trashcan;
 extern RT_TLS struct p_frame *pfp;
 extern RT_TLS char *cstack_limit;
 /* The string pointer of the empty strings that generated code makes. */

@@ -59,11 +59,19 @@ void rt_set_current_suspension(void *s);
    stack limit), kept by an operation for the time it runs: an operation
    may switch co-expressions, and come back on this stack after the others
    have set theirs (rt_coexpr.cpp). */
+extern "C" {
+extern thread_local struct p_frame *vqrt_pfp;
+extern thread_local char *vqrt_cstack_limit;
+}
 struct rt_native_state {
-    struct p_frame *pfp;
-    char *limit;
-    rt_native_state();
-    ~rt_native_state();
+    struct p_frame *pfp = vqrt_pfp;
+    char *limit = vqrt_cstack_limit;
+    rt_native_state() = default;
+    ~rt_native_state()
+    {
+        vqrt_pfp = pfp;
+        vqrt_cstack_limit = limit;
+    }
     rt_native_state(const rt_native_state &) = delete;
     rt_native_state &operator=(const rt_native_state &) = delete;
 };

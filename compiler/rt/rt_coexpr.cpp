@@ -46,8 +46,6 @@ struct rt_frame_debug {
 };
 
 extern "C" {
-extern thread_local struct p_frame *vqrt_pfp;
-extern thread_local char *vqrt_cstack_limit;
 extern int vqrt_line_info;
 }
 
@@ -82,13 +80,6 @@ struct kept_state {
 
 }  // namespace
 
-rt_native_state::rt_native_state() : pfp(vqrt_pfp), limit(vqrt_cstack_limit) {}
-
-rt_native_state::~rt_native_state()
-{
-    vqrt_pfp = pfp;
-    vqrt_cstack_limit = limit;
-}
 
 /*
  * Called at the start of every fresh native context: when it is a compiled

@@ -54,9 +54,9 @@ extern "C" {
 dptr vqrt_globals, vqrt_eglobals, vqrt_gnames, vqrt_egnames, vqrt_estatics;
 struct b_proc *vqrt_op_tbl;
 int vqrt_debug_info, vqrt_line_info, vqrt_err_conv, vqrt_largeints = 1, vqrt_typinfer;
-const char *vqrt_file_name = "";
-int vqrt_line_num;
-descrip vqrt_trashcan;
+thread_local const char *vqrt_file_name = "";
+thread_local int vqrt_line_num;
+thread_local descrip vqrt_trashcan;
 thread_local struct p_frame *vqrt_pfp;
 thread_local char *vqrt_cstack_limit;
 thread_local int vqrt_pollctr = 400;
