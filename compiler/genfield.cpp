@@ -51,15 +51,23 @@ value_place *record_operand(tree_node *node, tree_node *e, value_place *into)
     return u;
 }
 
+/* The C text that reports error n of the reference to the field. */
+code_node *field_error_text(int n, value_place *u, const char *indent, const char *name)
+{
+    std::string head = std::string(indent) + "field_error(" + std::to_string(n) + ", &";
+    std::string tail = std::string(", \"") + name + "\");";
+    return c_text({ts(keep(head)), tp(u), ts(keep(tail))});
+}
+
 /* Error 107 unless u is a record; with -fe the expression fails. */
-void check_record(tree_node *e, value_place *u)
+void check_record(tree_node *e, value_place *u, const char *name)
 {
     if (type_is(TF_Record, e) == 1)
         return;
     code_node *ok = label_node("is record", 0);
     place_ahead(ok);
     emit_cond(c_text({ts("("), tp(u), ts(").dword == D_Record")}), label_ref(ok));
-    emit_text({ts("err_msg(107, &"), tp(u), ts(");")});
+    add_code(field_error_text(107, u, "", name));
     if (flag_error_conversion)
         emit_fail_transfer();
     set_cursor(ok->fn, ok);
@@ -106,7 +114,7 @@ void field_lookup_code(field_sym *fs, tree_node *node, value_place *u, value_pla
     std::string look = std::string("      if ((fld_idx = view_fldlookup(&r_rp, \"") + fs->name + "\")) < 0) {";
     emit_text({ts("   default:")});
     emit_text({ts(keep(look))});
-    emit_text({ts("         err_msg(207, &"), tp(u), ts(");")});
+    add_code(field_error_text(207, u, "         ", fs->name));
     if (flag_error_conversion)
         emit_text({ts("         r_must_fail = 1;")});
     emit_text({ts("         }")});
@@ -156,7 +164,7 @@ value_place *gen_field(tree_node *, tree_node *node, value_place *wanted)
     tree_node *e = kid(node, 0);
     value_place *u = record_operand(node, e, nullptr);
     emit_location(kid(node, 1));
-    check_record(e, u);
+    check_record(e, u, field_name_of(node));
     value_place *result = result_loc(wanted, node->lt_successor);
     field_lookup_code(field_of(node), node, u, result);
     return result;
@@ -175,7 +183,7 @@ static void gen_method_callee(tree_node *node, value_place *callee, value_place 
     tree_node *e = kid(node, 0);
     value_place *u = record_operand(node, e, self);
     emit_location(kid(node, 1));
-    check_record(e, u);
+    check_record(e, u, field_name_of(node));
     // The object keeps its methods in the record of its second field; a
     // method found there becomes the callee and the object its self.
     code_node *plain = label_node("field of the record", 0);

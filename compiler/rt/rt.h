@@ -421,6 +421,7 @@ extern struct progstate *curpstate;
 #define fldlookup vqrt_fldlookup
 #define view_self vqrt_view_self
 #define method_of vqrt_method_of
+#define field_error vqrt_field_error
 #define poll_event vqrt_poll_event
 #define stack_overflow vqrt_stack_overflow
 
@@ -479,6 +480,7 @@ int view_fldlookup(struct b_record **rp, const char *name);
 int fldlookup(struct b_record *rp, const char *name);
 int view_self(dptr dp);
 int method_of(dptr obj, const char *name, dptr method);
+void field_error(int n, dptr rec, const char *name);
 void poll_event(void);
 RT_NORETURN void stack_overflow(void);
 

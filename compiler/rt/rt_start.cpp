@@ -586,6 +586,37 @@ extern "C" int vqrt_view_fldlookup(struct b_record **rp, const char *name)
 }
 
 /*
+ * Error n (107 or 207) of the field reference rec.name, reported with the
+ * reference as the offending expression, as the virtual machine shows its
+ * field operation: the field-name table of a compiled program is empty, so
+ * for the report it holds the one name.
+ */
+extern "C" void vqrt_field_error(int n, dptr rec, const char *name)
+{
+    struct threadstate *ts = get_curtstate();
+    struct progstate *p = curpstate;
+    descrip a[3];
+    a[0] = nulldesc;
+    a[1] = *rec;
+    MakeInt(0, &a[2]);
+    descrip fname;
+    MakeStr(const_cast<char *>(name), word(std::strlen(name)), &fname);
+    dptr old_f = p->fnames, old_e = p->efnames, old_args = ts->op_args;
+    word old_nargs = ts->op_nargs, old_op = ts->c->current_op;
+    p->fnames = &fname;
+    p->efnames = &fname + 1;
+    ts->op_args = a;
+    ts->op_nargs = 2;
+    ts->c->current_op = Op_Field;
+    err_msg(n, rec);
+    p->fnames = old_f;
+    p->efnames = old_e;
+    ts->op_args = old_args;
+    ts->op_nargs = old_nargs;
+    ts->c->current_op = old_op;
+}
+
+/*
  * The callee obj.name of an invocation, when it is a method: obj is a class
  * object without that field whose methods record (its second field) has
  * it.  The method goes to *method and obj becomes the self to pass (the

@@ -17,3 +17,11 @@ echo "== -w with another letter"
 echo "== -u names the field no record declares"
 "$BIN/qentc" -s -u -fe -c "$SRC"
 echo "status $?"
+echo "== errors 107 and 207 end the run as in the interpreter"
+for e in '(5).y' 'pt(1, 2).z'; do
+    printf 'record pt(x, y)\nprocedure f(r)\n   return r\nend\nprocedure main()\n   write(f(%s))\nend\n' "$e" >err.qnt
+    "$QENTT" -s err.qnt && ./err >/dev/null 2>interp.err
+    "$BIN/qentc" -s -fd -o cerr err.qnt && ./cerr >/dev/null 2>comp.err
+    cmp -s interp.err comp.err && echo "same report" || diff interp.err comp.err
+    head -3 comp.err
+done
