@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/classtbl.h"
 #include "compiler/codegen.h"
 #include "compiler/literals.h"
 #include "compiler/options.h"
@@ -148,6 +149,24 @@ field_sym *field_of(tree_node *node)
     return &none;
 }
 
+bool ends_with(const char *s, const char *suffix)
+{
+    size_t n = std::strlen(s), k = std::strlen(suffix);
+    return n >= k && std::strcmp(s + n - k, suffix) == 0;
+}
+
+/* Whether the callee's field is both a field of a plain record and a
+   method of a class, so that only the run time can tell which is meant. */
+bool ambiguous(field_sym *fs)
+{
+    bool record = false, method = false;
+    for (field_rec *fr = fs->recs; fr != nullptr; fr = fr->next)
+        record = record || (!ends_with(fr->rec->name, "__methods") && !ends_with(fr->rec->name, "__state"));
+    for (record_sym *r = record_list; r != nullptr; r = r->next)
+        method = method || (ends_with(r->name, "__state") && vtbl_index(vtbl_find(r->name), fs->name) >= 0);
+    return record && method;
+}
+
 /* Whether any record type of the program is that of a class object. */
 bool program_has_objects()
 {
@@ -196,7 +215,7 @@ static void gen_method_callee(tree_node *node, value_place *callee, value_place 
     add_code(label_ref(done));
     set_cursor(plain->fn, plain);
     field_sym *fs = field_of(node);
-    if (fs->recs != nullptr && verbosity > 3 && veqent_mode != VQ_Ambig) {
+    if (verbosity > 3 && veqent_mode != VQ_Ambig && ambiguous(fs)) {
         std::printf("Detected ambiguous code at line: %d col: %d file: %s\nveqent-mode is now VQ_Ambig\n",
                     node->line, node->column, node->file);
         veqent_mode = VQ_Ambig;
