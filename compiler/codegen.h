@@ -279,6 +279,7 @@ value_place *gen_activat(tree_node *node, value_place *wanted);
 value_place *gen_field(tree_node *parent, tree_node *node, value_place *wanted);
 int field_may_be_method(tree_node *callee);
 value_place *gen_method_invok(tree_node *node, value_place *wanted);
+value_place *gen_method_apply(tree_node *node, value_place *wanted);
 
 /* Procedure analysis (procanal.cpp) and lifetimes (lifetime.cpp). */
 void analyze_procs();

@@ -232,6 +232,8 @@ value_place *gen_invok(tree_node *node, value_place *wanted)
 
 value_place *gen_apply(tree_node *node, value_place *wanted)
 {
+    if (field_may_be_method(kid(node, 0)))
+        return gen_method_apply(node, wanted);
     value_place *e1 = new_desc_tmp(1, node);
     gen_node(node, kid(node, 0), e1);
     value_place *e2 = gen_node(node, kid(node, 1), nullptr);

@@ -224,6 +224,27 @@ static void gen_method_callee(tree_node *node, value_place *callee, value_place 
     set_cursor(done->fn, done);
 }
 
+value_place *gen_method_apply(tree_node *node, value_place *wanted)
+{
+    tree_node *callee = kid(node, 0);
+    int b = alc_desc_tmp(2, std::vector<tmp_request>(2, tmp_request{1, node}).data());
+    value_place *is_method = temp_place(V_ITemp, alc_itmp(node->lt_frame));
+    value_place *method = temp_place(V_Temp, b), *self = temp_place(V_Temp, b + 1);
+    gen_method_callee(callee, method, self, is_method);
+    value_place *list = gen_node(node, kid(node, 1), nullptr);
+    value_place *result = result_loc(wanted, node->lt_successor);
+    emit_location(node);
+    // The self holds the field's variable when the callee is no method.
+    code_node *text = c_text({ts("&"), tp(method), ts(", &"), tp(list), ts(", &"), tp(result), ts(", &"), tp(self),
+                              ts(", "), tp(is_method)});
+    cont_fn *c = new_cont_fn();
+    add_call("apply_method", 7, c, 1, text, new_node(C_Break));
+    call_cont_node(c);
+    gc_.cur_fn = c;
+    gc_.on_failure = &resume_marker;
+    return result;
+}
+
 value_place *gen_method_invok(tree_node *node, value_place *wanted)
 {
     int n = n_of(node);

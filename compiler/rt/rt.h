@@ -383,6 +383,7 @@ extern struct progstate *curpstate;
 #define invoke vqrt_invoke
 #define apply vqrt_apply
 #define apply_self vqrt_apply_self
+#define apply_method vqrt_apply_method
 #define sig_rsm vqrt_sig_rsm
 #define create vqrt_create
 #define activate vqrt_activate
@@ -442,6 +443,9 @@ struct b_record *alcrecd(word nfields, union block *recptr);
 int invoke(int nargs, dptr args, dptr rslt, continuation succ_cont);
 int apply(dptr proc, dptr list, dptr rslt, continuation succ_cont);
 int apply_self(dptr proc, dptr list, dptr rslt, dptr self, continuation succ_cont);
+/* o.f ! L: the method with the self first when is_method, else the field
+   (held in self) applied as it is. */
+int apply_method(dptr method, dptr list, dptr rslt, dptr self, word is_method, continuation succ_cont);
 int sig_rsm(void);
 union block *create(continuation body, struct b_proc *proc, int ntend, int frame_bytes);
 int activate(dptr val, struct b_coexpr *ce, dptr result);

@@ -479,6 +479,13 @@ extern "C" int vqrt_apply_self(dptr proc, dptr list, dptr rslt, dptr self, rt_co
     return apply_list(proc, list, rslt, self, k);
 }
 
+extern "C" int vqrt_apply_method(dptr method, dptr list, dptr rslt, dptr self, word is_method, rt_continuation k)
+{
+    if (is_method)
+        return apply_list(method, list, rslt, self, k);
+    return apply_list(self, list, rslt, nullptr, k);
+}
+
 extern "C" int vqrt_sig_rsm(void)
 {
     return RtResume;

@@ -1,8 +1,8 @@
 # Objects of classes laid out by the naming conventions, compiled: methods
 # called as o.m(x) get the object first, a subclass's methods record holds
 # a method of its superclass, a plain record whose field holds a procedure
-# is called without a self, and the class's operations global comes after
-# a procedure with statics.
+# is called without a self, both also applied to lists, and the class's
+# operations global comes after a procedure with statics.
 record Point__state(__s, __m, x, y)
 record Point__methods(move, show)
 record Point3__state(__s, __m, x, y, z)
@@ -46,6 +46,7 @@ procedure main()
    write("lifted to ", q.lift(4))
    q.show()
    r := plain(shown, 9)
+   write("applied: ", q.lift ! [1], " ", image(r.show ! ["applied"]))
    every o := p | r do write("-> ", image(o.show(o.x)))
    &error := 1
    p.nothing(1) | write("no method: ", &errornumber)
