@@ -59,9 +59,11 @@ void rt_set_current_suspension(void *s);
    stack limit), kept by an operation for the time it runs: an operation
    may switch co-expressions, and come back on this stack after the others
    have set theirs (rt_coexpr.cpp). */
+// __thread, as generated C declares them: read in place, with none of the
+// access routines C++ gives a thread_local of another file.
 extern "C" {
-extern thread_local struct p_frame *vqrt_pfp;
-extern thread_local char *vqrt_cstack_limit;
+extern __thread struct p_frame *vqrt_pfp;
+extern __thread char *vqrt_cstack_limit;
 }
 struct rt_native_state {
     struct p_frame *pfp = vqrt_pfp;

@@ -54,12 +54,12 @@ extern "C" {
 dptr vqrt_globals, vqrt_eglobals, vqrt_gnames, vqrt_egnames, vqrt_estatics;
 struct b_proc *vqrt_op_tbl;
 int vqrt_debug_info, vqrt_line_info, vqrt_err_conv, vqrt_largeints = 1, vqrt_typinfer;
-thread_local const char *vqrt_file_name = "";
-thread_local int vqrt_line_num;
-thread_local descrip vqrt_trashcan;
-thread_local struct p_frame *vqrt_pfp;
-thread_local char *vqrt_cstack_limit;
-thread_local int vqrt_pollctr = 400;
+__thread const char *vqrt_file_name = "";
+__thread int vqrt_line_num;
+__thread descrip vqrt_trashcan;
+__thread struct p_frame *vqrt_pfp;
+__thread char *vqrt_cstack_limit;
+__thread int vqrt_pollctr = 400;
 /* Written by every generated program; weak so that the library links
    (and its layout check runs) without one. */
 extern descrip vqrt_statics[] __attribute__((weak));
