@@ -95,8 +95,13 @@ void record_block(record_sym *r, bool direct)
         std::fputs(", continuation r_s_cont", h);
     std::fputs(");\n", h);
     std::fprintf(h, "B_IProc(%d) B%c%s_%s = ", r->nfields + 1, 'R', r->prefix, c_ident(r->name).c_str());
+    // A record with a field "__m" is a class object's, whose methods the
+    // run time's field references and images look for.
+    bool object = false;
+    for (field_name *f = r->fields; f != nullptr; f = f->next)
+        object = object || std::strcmp(f->name, "__m") == 0;
     std::fprintf(h, "{T_Proc, %d, %c%s_%s, %d, %d, %d, %d, {", 2 * r->nfields + 11, 'R', r->prefix,
-                 c_ident(r->name).c_str(), r->nfields, -2, r->record_num, 1);
+                 c_ident(r->name).c_str(), r->nfields, object ? -3 : -2, r->record_num, 1);
     std::fputc('\n', h);
     out_name_entry(h, "   {%d, \"", r->name);
     for (field_name *f : fields_in_order(r))

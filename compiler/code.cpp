@@ -446,9 +446,9 @@ value_place *gen_node(tree_node *parent, tree_node *node, value_place *wanted)
     case N_Sect: r = gen_sect(node, wanted); break;
     case N_Scan: r = gen_scan(node, wanted); break;
     case N_Limit: r = gen_limit(node, wanted); break;
-    case N_Activat: r = gen_unsupported(node, "co-expression activation not yet compiled"); break;
-    case N_Create: r = gen_unsupported(node, "co-expression creation not yet compiled"); break;
-    case N_Field: r = gen_unsupported(node, "field reference not yet compiled"); break;
+    case N_Activat: r = gen_activat(node, wanted); break;
+    case N_Create: r = gen_create(node, wanted); break;
+    case N_Field: r = gen_field(parent, node, wanted); break;
     default: unknown_node(node->type);
     }
     release_after(node);

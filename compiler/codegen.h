@@ -281,6 +281,16 @@ value_place *gen_scan(tree_node *node, value_place *wanted);
 value_place *gen_limit(tree_node *node, value_place *wanted);
 value_place *gen_unsupported(tree_node *node, const char *what);
 
+/* Co-expressions (gencoexpr.cpp). */
+value_place *gen_create(tree_node *node, value_place *wanted);
+value_place *gen_activat(tree_node *node, value_place *wanted);
+
+/* Field references and method calls (genfield.cpp). */
+value_place *gen_field(tree_node *parent, tree_node *node, value_place *wanted);
+int field_may_be_method(tree_node *callee);
+value_place *gen_method_invok(tree_node *node, value_place *wanted);
+value_place *gen_method_apply(tree_node *node, value_place *wanted);
+
 /* Procedure analysis (procanal.cpp) and lifetimes (lifetime.cpp). */
 void analyze_procs();
 void mark_lifetimes(tree_node *node, tree_node *cont, tree_node **resumer, int *gen);

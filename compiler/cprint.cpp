@@ -519,8 +519,10 @@ void emit_node(code_node *n, int ctx)
         out_val_loc(n->rslt, ctx);
         out(".vword.bptr = (union block *)create(");
         out_cont_name(n->cont);
-        std::fprintf(c_file, ", (struct b_proc *)&BP%s_%s, %d, sizeof(word) * %d);\n", gc_.proc->prefix,
-                     c_ident(gc_.proc->name).c_str(), n->ntemps, n->nitemps);
+        // The run time lays the body's frame out itself: it is told the
+        // frame's size, not only the count of its C integers.
+        std::fprintf(c_file, ", (struct b_proc *)&BP%s_%s, %d, sizeof(struct PF%s_%s));\n", gc_.proc->prefix,
+                     c_ident(gc_.proc->name).c_str(), n->ntemps, n->cont->prefix, c_ident(gc_.proc->name).c_str());
         out("   ");
         out_val_loc(n->rslt, ctx);
         out(".dword = D_Coexpr;\n");

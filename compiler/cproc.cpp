@@ -164,10 +164,11 @@ void out_sig_funcs(cont_fn *f)
     bool coexpr = (f->flags & 8) != 0;
     if (coexpr)
         std::fputs("#ifdef CoExpr\n", c);
-    std::fprintf(c, "   register int r_signal;\n   register struct PF%s_%s *r_pfp;\n", gc_.proc->prefix,
-                 name.c_str());
+    // A co-expression body and its continuations run in the body's frame.
+    const char *frame = f->frame_prefix[0] != '\0' ? f->frame_prefix : gc_.proc->prefix;
+    std::fprintf(c, "   register int r_signal;\n   register struct PF%s_%s *r_pfp;\n", frame, name.c_str());
     std::fputs("   CURTSTATE_AND_CE();\n\n", c);
-    std::fprintf(c, "   r_pfp  = (struct PF%s_%s *)pfp;\n", gc_.proc->prefix, name.c_str());
+    std::fprintf(c, "   r_pfp  = (struct PF%s_%s *)pfp;\n", frame, name.c_str());
     emit_code(f->head.next, PrtCont);
     if (coexpr)
         std::fputs("#else\t\t\t\t\t/* CoExpr */\n   fatalerr(401, NULL);\n#endif\t\t\t\t\t/* CoExpr */\n", c);

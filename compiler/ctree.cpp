@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/alloc.h"
+#include "compiler/classanal.h"
 #include "compiler/options.h"
 #include "compiler/symbols.h"
 #include "grammar.hpp"
@@ -353,6 +354,7 @@ tree_node *invoke_node(const tree_node *pos, tree_node *callee, tree_node *args)
     for (int i = 0; i < n; i++)
         t->slots[i + 2].n = v[static_cast<size_t>(i)];
     note_arity(n);
+    ca_note_call(t->file, t);
 
     // constructor("name", "field", ...) makes a record type at run time; when
     // every argument is a literal the compiler knows that type now.
@@ -523,7 +525,12 @@ struct tnode *c_to_by(struct tnode *op, struct tnode *a, struct tnode *b, struct
 
 struct tnode *c_alt(struct tnode *op, struct tnode *l, struct tnode *r) { return T(tree4(N_Alt, P(op), C(l), C(r))); }
 struct tnode *c_limit(struct tnode *op, struct tnode *l, struct tnode *r) { return T(tree4(N_Limit, P(op), C(l), C(r))); }
-struct tnode *c_apply(struct tnode *op, struct tnode *l, struct tnode *r) { return T(tree4(N_Apply, P(op), C(l), C(r))); }
+struct tnode *c_apply(struct tnode *op, struct tnode *l, struct tnode *r)
+{
+    tree_node *t = tree4(N_Apply, P(op), C(l), C(r));
+    ca_note_call(t->file, t);
+    return T(t);
+}
 struct tnode *c_not(struct tnode *tok, struct tnode *e) { return T(tree3(N_Not, P(tok), C(e))); }
 struct tnode *c_repalt(struct tnode *tok, struct tnode *e) { return T(tree3(N_Bar, P(tok), C(e))); }
 
@@ -583,6 +590,7 @@ struct tnode *c_ident(struct tnode *id)
     // outside, its leaf holds no entry rather than a name posing as one.
     tree_node *t = id_leaf(id);
     t->slots[0].p = procedure_list != nullptr ? loc_entry(Str0(id), 0) : nullptr;
+    ca_note_name(t->file, Str0(id));
     return T(t);
 }
 

@@ -21,6 +21,7 @@
 #include "common/logfile.h"
 #include "compiler/cbuild.h"
 #include "compiler/cgen.h"
+#include "compiler/classanal.h"
 #include "compiler/codegen.h"
 #include "compiler/ctree.h"
 #include "compiler/database.h"
@@ -388,7 +389,21 @@ int translate_program(const char *argv0)
     std::free(lp);
     cur_builder = &compiler_builder;
     // Link declarations append to the list while it is walked.
-    for (size_t i = 0; i < source_list.size(); i++)
+    size_t i = 0;
+    if (ca_active()) {
+        // The sources before the first library file, then the library
+        // files the program reaches, then what their links added.
+        ca_set_parser(parse_source_file);
+        std::string first = ca_first_perifile();
+        size_t given = source_list.size();
+        for (; i < given && source_list[i] != first && source_list[i] != first + ".qnt"; i++) {
+            ca_parse_before(source_list[i].c_str());
+            ca_mark_parsed(source_list[i].c_str());
+        }
+        ca_resolve();
+        i = given;
+    }
+    for (; i < source_list.size(); i++)
         parse_source_file(std::string(source_list[i]));
     if (flag_preprocess_only)
         return error_count();
@@ -491,10 +506,11 @@ int compiler_main(int argc, char **argv)
     int c;
     bool c_only = false;
     bool keep_files = false;
+    const char *bundle_path = nullptr;
     while ((c = next_option(argc, argv, "A:C:EL:S:KTV:ce:f:gmn:o:p:r:stuv:w:x")) != -1)
         switch (c) {
         case 'A':
-            // The class bundle itself is read by the class analysis.
+            bundle_path = opt_arg;
             if (verbosity >= 4)
                 std::printf("tzv: ca-first-perifile: \"%s\"\n", opt_arg);
             break;
@@ -596,6 +612,9 @@ int compiler_main(int argc, char **argv)
     }
     if (source_list.empty())
         usage();
+    // -nA, wherever it stands, leaves the bundle unread.
+    if (bundle_path != nullptr && enable_class_analysis)
+        read_bndl_class(bundle_path, x_index, argv);
 
     if (flag_preprocess_only)
         return translate_program(argv[0]) > 0 ? 1 : 0;

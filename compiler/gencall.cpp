@@ -219,6 +219,8 @@ value_place *gen_invok(tree_node *node, value_place *wanted)
         tree_node *last = kid(node, 1 + n);
         return gen_node(node, last, result_loc(wanted, node->lt_successor));
     }
+    if (field_may_be_method(callee))
+        return gen_method_invok(node, wanted);
     value_place *b = gen_arg_block(node, 1, n + 1);
     emit_location(node);
     if (wanted == &trashcan_place)
@@ -230,6 +232,8 @@ value_place *gen_invok(tree_node *node, value_place *wanted)
 
 value_place *gen_apply(tree_node *node, value_place *wanted)
 {
+    if (field_may_be_method(kid(node, 0)))
+        return gen_method_apply(node, wanted);
     value_place *e1 = new_desc_tmp(1, node);
     gen_node(node, kid(node, 0), e1);
     value_place *e2 = gen_node(node, kid(node, 1), nullptr);

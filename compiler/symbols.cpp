@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "compiler/classtbl.h"
 #include "compiler/ctree.h"
 #include "compiler/options.h"
 #include "translator/lexer.h"
@@ -38,6 +39,7 @@ template <typename T> static T *zalloc()
 void init_tables()
 {
     init_str();
+    vtbl_reset();
     for (auto &b : global_list)
         b = nullptr;
     for (auto &b : field_table)
@@ -187,6 +189,8 @@ void install(const char *name, std::uint64_t flag, const tree_node *pos)
     switch (flag) {
     case F_Global:
         glob_entry(name, F_Global)->flags |= F_Global;
+        if (is_oprec(name) && vtbl_add(name) == -1)
+            std::puts("install: vtbl_add failure.");
         return;
     case F_Dynamic:
     case F_Static:

@@ -76,6 +76,7 @@ struct record_sym {
 struct field_rec {
     record_sym *rec;
     int index;
+    int possible;              /* set by field_records, cleared as the entry is used */
     field_rec *next;
 };
 

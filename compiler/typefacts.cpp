@@ -122,4 +122,20 @@ int args_typed(tree_node *) { return 1; }
 
 int proc_reached(proc_sym *p) { return TI.on ? p->reached : 1; }
 
+// Any record: every declared one, and those the run time makes (by
+// constructor, or the builtins' own), which are never known here.
+int field_records(field_sym *f, tree_node *, int *pos, int *others)
+{
+    int count = 0;
+    for (field_rec *fr = f->recs; fr != nullptr; fr = fr->next) {
+        fr->possible = 1;
+        if (count == 0 || fr->index != *pos) {
+            count++;
+            *pos = fr->index;
+        }
+    }
+    *others = 1;
+    return count;
+}
+
 }  // namespace qc

@@ -29,7 +29,7 @@ int result_types(tree_node *node, local_sym **single);
 int deref_kind(tree_node *node);
 
 /* Types type_is can ask about. */
-enum { TF_String = 1, TF_Integer = 2, TF_Coexpr = 3 };
+enum { TF_String = 1, TF_Integer = 2, TF_Coexpr = 3, TF_Record = 4 };
 
 /* Whether the node's value is of the type: 1 always, 2 never,
    3 maybe. */
@@ -37,6 +37,12 @@ int type_is(int type_code, tree_node *node);
 
 /* 0 when some operand of the invocation can have no type at all. */
 int args_typed(tree_node *node);
+
+/* For a field and the record operand's node: the number of distinct
+   positions of the field among the records the operand can be (the last
+   in *pos), and in *others whether it can be a record without the field.
+   The entries that can be hit get their possible mark. */
+int field_records(field_sym *f, tree_node *node, int *pos, int *others);
 
 /* Whether the program can call the procedure. */
 int proc_reached(proc_sym *p);

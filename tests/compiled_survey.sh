@@ -2,8 +2,8 @@
 # Writes the differential suite's exclusion list from a real run: every
 # end-to-end program without a .cmd is run by run_compiled.sh at the default
 # options and with -na, exclusions ignored, and each one that fails either
-# way gets a line with its reason.  The reason names the construct that the
-# compiler does not handle yet, as far as the program's text shows it.
+# way gets a line with its reason: that it loads or monitors icode, or what
+# went wrong first in the compiled run.
 #
 #   tests/compiled_survey.sh BINDIR > tests/compiled_exclude.txt
 set -u
@@ -15,19 +15,14 @@ export VEQENT_COMPILED_ALL=1 here bindir work
 
 # One program: nothing when it passes both ways, else "area/name reason".
 survey_one() {
-    local src=$1 rel=${1#"$here"/e2e/} text reason=
+    local src=$1 rel=${1#"$here"/e2e/} reason=
     rel=${rel%.qnt}
     local log=$work/${rel//\//_}
     bash "$here/run_compiled.sh" "$bindir" "$src" >"$log" 2>&1 && bash "$here/run_compiled.sh" "$bindir" "$src" -na >>"$log" 2>&1 && return
-    # The program's code without its strings and comments.
-    text=$(sed -e 's/"\([^"\\]\|\\.\)*"//g' -e "s/'\([^'\\\\]\|\\\\.\)*'//g" -e 's/#.*//' "$src")
     case $rel in
     load/*) reason="loads icode programs" ;;
     monitor/*) reason="monitors icode programs" ;;
     esac
-    [ -z "$reason" ] && grep -qE '\<(thread|spawn)\>' <<<"$text" && reason="threads (until their compiled form lands)"
-    [ -z "$reason" ] && grep -qE '\<create\>|@' <<<"$text" && reason="co-expressions (until their compiled form lands)"
-    [ -z "$reason" ] && grep -qE '[A-Za-z0-9_)]\.[A-Za-z_]' <<<"$text" && reason="field references (until their compiled form lands)"
     if [ -z "$reason" ]; then
         # What went wrong first: the compiler's or the C compiler's message
         # (temporary paths dropped), or the first line that differs.

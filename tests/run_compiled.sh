@@ -39,7 +39,9 @@ fi
 [ -n "$(reason compiled_largeint.txt)" ] && opts+=(-fl)
 rtlibs=$bindir/../rt/lib/rt.libs
 if grep -q -- '-fsanitize=' "$rtlibs" 2>/dev/null; then
-    opts+=(-p "$(grep -o -- '-fsanitize=[^ ]*' "$rtlibs") -fno-sanitize-recover=undefined")
+    # Unstripped (-g), so that the reports name functions and the
+    # sanitizers' suppressions, which match by name, apply.
+    opts+=(-g -p "$(grep -o -- '-fsanitize=[^ ]*' "$rtlibs") -fno-sanitize-recover=undefined")
 fi
 
 # Each run in a fresh copy of the test's directory, so that files the

@@ -330,9 +330,12 @@ struct init_clause {
 extern dptr globals, eglobals, gnames, egnames, estatics;
 extern struct b_proc *op_tbl;
 extern int debug_info, line_info, err_conv, largeints, typinfer;
-extern const char *file_name;
-extern int line_num;
-extern struct descrip trashcan;
+/* The position of the running code, kept by each thread for its own. */
+extern RT_TLS const char *file_name;
+extern RT_TLS int line_num;
+/* Where discarded results go: one per thread, since threads discard at
+   the same time. */
+extern RT_TLS struct descrip trashcan;
 extern RT_TLS struct p_frame *pfp;
 extern RT_TLS char *cstack_limit;
 /* The string pointer of the empty strings that generated code makes. */
@@ -380,6 +383,7 @@ extern struct progstate *curpstate;
 #define invoke vqrt_invoke
 #define apply vqrt_apply
 #define apply_self vqrt_apply_self
+#define apply_method vqrt_apply_method
 #define sig_rsm vqrt_sig_rsm
 #define create vqrt_create
 #define activate vqrt_activate
@@ -417,6 +421,8 @@ extern struct progstate *curpstate;
 #define view_fldlookup vqrt_view_fldlookup
 #define fldlookup vqrt_fldlookup
 #define view_self vqrt_view_self
+#define method_of vqrt_method_of
+#define field_error vqrt_field_error
 #define poll_event vqrt_poll_event
 #define stack_overflow vqrt_stack_overflow
 
@@ -437,8 +443,11 @@ struct b_record *alcrecd(word nfields, union block *recptr);
 int invoke(int nargs, dptr args, dptr rslt, continuation succ_cont);
 int apply(dptr proc, dptr list, dptr rslt, continuation succ_cont);
 int apply_self(dptr proc, dptr list, dptr rslt, dptr self, continuation succ_cont);
+/* o.f ! L: the method with the self first when is_method, else the field
+   (held in self) applied as it is. */
+int apply_method(dptr method, dptr list, dptr rslt, dptr self, word is_method, continuation succ_cont);
 int sig_rsm(void);
-union block *create(continuation body, struct b_proc *proc, int ntemps, int wrk_size);
+union block *create(continuation body, struct b_proc *proc, int ntend, int frame_bytes);
 int activate(dptr val, struct b_coexpr *ce, dptr result);
 struct b_coexpr *popact(struct b_coexpr *ce);
 void co_chng(struct b_coexpr *ncp, dptr valloc, dptr rsltloc, int swtch_typ, int first);
@@ -474,6 +483,8 @@ void strace(void);
 int view_fldlookup(struct b_record **rp, const char *name);
 int fldlookup(struct b_record *rp, const char *name);
 int view_self(dptr dp);
+int method_of(dptr obj, const char *name, dptr method);
+void field_error(int n, dptr rec, const char *name);
 void poll_event(void);
 RT_NORETURN void stack_overflow(void);
 

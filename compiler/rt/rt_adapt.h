@@ -50,11 +50,44 @@ void rt_install_suspension(struct progstate *p);
 bool rt_is_compiled_block(const struct b_proc *bp);
 void rt_register_block(struct b_proc *bp);
 
+/* The suspension in progress on this native stack (rt_call.cpp), which a
+   co-expression switch keeps for the stack it leaves. */
+void *rt_current_suspension();
+void rt_set_current_suspension(void *s);
+
+/* The compiled code's state of the native stack (its frame pointer and
+   stack limit), kept by an operation for the time it runs: an operation
+   may switch co-expressions, and come back on this stack after the others
+   have set theirs (rt_coexpr.cpp). */
+// __thread, as generated C declares them: read in place, with none of the
+// access routines C++ gives a thread_local of another file.
+extern "C" {
+extern __thread struct p_frame *vqrt_pfp;
+extern __thread char *vqrt_cstack_limit;
+}
+struct rt_native_state {
+    struct p_frame *pfp = vqrt_pfp;
+    char *limit = vqrt_cstack_limit;
+    rt_native_state() = default;
+    ~rt_native_state()
+    {
+        vqrt_pfp = pfp;
+        vqrt_cstack_limit = limit;
+    }
+    rt_native_state(const rt_native_state &) = delete;
+    rt_native_state &operator=(const rt_native_state &) = delete;
+};
+
+/* At the start of a fresh native context: runs a compiled co-expression
+   body (and does not return) when the context is one (rt_coexpr.cpp). */
+bool rt_start_compiled_body();
+
 /* The list of the n descriptors at v, into *result; false when memory failed. */
 bool rt_make_list(int n, const descrip *v, dptr result);
 
 extern "C" {
 int vqrt_invoke(int nargs, dptr args, dptr rslt, rt_continuation k);
+int vqrt_activate(dptr val, struct b_coexpr *ce, dptr result);
 extern int vqrt_largeints;
 extern int vqrt_err_conv;
 }

@@ -161,8 +161,11 @@ int rt_call_from_native();
 
 int rt_suspend(int fsig, dptr cargp)
 {
-    if (fsig == 0)
+    if (fsig == 0) {
+        if (cargp == nullptr && rt_start_compiled_body())
+            return A_Resume;
         return rt_call_from_native();
+    }
     rt_susp *s = cur_susp;
     if (s == nullptr)
         syserr("the interpreter was entered from a compiled program");
@@ -214,7 +217,11 @@ int rt_call_fixed(oper_fn f, int np, const rt_row *row, int nargs, dptr args, dp
     rt_susp *prev = cur_susp;
     cur_susp = &s;
     op_state old = enter_op(v, np, row);
-    int rc = f(v);
+    int rc;
+    {
+        rt_native_state keep;
+        rc = f(v);
+    }
     cur_susp = prev;
     /* Answered before the offending expression is put back: a result
        refused here is this operation's error. */
@@ -234,7 +241,11 @@ int rt_call_var(oper_fn_n f, int np, const rt_row *row, int nargs, dptr args, dp
     rt_susp *prev = cur_susp;
     cur_susp = &s;
     op_state old = enter_op(v, count, row);
-    int rc = f(count, v);
+    int rc;
+    {
+        rt_native_state keep;
+        rc = f(count, v);
+    }
     cur_susp = prev;
     /* Answered before the offending expression is put back: a result
        refused here is this operation's error. */
@@ -388,6 +399,18 @@ extern "C" int vqrt_invoke(int nargs, dptr args, dptr rslt, rt_continuation k)
     int n = nargs - 1;
     if (callee->dword == D_Proc)
         return call_block(&BlkLoc(*callee)->proc, n, args + 1, rslt, k);
+    if (callee->dword == D_Coexpr) {
+        // C(x, ...) activates C with the list of the values.
+        Tended<1> tl;
+        ArgBlock a(n > 0 ? n : 1);
+        for (int i = 0; i < n; i++)
+            deref(&args[1 + i], &a.v()[i]);
+        if (!rt_make_list(n, a.v(), &tl[0])) {
+            err_msg(0, nullptr);
+            return RtResume;
+        }
+        return vqrt_activate(&tl[0], reinterpret_cast<struct b_coexpr *>(BlkLoc(*callee)), rslt);
+    }
     descrip iv;
     if (callee->dword == D_Integer || (!Qual(*callee) && cnv_int(callee, &iv))) {
         word i = callee->dword == D_Integer ? IntVal(*callee) : IntVal(iv);
@@ -456,6 +479,13 @@ extern "C" int vqrt_apply_self(dptr proc, dptr list, dptr rslt, dptr self, rt_co
     return apply_list(proc, list, rslt, self, k);
 }
 
+extern "C" int vqrt_apply_method(dptr method, dptr list, dptr rslt, dptr self, word is_method, rt_continuation k)
+{
+    if (is_method)
+        return apply_list(method, list, rslt, self, k);
+    return apply_list(self, list, rslt, nullptr, k);
+}
+
 extern "C" int vqrt_sig_rsm(void)
 {
     return RtResume;
@@ -463,25 +493,12 @@ extern "C" int vqrt_sig_rsm(void)
 
 /* ---------------------------------------------------------- co-expressions */
 
-/* Co-expressions of compiled programs need bodies run on stacks of their
-   own; until they exist, a program that makes one ends with a clear word
-   rather than misbehave. */
-extern "C" union block *vqrt_create(rt_continuation, struct b_proc *, int, int)
+void *rt_current_suspension()
 {
-    syserr("co-expressions are not yet supported in compiled programs");
+    return cur_susp;
 }
 
-extern "C" int vqrt_activate(dptr, struct b_coexpr *, dptr)
+void rt_set_current_suspension(void *s)
 {
-    syserr("co-expressions are not yet supported in compiled programs");
-}
-
-extern "C" struct b_coexpr *vqrt_popact(struct b_coexpr *)
-{
-    syserr("co-expressions are not yet supported in compiled programs");
-}
-
-extern "C" void vqrt_co_chng(struct b_coexpr *, dptr, dptr, int, int)
-{
-    syserr("co-expressions are not yet supported in compiled programs");
+    cur_susp = static_cast<rt_susp *>(s);
 }

@@ -54,12 +54,12 @@ extern "C" {
 dptr vqrt_globals, vqrt_eglobals, vqrt_gnames, vqrt_egnames, vqrt_estatics;
 struct b_proc *vqrt_op_tbl;
 int vqrt_debug_info, vqrt_line_info, vqrt_err_conv, vqrt_largeints = 1, vqrt_typinfer;
-const char *vqrt_file_name = "";
-int vqrt_line_num;
-descrip vqrt_trashcan;
-thread_local struct p_frame *vqrt_pfp;
-thread_local char *vqrt_cstack_limit;
-thread_local int vqrt_pollctr = 400;
+__thread const char *vqrt_file_name = "";
+__thread int vqrt_line_num;
+__thread descrip vqrt_trashcan;
+__thread struct p_frame *vqrt_pfp;
+__thread char *vqrt_cstack_limit;
+__thread int vqrt_pollctr = 400;
 /* Written by every generated program; weak so that the library links
    (and its layout check runs) without one. */
 extern descrip vqrt_statics[] __attribute__((weak));
@@ -583,6 +583,65 @@ extern "C" int vqrt_fldlookup(struct b_record *rp, const char *name)
 extern "C" int vqrt_view_fldlookup(struct b_record **rp, const char *name)
 {
     return vqrt_fldlookup(*rp, name);
+}
+
+/*
+ * Error n (107 or 207) of the field reference rec.name, reported with the
+ * reference as the offending expression, as the virtual machine shows its
+ * field operation: the field-name table of a compiled program is empty, so
+ * for the report it holds the one name.
+ */
+extern "C" void vqrt_field_error(int n, dptr rec, const char *name)
+{
+    struct threadstate *ts = get_curtstate();
+    struct progstate *p = curpstate;
+    descrip a[3];
+    a[0] = nulldesc;
+    a[1] = *rec;
+    MakeInt(0, &a[2]);
+    descrip fname;
+    MakeStr(const_cast<char *>(name), word(std::strlen(name)), &fname);
+    dptr old_f = p->fnames, old_e = p->efnames, old_args = ts->op_args;
+    word old_nargs = ts->op_nargs, old_op = ts->c->current_op;
+    p->fnames = &fname;
+    p->efnames = &fname + 1;
+    ts->op_args = a;
+    ts->op_nargs = 2;
+    ts->c->current_op = Op_Field;
+    err_msg(n, rec);
+    p->fnames = old_f;
+    p->efnames = old_e;
+    ts->op_args = old_args;
+    ts->op_nargs = old_nargs;
+    ts->c->current_op = old_op;
+}
+
+/*
+ * The callee obj.name of an invocation, when it is a method: obj is a class
+ * object without that field whose methods record (its second field) has
+ * it.  The method goes to *method and obj becomes the self to pass (the
+ * object's "__s" field when it holds its self apart); answers 1.  Anything
+ * else answers 0 and is left to the field reference.
+ */
+extern "C" int vqrt_method_of(dptr obj, const char *name, dptr method)
+{
+    if (obj->dword != D_Record)
+        return 0;
+    struct b_record *rec = &BlkLoc(*obj)->record;
+    struct b_proc *c = &rec->recdesc->proc;
+    if (c->ndynam != -3 || vqrt_fldlookup(rec, name) >= 0)
+        return 0;
+    if (c->nparam < 2 || rec->fields[1].dword != D_Record)
+        return 0;
+    struct b_record *m = &BlkLoc(rec->fields[1])->record;
+    int k = vqrt_fldlookup(m, name);
+    if (k < 0 || m->fields[k].dword == D_Record)
+        return 0;
+    *method = m->fields[k];
+    const descrip &first = c->lnames[0];
+    if (StrLen(first) == 3 && std::memcmp(StrLoc(first), "__s", 3) == 0)
+        *obj = rec->fields[0];
+    return 1;
 }
 
 extern "C" int vqrt_view_self(dptr)
