@@ -1295,6 +1295,7 @@ fetch:
     /* -------------------------------------------- calls and their ends */
 
     CASE(Invoke) /* invoke n */
+    invoke_op:
         AlignOpnd();
         GetWord(w);
         nargs = int32_t(w);
@@ -1318,16 +1319,24 @@ fetch:
                     ts->op_nargs = nargs;
                     argv[0].dword = D_Proc;
                     argv[0].vword.bptr = reinterpret_cast<union block *>(bp);
-                    /* Arguments are mostly values and plain variables; the
-                       registers go out only for a variable that needs the
-                       routine (which may allocate). */
-                    for (dptr a = argv + 1; a <= Top; a++) {
-                        if (__builtin_expect(is_variable(*a), 0)) {
-                            if (a->dword == D_Var)
-                                *a = *a->vword.descptr;
-                            else {
-                                SyncOut();
-                                deref_in_place(a, unmonitored);
+                    /* Arguments are mostly values: one pass gathers whether
+                       any is a variable (bits 63 and 62 both set: not a
+                       string, a variable), so that the loop that reads
+                       variables, with the registers it needs around the
+                       routine (which may allocate), runs only then. */
+                    static_assert(F_Variable << 1 == F_Nqual);
+                    uword vars_ = 0;
+                    for (dptr a = argv + 1; a <= Top; a++)
+                        vars_ |= a->dword & (a->dword << 1);
+                    if (__builtin_expect((vars_ & F_Nqual) != 0, 0)) {
+                        for (dptr a = argv + 1; a <= Top; a++) {
+                            if (is_variable(*a)) {
+                                if (a->dword == D_Var)
+                                    *a = *a->vword.descptr;
+                                else {
+                                    SyncOut();
+                                    deref_in_place(a, unmonitored);
+                                }
                             }
                         }
                     }
