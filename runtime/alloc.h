@@ -67,7 +67,7 @@ extern word qualsize;       /* collector's qualifier list (QLSIZE) */
 extern word memcushion;     /* IXCUSHION: percent free after a collection, default 20 */
 extern word memgrowth;      /* IXGROWTH: percent of the old size for a new region, default 200 */
 /* VEQENT_GCTHRESHOLD: the least a region may take in allocations after a
-   collection before the next one (default 4 MB); 0 when the limit is off and
+   collection before the next one (default 1 MB); 0 when the limit is off and
    a region collects only when full. */
 extern word gc_threshold_floor;
 

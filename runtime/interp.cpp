@@ -1295,9 +1295,9 @@ fetch:
     /* -------------------------------------------- calls and their ends */
 
     CASE(Invoke) /* invoke n */
+    invoke_op:
         AlignOpnd();
         GetWord(w);
-        nargs = int32_t(w);
         /*
          * The call of a procedure of the program with exactly as many
          * arguments as it has parameters, in an unmonitored and untraced
@@ -1308,26 +1308,37 @@ fetch:
          * frame.
          */
         if (unmonitored && curpstate->k_trace.vword.integr == 0) {
-            argv = reinterpret_cast<dptr>(sp - 1) - nargs;
+            /* The count as a word of its own: the loop's int nargs would
+               be widened at each use. */
+            word n_ = int32_t(w);
+            argv = reinterpret_cast<dptr>(sp - 1) - n_;
             const descrip *callee = argv[0].dword == D_Var ? argv[0].vword.descptr : &argv[0];
             if (callee->dword == D_Proc) {
                 struct b_proc *bp = &BlkLoc(*callee)->proc;
                 word q = bp->ndynam;
-                if (bp->nparam == nargs && (q | bp->nstatic) >= 0) {
+                if (bp->nparam == n_ && (q | bp->nstatic) >= 0) {
                     ts->op_args = argv;
-                    ts->op_nargs = nargs;
+                    ts->op_nargs = n_;
                     argv[0].dword = D_Proc;
                     argv[0].vword.bptr = reinterpret_cast<union block *>(bp);
-                    /* Arguments are mostly values and plain variables; the
-                       registers go out only for a variable that needs the
-                       routine (which may allocate). */
-                    for (dptr a = argv + 1; a <= Top; a++) {
-                        if (__builtin_expect(is_variable(*a), 0)) {
-                            if (a->dword == D_Var)
-                                *a = *a->vword.descptr;
-                            else {
-                                SyncOut();
-                                deref_in_place(a, unmonitored);
+                    /* Arguments are mostly values: one pass gathers whether
+                       any is a variable (bits 63 and 62 both set: not a
+                       string, a variable), so that the loop that reads
+                       variables, with the registers it needs around the
+                       routine (which may allocate), runs only then. */
+                    static_assert(F_Variable << 1 == F_Nqual);
+                    uword vars_ = 0;
+                    for (dptr a = Top; a != argv; a--)
+                        vars_ |= a->dword & (a->dword << 1);
+                    if (__builtin_expect((vars_ & F_Nqual) != 0, 0)) {
+                        for (dptr a = argv + 1; a <= Top; a++) {
+                            if (is_variable(*a)) {
+                                if (a->dword == D_Var)
+                                    *a = *a->vword.descptr;
+                                else {
+                                    SyncOut();
+                                    deref_in_place(a, unmonitored);
+                                }
                             }
                         }
                     }
@@ -1335,7 +1346,7 @@ fetch:
                         SyncOut();
                         fatalerr(301, nullptr);
                     }
-                    sp = open_proc_frame(c, ts, sp, nargs, argv, ipc, q);
+                    sp = open_proc_frame(c, ts, sp, n_, argv, ipc, q);
                     c->efp = nullptr;
                     c->gfp = nullptr;
                     ipc = bp->entryp.icode;
@@ -1349,6 +1360,7 @@ fetch:
                 }
             }
         }
+        nargs = int32_t(w);
     do_invoke:
         SyncOut();
         EvInt(E_CallDepth, stack_depth(ts, sp));

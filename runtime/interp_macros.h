@@ -445,7 +445,9 @@ static inline int fused_compute(int oc, word a, word b, word *v)
  * three descriptors (hence the room for six words) and pop them again.  A
  * failure goes on from the operator's ipc, as the operator's own would;
  * with no frame at all to fail to, failure would leave the pushed
- * descriptors in place, so the sequence itself runs.
+ * descriptors in place, so the sequence itself runs.  A difference is
+ * mostly a recursive call's argument (f(n - 1)), so the call after it is
+ * taken without the fetch's indirect jump.
  */
 #define FUSED_CASE(o, k1, k2)                                                  \
     FCASE(o, k1, k2)                                                           \
@@ -463,6 +465,8 @@ static inline int fused_compute(int oc, word a, word b, word *v)
                 ipc = const_cast<char *>(fp_) + FusedEnd;                            \
                 if (fused_operators[o] == Op_Plus)                             \
                     NextOr(Op_Subsc, subsc_fast);                              \
+                if (fused_operators[o] == Op_Minus)                            \
+                    NextOr(Op_Invoke, invoke_op);                              \
                 Next();                                                        \
             }                                                                  \
             if (r_ == FP_Fail && (c->gfp != nullptr || c->efp != nullptr)) {   \

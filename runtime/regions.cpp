@@ -38,7 +38,11 @@ word stksize = 2000 * 8;
 word qualsize = 5000;
 word memcushion = 20;
 word memgrowth = 200;
-word gc_threshold_floor = word(4) << 20;
+/* A collection of little live data costs little more than the walk over
+   what was allocated since the last one, whatever the floor; a floor of a
+   megabyte keeps that in the processor's caches and a small program's
+   footprint within a few megabytes of the run time's own. */
+word gc_threshold_floor = word(1) << 20;
 
 dptr *quallist, *qualfree, *equallist;
 int qualfail;
