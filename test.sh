@@ -39,6 +39,6 @@ run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEQENT_SANITIZE=ON
 # waited for, so threads still unjoined when the process ends are no leak.
 tsan_opts="suppressions=$PWD/tests/tsan.supp:report_thread_leaks=0"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEQENT_TSAN=ON >/dev/null
-cmake --build build-tsan -j "$jobs" --target veqentx qentt xwintool
+cmake --build build-tsan -j "$jobs" --target veqentx qentt wveqentx wqentt xwintool
 (cd build-tsan && TSAN_OPTIONS=$tsan_opts ctest -j "$jobs" -R '^e2e/((threads|messaging|window)/|msgfiles/threads$)' --output-on-failure --timeout 600)
 (cd build-tsan && VEQENT_GCTHRESHOLD=16384 TSAN_OPTIONS=$tsan_opts ctest -j "$jobs" -R '^e2e/((threads|messaging|window)/|msgfiles/threads$)' --output-on-failure --timeout 600)
