@@ -1,6 +1,8 @@
 /*
  * The 2D rasteriser: every drawing primitive of the window system, done in
- * plain C++ on a window's canvas (32-bit pixels 0x00RRGGBB, row after row).
+ * plain C++ on a window's canvas (32-bit pixels 0x00RRGGBB, reached row by
+ * row through a table of rows, which need not follow each other in memory:
+ * scrolling turns the table).
  * Both back ends only show the canvas, so X11 and the null back end hold
  * the same pixels and a test can compare them exactly.
  *
@@ -18,7 +20,7 @@
 #include <vector>
 
 struct rs_canvas {
-    uint32_t *px;
+    uint32_t *const *rows;   /* h rows from the top, w pixels each */
     int w, h;
 };
 
