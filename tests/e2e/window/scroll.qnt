@@ -2,8 +2,8 @@
 # for pixel, what one that never scrolled holds with the last lines
 # written; so it stays after line feeds with the cursor below the window
 # and with a leading taller than the line, after drawing on it, copying
-# within it and between windows, in the image files written from it and
-# once it has grown.  Under X the screen shows the canvas as WriteImage
+# within it and between windows, in the image files written from it, once
+# it has grown and once it has shrunk below its canvas.  Under X the screen shows the canvas as WriteImage
 # reads it.
 procedure differ(a, b)
    local w, h, pa, pb, p, i
@@ -18,6 +18,13 @@ procedure differ(a, b)
       i +:= 1
    }
    return "same"
+end
+
+procedure pixels(w, x, y, width, height)
+   local s
+   s := ""
+   every s ||:= Pixel(w, x, y, width, height) || ";"
+   return s
 end
 
 procedure contents(name)
@@ -79,6 +86,18 @@ procedure main(args)
          every i := 1 to 3 do write(w, "grown ", i)
       }
       write("grown to ", WAttrib(a, "size"), ": ", differ(a, b))
-      close(a, b)
+
+      # Shrunk, the canvas keeps its size: only the window's rows turn, and
+      # the rows below it show again as they were once it grows back.
+      below := pixels(a, 0, 98, 260, 52)
+      WAttrib(a, "size=200,98", "fg=black")
+      GotoRC(a, 1, 1)
+      every i := 1 to 30 do write(a, "shrunk ", i)
+      c := open("fresh", "g", "size=200,98", "canvas=hidden") | stop("open failed")
+      every i := 25 to 30 do write(c, "shrunk ", i)
+      write("shrunk to ", WAttrib(a, "size"), ": ", differ(a, c))
+      WAttrib(a, "size=260,150")
+      write("grown back: the rows below ", if pixels(a, 0, 98, 260, 52) == below then "kept" else "changed")
+      close(a, b, c)
    }
 end
