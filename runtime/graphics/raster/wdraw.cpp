@@ -55,11 +55,16 @@ bool begin(struct wbinding *w, frame *f)
     return true;
 }
 
+/* Under the resource lock: the thread that polls takes the rectangle as
+   it shows the canvas. */
 void end(frame *f)
 {
     const rs_box &b = f->touched;
-    if (b.x0 < b.x1)
-        wstate_dirty(f->ws, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    if (b.x0 >= b.x1)
+        return;
+    winrsc_lock();
+    wstate_dirty(f->ws, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    winrsc_unlock();
 }
 
 } // namespace
