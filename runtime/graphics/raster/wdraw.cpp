@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "runtime/builtin.h"
+#include "runtime/graphics/raster/rspaint.h"
 #include "runtime/graphics/raster/wdraw.h"
 #include "runtime/graphics/wcolor.h"
 #include "runtime/graphics/wfont.h"
@@ -161,14 +162,31 @@ void drawstrng(struct wbinding *w, int x, int y, const char *s, size_t len)
     end(&f);
 }
 
+/* The run is clipped once, then each glyph's mask rows are laid on the
+   canvas rows they cover. */
 int canvas_text(const rs_canvas *c, const rs_gc *gc, const struct wface *face, int x, int y, const char *s,
                 size_t n, rs_box *touched)
 {
+    rs_paint p;
+    rs_paint_begin(&p, c, gc, touched);
+    uint32_t fg = gc->pen & 0xFFFFFF;
     for (size_t i = 0; i < n; i++) {
         const wglyph *g = wfont_glyph(face, static_cast<unsigned char>(s[i]));
-        rs_glyph(c, gc, x + g->left, y - g->top, g->bits, g->width, g->height, g->width, touched);
+        int gx = x + g->left, gy = y - g->top;
+        int xa = std::max(gx, p.x0), xb = int(std::min<int64_t>(int64_t(gx) + g->width, p.x1));
+        int ya = std::max(gy, p.y0), yb = int(std::min<int64_t>(int64_t(gy) + g->height, p.y1));
+        for (int py = ya; py < yb; py++) {
+            const uint8_t *m = g->bits + size_t(py - gy) * size_t(g->width);
+            uint32_t *d = p.rows[py];
+            for (int px = xa; px < xb; px++)
+                if (m[px - gx] != 0)
+                    d[px] = fg;
+        }
+        if (xa < xb && ya < yb)
+            rs_touch(&p, xa, ya, xb, yb);
         x += g->advance;
     }
+    rs_paint_end(&p);
     return x;
 }
 
