@@ -72,9 +72,10 @@ unsigned char *canvas_rgb(struct wbinding *w, int x, int y, int width, int heigh
         return nullptr;
     winrsc_lock();
     struct wstate *ws = w->state;
-    bool inside = ws != nullptr && int64_t(x) + width <= ws->pixmapwidth && int64_t(y) + height <= ws->pixmapheight;
+    bool inside = ws != nullptr && canvas_rows(ws) != nullptr && int64_t(x) + width <= ws->pixmapwidth &&
+                  int64_t(y) + height <= ws->pixmapheight;
     if (inside) {
-        struct rs_canvas c = {ws->pixmap.data(), ws->pixmapwidth, ws->pixmapheight};
+        struct rs_canvas c = {canvas_rows(ws), ws->pixmapwidth, ws->pixmapheight};
         rs_getimstr24(&c, x, y, width, height, rgb);
     }
     winrsc_unlock();

@@ -273,16 +273,7 @@ int do_config(struct wbinding *w, int bits)
     struct wstate *ws = w->state;
     const plat_backend *b = window_backend();
     winrsc_lock();
-    if (ws->width > ws->pixmapwidth || ws->height > ws->pixmapheight) {
-        int nw = std::max(ws->width, ws->pixmapwidth), nh = std::max(ws->height, ws->pixmapheight);
-        std::vector<uint32_t> p(size_t(nw) * size_t(nh), 0xFFFFFF);
-        for (int r = 0; r < ws->pixmapheight; r++)
-            std::copy_n(ws->pixmap.begin() + ptrdiff_t(r) * ws->pixmapwidth, ws->pixmapwidth,
-                        p.begin() + ptrdiff_t(r) * nw);
-        ws->pixmap.swap(p);
-        ws->pixmapwidth = nw;
-        ws->pixmapheight = nh;
-    }
+    canvas_grow(ws, ws->width, ws->height);
     plat_window *pw = ws->nativewindow;
     int x = ws->posx, y = ws->posy, width = ws->width, height = ws->height;
     winrsc_unlock();

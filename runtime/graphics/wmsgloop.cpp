@@ -84,21 +84,6 @@ static struct wstate *state_of(void *cookie)
     return nullptr;
 }
 
-/* Grow the canvas to at least w x h, keeping what it holds. */
-static void grow_pixmap(struct wstate *ws, int w, int h)
-{
-    int nw = std::max(w, ws->pixmapwidth), nh = std::max(h, ws->pixmapheight);
-    if (nw == ws->pixmapwidth && nh == ws->pixmapheight)
-        return;
-    std::vector<uint32_t> p(size_t(nw) * size_t(nh), 0xFFFFFF);
-    for (int r = 0; r < ws->pixmapheight; r++)
-        std::copy_n(ws->pixmap.begin() + ptrdiff_t(r) * ws->pixmapwidth, ws->pixmapwidth,
-                    p.begin() + ptrdiff_t(r) * nw);
-    ws->pixmap.swap(p);
-    ws->pixmapwidth = nw;
-    ws->pixmapheight = nh;
-}
-
 /*
  * The native window is gone.  A window the user closed without asking for
  * close events ends the program; with them it queues a close event.  Its
@@ -126,7 +111,7 @@ static void window_procedure(const plat_backend *b, struct wstate *ws, const pla
         if (m.a != ws->width || m.b != ws->height) {
             ws->width = m.a;
             ws->height = m.b;
-            grow_pixmap(ws, m.a, m.b);
+            canvas_grow(ws, m.a, m.b);
             if (ws->is3d)
                 gl3d_resized(ws);
             if (ws->status.load() & Ws_Exposed)
@@ -361,7 +346,7 @@ static void present_all(const plat_backend *b)
     for (struct wstate *ws = wstates; ws != nullptr; ws = ws->next) {
         if (ws->shownwindow == nullptr || ws->dirtyx0 >= ws->dirtyx1 || gl3d_shows_itself(ws))
             continue;
-        b->present(ws->shownwindow, ws->pixmap.data(), ws->pixmapwidth, ws->pixmapheight, ws->dirtyx0,
+        b->present(ws->shownwindow, canvas_rows(ws), ws->pixmapwidth, ws->pixmapheight, ws->dirtyx0,
                    ws->dirtyy0, ws->dirtyx1 - ws->dirtyx0, ws->dirtyy1 - ws->dirtyy0);
         ws->dirtyx0 = ws->dirtyx1 = 0;
     }

@@ -166,7 +166,7 @@ struct wbinding *wopen(const char *name, dptr eventlist, dptr attrs, int nattrs,
 
     wstate_dirty(ws, 0, 0, ws->width, ws->height);
     if (ws->shownwindow != nullptr) {
-        b->present(ws->shownwindow, ws->pixmap.data(), ws->pixmapwidth, ws->pixmapheight, 0, 0, ws->width,
+        b->present(ws->shownwindow, canvas_rows(ws), ws->pixmapwidth, ws->pixmapheight, 0, 0, ws->width,
                    ws->height);
         ws->dirtyx0 = ws->dirtyx1 = 0;
     }

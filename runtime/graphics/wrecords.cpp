@@ -271,6 +271,44 @@ void wstate_dirty(struct wstate *ws, int x, int y, int w, int h)
     ws->dirtyy1 = std::max(ws->dirtyy1, y1);
 }
 
+uint32_t *const *canvas_rows(struct wstate *ws)
+{
+    if (ws->pixmap.empty() || ws->pixmapheight <= 0)
+        return nullptr;
+    size_t h = size_t(ws->pixmapheight), w = size_t(ws->pixmapwidth);
+    if (ws->pixrows.size() != h || ws->pixrowsbase != ws->pixmap.data() || ws->pixrowswidth != ws->pixmapwidth) {
+        ws->pixrows.resize(h);
+        for (size_t r = 0; r < h; r++)
+            ws->pixrows[r] = ws->pixmap.data() + r * w;
+        ws->pixrowsbase = ws->pixmap.data();
+        ws->pixrowswidth = ws->pixmapwidth;
+    }
+    return ws->pixrows.data();
+}
+
+void canvas_grow(struct wstate *ws, int w, int h)
+{
+    int nw = std::max(w, ws->pixmapwidth), nh = std::max(h, ws->pixmapheight);
+    if (nw == ws->pixmapwidth && nh == ws->pixmapheight)
+        return;
+    std::vector<uint32_t> p(size_t(nw) * size_t(nh), 0xFFFFFF);
+    if (uint32_t *const *rows = canvas_rows(ws))
+        for (int r = 0; r < ws->pixmapheight; r++)
+            std::copy_n(rows[r], ws->pixmapwidth, p.begin() + ptrdiff_t(r) * nw);
+    ws->pixmap.swap(p);
+    ws->pixmapwidth = nw;
+    ws->pixmapheight = nh;
+    canvas_rows(ws);
+}
+
+void canvas_rotate_rows(struct wstate *ws, int n, int k)
+{
+    uint32_t *const *rows = canvas_rows(ws);
+    if (rows == nullptr || n > ws->pixmapheight || k <= 0 || k >= n)
+        return;
+    std::rotate(ws->pixrows.begin(), ws->pixrows.begin() + k, ws->pixrows.begin() + n);
+}
+
 /*
  * The event queues and linked files of every window state are language
  * values: the collector marks them, and updates them when it moves their

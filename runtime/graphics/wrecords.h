@@ -68,7 +68,13 @@ struct wstate {
     int fullscreen;
     plat_window *shownwindow;
     plat_window *nativewindow;
-    std::vector<uint32_t> pixmap;   /* the canvas, 0x00RRGGBB */
+    std::vector<uint32_t> pixmap;   /* the canvas's pixels, 0x00RRGGBB, pixmapwidth to a row */
+    /* The canvas's rows from the top, pointers into pixmap: a line feed at
+       the bottom turns this table instead of moving the pixels, so only
+       canvas_rows knows which row is where. */
+    std::vector<uint32_t *> pixrows;
+    const uint32_t *pixrowsbase;
+    int pixrowswidth;
     int dirtyx0, dirtyy0, dirtyx1, dirtyy1;   /* shown yet? empty when x0 >= x1 */
     int is3d;
     int childid;
@@ -149,5 +155,16 @@ void wfreersc();
 
 /* The window state's canvas marked as not shown in the rectangle. */
 void wstate_dirty(struct wstate *ws, int x, int y, int w, int h);
+
+/* The canvas's rows, top first (null while there is no canvas).  A pixmap
+   made or replaced anew starts with its rows in storage order. */
+uint32_t *const *canvas_rows(struct wstate *ws);
+/* Grow the canvas to at least w x h, keeping what it shows; new pixels
+   are white.  The caller holds the resource lock. */
+void canvas_grow(struct wstate *ws, int w, int h);
+/* Rows [0, n) of the canvas move up by k (0 < k < n): row r shows what
+   row r + k showed, and rows n - k to n - 1 what rows 0 to k - 1 did, at
+   the cost of turning n pointers. */
+void canvas_rotate_rows(struct wstate *ws, int n, int k);
 
 #endif

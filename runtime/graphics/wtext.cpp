@@ -1,8 +1,10 @@
 /*
  * Text output on windows (see wtext.h).  Text is drawn straight onto the
- * window state's canvas with the face's glyph bitmaps and marked as not
- * shown, so the message loop presents it with its next poll: a program
- * writing many lines pays for one present per poll, not one per line.
+ * window state's canvas with the face's glyph bitmaps, a run of printable
+ * bytes at a time, and marked as not shown, so the message loop presents
+ * it with its next poll: a program writing many lines pays for one present
+ * per poll, not one per line.  A line feed at the bottom turns the
+ * canvas's table of rows rather than moving its pixels.
  */
 #include <algorithm>
 #include <cctype>
@@ -12,6 +14,7 @@
 #include "runtime/builtin.h"
 #include "runtime/hooks.h"
 #include "runtime/threads.h"
+#include "runtime/graphics/raster/wdraw.h"
 #include "runtime/graphics/wfont.h"
 #include "runtime/graphics/wrecords.h"
 #include "runtime/graphics/wtext.h"
@@ -68,10 +71,9 @@ static void fill_background(struct wstate *ws, struct wcontext *wc, int x, int y
     if (x0 >= x1 || y0 >= y1)
         return;
     uint32_t bg = canvas_rgb(wc->bg);
-    for (int r = y0; r < y1; r++) {
-        uint32_t *row = ws->pixmap.data() + size_t(r) * size_t(ws->pixmapwidth);
-        std::fill(row + x0, row + x1, bg);
-    }
+    uint32_t *const *rows = canvas_rows(ws);
+    for (int r = y0; r < y1; r++)
+        std::fill(rows[r] + x0, rows[r] + x1, bg);
     wstate_dirty(ws, x0, y0, x1 - x0, y1 - y0);
 }
 
@@ -91,12 +93,16 @@ void xdis(struct wbinding *w, const char *s, size_t n)
     int tw = wfont_textwidth(face, s, n);
     int left = ws->x, right = ws->x + tw, top = ws->y - wc->font->ascent, bottom = ws->y + wc->font->descent;
     winrsc_lock();
-    if (left <= ws->width && right >= 0 && top >= 0 && bottom <= ws->height && !ws->pixmap.empty()) {
+    if (left <= ws->width && right >= 0 && top >= 0 && bottom <= ws->height && canvas_rows(ws) != nullptr) {
         fill_background(ws, wc, left, top, tw, bottom - top);
-        int x0, y0, x1, y1;
-        clip_box(ws, wc, &x0, &y0, &x1, &y1);
-        wfont_draw(face, ws->pixmap.data(), ws->pixmapwidth, ws->pixmapheight, ws->x, ws->y, s, n,
-                   canvas_rgb(wc->fg), x0, y0, x1, y1);
+        rs_canvas c{canvas_rows(ws), ws->pixmapwidth, ws->pixmapheight};
+        rs_gc gc;
+        rs_gc_init(&gc, canvas_rgb(wc->fg), canvas_rgb(wc->bg));
+        gc.clipx = wc->clipx;
+        gc.clipy = wc->clipy;
+        gc.clipw = wc->clipw;
+        gc.cliph = wc->cliph;
+        canvas_text(&c, &gc, face, ws->x, ws->y, s, n, nullptr);
     }
     winrsc_unlock();
     ws->x += tw;
@@ -112,25 +118,36 @@ static void spaces(struct wbinding *w, int count)
     }
 }
 
-/* The line feed at the bottom: the lines move up by one and the freed
-   rows take the background; the cursor stays on the last line. */
+/*
+ * The line feed at the bottom: the lines move up by one and the freed
+ * rows take the background; the cursor stays on the last line.  Rows up
+ * to the cursor line's bottom (at most the canvas less a line) show the
+ * rows a line below them, and rows from the cursor line's top to the
+ * window's bottom are cleared.  Where those moves stay within the window
+ * and leave no row between unmoved and uncleared, as they do whenever the
+ * last line was at the bottom, turning the window's rows in the table is
+ * the same; otherwise (a cursor put below the window, a leading taller
+ * than the line) the rows are copied.
+ */
 static void scroll_up(struct wstate *ws, struct wcontext *wc)
 {
     ws->y -= wc->leading;
-    int keep = ws->y + wc->font->descent;
+    int bottom = ws->y + wc->font->descent;
     winrsc_lock();
-    int width = ws->pixmapwidth, lead = wc->leading;
-    keep = std::min(keep, ws->pixmapheight - lead);
-    if (keep > 0 && lead > 0 && !ws->pixmap.empty()) {
-        uint32_t *p = ws->pixmap.data();
-        memmove(p, p + size_t(lead) * size_t(width), size_t(keep) * size_t(width) * sizeof *p);
+    uint32_t *const *rows = canvas_rows(ws);
+    int width = ws->pixmapwidth, lead = wc->leading, height = std::min(ws->height, ws->pixmapheight);
+    int keep = std::min(bottom, ws->pixmapheight - lead);
+    int from = std::max(0, bottom - wc->font->height);
+    if (rows != nullptr && keep > 0 && lead > 0) {
+        if (lead < height && from <= keep && keep <= height && from <= height - lead)
+            canvas_rotate_rows(ws, height, lead);
+        else
+            for (int r = 0; r < keep; r++)
+                memcpy(rows[r], rows[r + lead], size_t(width) * sizeof **rows);
     }
-    int from = std::max(0, ws->y + wc->font->descent - wc->font->height);
     uint32_t bg = canvas_rgb(wc->bg);
-    for (int r = from; r < std::min(ws->height, ws->pixmapheight); r++) {
-        uint32_t *row = ws->pixmap.data() + size_t(r) * size_t(width);
-        std::fill(row, row + width, bg);
-    }
+    for (int r = from; rows != nullptr && r < height; r++)
+        std::fill(rows[r], rows[r] + width, bg);
     wstate_dirty(ws, 0, 0, ws->pixmapwidth, ws->pixmapheight);
     winrsc_unlock();
 }

@@ -62,8 +62,9 @@ struct plat_backend {
     void (*destroy)(plat_window *w);
     void (*map)(plat_window *w);
     void (*set_title)(plat_window *w, const char *title);
-    /* Show the rectangle (x, y, w, h) of a canvas of cw x ch pixels. */
-    void (*present)(plat_window *w, const uint32_t *pixels, int cw, int ch, int x, int y, int rw, int rh);
+    /* Show the rectangle (x, y, w, h) of a canvas of cw x ch pixels, given
+       by its rows from the top. */
+    void (*present)(plat_window *w, const uint32_t *const *rows, int cw, int ch, int x, int y, int rw, int rh);
     void (*bell)();
     /* Gather what the window system reports, without waiting; false when
        the connection was lost. */

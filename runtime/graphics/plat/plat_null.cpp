@@ -74,7 +74,7 @@ void null_map(plat_window *w)
 }
 
 void null_set_title(plat_window *, const char *) {}
-void null_present(plat_window *, const uint32_t *, int, int, int, int, int, int) {}
+void null_present(plat_window *, const uint32_t *const *, int, int, int, int, int, int) {}
 void null_bell() {}
 
 bool null_pump(std::vector<plat_msg> *out)

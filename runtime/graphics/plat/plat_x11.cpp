@@ -3,7 +3,9 @@
  * of our own (besides XInitThreads), and never while the language heap is
  * touched: the pump only gathers messages, which the portable layer then
  * delivers.  A canvas is shown with XShmPutImage when the server offers
- * shared memory, else with XPutImage.
+ * shared memory, else with XPutImage, through an image of the canvas's
+ * size that each window keeps until its canvas grows: showing a canvas
+ * costs no segment and, most of the time, no round trip.
  */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -37,6 +39,12 @@ struct plat_window {
     plat_window *parent = nullptr;
     plat_window *strip = nullptr;
     int top = 0;
+    /* The image the canvas is shown through (null until first shown): in
+       a shared segment when shm, and then busy from a put until the
+       server reports it done, the segment not to be written meanwhile. */
+    XImage *image = nullptr;
+    XShmSegmentInfo shminfo{};
+    bool shm = false, busy = false;
 };
 
 namespace {
@@ -47,6 +55,7 @@ int screen_no = 0;
 Atom wm_protocols, wm_delete, net_wm_name, utf8_string;
 GC gc;
 bool have_shm = false;
+int shm_completion = -1;   /* the event type of a finished XShmPutImage */
 /* Windows by their X id, so that events of a window already destroyed
    find nothing. */
 std::unordered_map<Window, plat_window *> windows;
@@ -99,6 +108,8 @@ bool x11_connect()
         wake_pipe[0] = wake_pipe[1] = -1;
     gc = XCreateGC(dpy, RootWindow(dpy, screen_no), 0, nullptr);
     have_shm = XShmQueryExtension(dpy) && getenv("VEQENT_NOSHM") == nullptr;
+    if (have_shm)
+        shm_completion = XShmGetEventBase(dpy) + ShmCompletion;
     return true;
 }
 
@@ -176,6 +187,105 @@ unsigned long x11_native_id(plat_window *w)
     return w->win;
 }
 
+/* A finished put of w's image, still queued (for the predicate of
+   XCheckIfEvent, which must not call Xlib). */
+Bool is_completion_of(Display *, XEvent *e, XPointer arg)
+{
+    const plat_window *w = reinterpret_cast<const plat_window *>(arg);
+    return e->type == shm_completion &&
+           reinterpret_cast<const XShmCompletionEvent *>(e)->drawable == w->win;
+}
+
+/* Until the server is done with the last put, the segment is its to read.
+   Its report is usually in by the next showing; else one round trip, after
+   which the server has done it whatever it reports. */
+void await_put(plat_window *w)
+{
+    if (!w->busy)
+        return;
+    XEvent e;
+    if (!XCheckIfEvent(dpy, &e, is_completion_of, reinterpret_cast<XPointer>(w))) {
+        XSync(dpy, False);
+        XCheckIfEvent(dpy, &e, is_completion_of, reinterpret_cast<XPointer>(w));
+    }
+    w->busy = false;
+}
+
+/* The caller holds xlock. */
+void drop_image(plat_window *w)
+{
+    if (w->image == nullptr)
+        return;
+    if (w->shm) {
+        XShmDetach(dpy, &w->shminfo);
+        shmdt(w->shminfo.shmaddr);
+        w->image->data = nullptr;
+    }
+    XDestroyImage(w->image);
+    w->image = nullptr;
+    w->shm = w->busy = false;
+}
+
+/* An image in a shared segment, or null (and no more shared memory for
+   the run) when the server cannot attach one.  The segment is marked for
+   removal once both sides hold it, so that it goes with us whatever
+   happens. */
+XImage *make_shm_image(plat_window *w, Visual *vis, int depth, int cw, int ch)
+{
+    XShmSegmentInfo &info = w->shminfo;
+    info = XShmSegmentInfo{};
+    XImage *im = XShmCreateImage(dpy, vis, unsigned(depth), ZPixmap, nullptr, &info, unsigned(cw), unsigned(ch));
+    if (im == nullptr)
+        return nullptr;
+    info.shmid = shmget(IPC_PRIVATE, size_t(im->bytes_per_line) * size_t(ch), IPC_CREAT | 0600);
+    if (info.shmid < 0) {
+        XDestroyImage(im);
+        return nullptr;
+    }
+    info.shmaddr = im->data = static_cast<char *>(shmat(info.shmid, nullptr, 0));
+    info.readOnly = True;
+    bool attached = false;
+    if (info.shmaddr != reinterpret_cast<char *>(-1)) {
+        x_error = false;
+        attached = XShmAttach(dpy, &info) && (XSync(dpy, False), !x_error);
+    }
+    shmctl(info.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+        if (info.shmaddr != reinterpret_cast<char *>(-1))
+            shmdt(info.shmaddr);
+        im->data = nullptr;
+        XDestroyImage(im);
+        return nullptr;
+    }
+    return im;
+}
+
+/* The window's image for a canvas of cw x ch, made anew when the canvas
+   grew; the caller holds xlock. */
+XImage *image_for(plat_window *w, int cw, int ch)
+{
+    if (w->image != nullptr && w->image->width == cw && w->image->height == ch)
+        return w->image;
+    await_put(w);
+    drop_image(w);
+    Visual *vis = DefaultVisual(dpy, screen_no);
+    int depth = DefaultDepth(dpy, screen_no);
+    if (have_shm) {
+        w->image = make_shm_image(w, vis, depth, cw, ch);
+        w->shm = w->image != nullptr;
+        have_shm = w->shm;
+        if (w->shm)
+            return w->image;
+    }
+    char *data = static_cast<char *>(malloc(size_t(cw) * size_t(ch) * 4));
+    if (data == nullptr)
+        return nullptr;
+    w->image = XCreateImage(dpy, vis, unsigned(depth), ZPixmap, 0, data, unsigned(cw), unsigned(ch), 32, cw * 4);
+    if (w->image == nullptr)
+        free(data);
+    return w->image;
+}
+
 void x11_destroy(plat_window *w)
 {
     std::lock_guard<std::mutex> g(xlock);
@@ -195,6 +305,7 @@ void x11_destroy(plat_window *w)
     XDestroyWindow(dpy, w->win);
     if (w->cursor)
         XFreeCursor(dpy, w->cursor);
+    drop_image(w);
     XFlush(dpy);
     delete w;
 }
@@ -212,65 +323,25 @@ void x11_set_title(plat_window *w, const char *title)
     XStoreName(dpy, w->win, title);
 }
 
-/* The canvas rows go to the server as a 32-bit image of the rectangle. */
-void x11_present(plat_window *w, const uint32_t *pixels, int cw, int ch, int x, int y, int rw, int rh)
+/* The rectangle's rows go into the window's image at their place, and
+   that part of the image to the server. */
+void x11_present(plat_window *w, const uint32_t *const *rows, int cw, int ch, int x, int y, int rw, int rh)
 {
-    if (rw <= 0 || rh <= 0 || x + rw > cw || y + rh > ch)
+    if (rows == nullptr || rw <= 0 || rh <= 0 || x < 0 || y < 0 || x + rw > cw || y + rh > ch)
         return;
     std::lock_guard<std::mutex> g(xlock);
-    Visual *vis = DefaultVisual(dpy, screen_no);
-    int depth = DefaultDepth(dpy, screen_no);
-    if (have_shm) {
-        XShmSegmentInfo info{};
-        XImage *im = XShmCreateImage(dpy, vis, unsigned(depth), ZPixmap, nullptr, &info, unsigned(rw), unsigned(rh));
-        if (im != nullptr) {
-            info.shmid = shmget(IPC_PRIVATE, size_t(im->bytes_per_line) * size_t(rh), IPC_CREAT | 0600);
-            if (info.shmid >= 0) {
-                info.shmaddr = im->data = static_cast<char *>(shmat(info.shmid, nullptr, 0));
-                info.readOnly = False;
-                x_error = false;
-                if (info.shmaddr != reinterpret_cast<char *>(-1) && XShmAttach(dpy, &info)) {
-                    XSync(dpy, False);
-                    if (!x_error) {
-                        for (int r = 0; r < rh; r++)
-                            memcpy(im->data + ptrdiff_t(r) * im->bytes_per_line,
-                                   pixels + ptrdiff_t(y + r) * cw + x, size_t(rw) * 4);
-                        XShmPutImage(dpy, w->win, gc, im, 0, 0, x, y + w->top, unsigned(rw), unsigned(rh),
-                                     False);
-                        XSync(dpy, False);
-                        XShmDetach(dpy, &info);
-                    }
-                    shmdt(info.shmaddr);
-                    shmctl(info.shmid, IPC_RMID, nullptr);
-                    im->data = nullptr;
-                    XDestroyImage(im);
-                    if (!x_error)
-                        return;
-                } else {
-                    if (info.shmaddr != reinterpret_cast<char *>(-1))
-                        shmdt(info.shmaddr);
-                    shmctl(info.shmid, IPC_RMID, nullptr);
-                    im->data = nullptr;
-                    XDestroyImage(im);
-                }
-            } else {
-                XDestroyImage(im);
-            }
-        }
-        have_shm = false;
-    }
-    char *data = static_cast<char *>(malloc(size_t(rw) * size_t(rh) * 4));
-    if (data == nullptr)
+    XImage *im = image_for(w, cw, ch);
+    if (im == nullptr)
         return;
-    for (int r = 0; r < rh; r++)
-        memcpy(data + ptrdiff_t(r) * rw * 4, pixels + ptrdiff_t(y + r) * cw + x, size_t(rw) * 4);
-    XImage *im = XCreateImage(dpy, vis, unsigned(depth), ZPixmap, 0, data, unsigned(rw), unsigned(rh), 32, rw * 4);
-    if (im == nullptr) {
-        free(data);
-        return;
+    await_put(w);
+    for (int r = y; r < y + rh; r++)
+        memcpy(im->data + ptrdiff_t(r) * im->bytes_per_line + ptrdiff_t(x) * 4, rows[r] + x, size_t(rw) * 4);
+    if (w->shm) {
+        XShmPutImage(dpy, w->win, gc, im, x, y, x, y + w->top, unsigned(rw), unsigned(rh), True);
+        w->busy = true;
+    } else {
+        XPutImage(dpy, w->win, gc, im, x, y, x, y + w->top, unsigned(rw), unsigned(rh));
     }
-    XPutImage(dpy, w->win, gc, im, 0, 0, x, y + w->top, unsigned(rw), unsigned(rh));
-    XDestroyImage(im);
     XFlush(dpy);
 }
 
@@ -688,7 +759,11 @@ bool x11_pump(std::vector<plat_msg> *out)
     while (XPending(dpy) > 0) {
         XEvent e;
         XNextEvent(dpy, &e);
-        if (e.type == SelectionRequest)
+        if (e.type == shm_completion) {
+            auto it = windows.find(reinterpret_cast<XShmCompletionEvent *>(&e)->drawable);
+            if (it != windows.end())
+                it->second->busy = false;
+        } else if (e.type == SelectionRequest)
             serve_selection(&e.xselectionrequest);
         else if (e.type == SelectionClear && e.xselectionclear.selection == clipboard_atom) {
             clip_owner = None;
@@ -723,6 +798,8 @@ void x11_disconnect()
     std::lock_guard<std::mutex> g(xlock);
     if (dpy == nullptr)
         return;
+    for (auto &entry : windows)
+        drop_image(entry.second);
     XFreeGC(dpy, gc);
     XCloseDisplay(dpy);
     dpy = nullptr;

@@ -1,6 +1,8 @@
 /*
  * The 2D rasteriser: every drawing primitive of the window system, done in
- * plain C++ on a window's canvas (32-bit pixels 0x00RRGGBB, row after row).
+ * plain C++ on a window's canvas (32-bit pixels 0x00RRGGBB, reached row by
+ * row through a table of rows, which need not follow each other in memory:
+ * scrolling turns the table).
  * Both back ends only show the canvas, so X11 and the null back end hold
  * the same pixels and a test can compare them exactly.
  *
@@ -18,8 +20,20 @@
 #include <vector>
 
 struct rs_canvas {
-    uint32_t *px;
+    uint32_t *const *rows;   /* h rows from the top, w pixels each */
     int w, h;
+};
+
+/* The row table of a plain buffer of w x h pixels, for the canvases that
+   never scroll (controls, menus, dialogs); it lives as long as it is named. */
+struct rs_rows {
+    std::vector<uint32_t *> rows;
+    rs_rows(uint32_t *px, int w, int h) : rows(size_t(h > 0 ? h : 0))
+    {
+        for (size_t r = 0; r < rows.size(); r++)
+            rows[r] = px + r * size_t(w);
+    }
+    uint32_t *const *data() const { return rows.data(); }
 };
 
 struct rs_point {

@@ -33,19 +33,19 @@ void rs_copyarea(const rs_canvas *src, const rs_canvas *dst, const rs_gc *gc, in
     }
     /* the columns of the destination whose source is inside */
     int64_t cx0 = std::max(dx0, sx0 - x + x2), cx1 = std::min(dx1, sx1 - x + x2);
-    bool overlap = src->px == dst->px;
+    bool overlap = src->rows == dst->rows;
     /* rows in the order that reads each source row before it is written */
     bool upward = overlap && y2 > y;
     for (int64_t i = 0; i < dy1 - dy0; i++) {
         int64_t dy = upward ? dy1 - 1 - i : dy0 + i;
         int64_t sy = dy - y2 + y;
-        uint32_t *drow = dst->px + size_t(dy) * dst->w;
+        uint32_t *drow = dst->rows[dy];
         if (sy < sy0 || sy >= sy1 || cx0 >= cx1) {
             std::fill(drow + dx0, drow + dx1, back.f);
             continue;
         }
         std::fill(drow + dx0, drow + cx0, back.f);
-        const uint32_t *srow = src->px + size_t(sy) * src->w + (cx0 - x2 + x);
+        const uint32_t *srow = src->rows[sy] + (cx0 - x2 + x);
         memmove(drow + cx0, srow, size_t(cx1 - cx0) * sizeof(uint32_t));
         std::fill(drow + std::max(cx1, dx0), drow + dx1, back.f);
     }
@@ -93,9 +93,9 @@ void rs_blimage(const rs_canvas *c, const rs_gc *gc, int x, int y, int w, int h,
                 if (!rs_inside(&p, px, py))
                     continue;
                 if ((v >> b) & 1)
-                    p.px[size_t(py) * p.stride + px] = fg;
+                    p.rows[py][px] = fg;
                 else if (opaque)
-                    p.px[size_t(py) * p.stride + px] = bg;
+                    p.rows[py][px] = bg;
                 else
                     continue;
                 rs_touch(&p, px, py, px + 1, py + 1);
@@ -121,7 +121,7 @@ void rs_palimage(const rs_canvas *c, const rs_gc *gc, int x, int y, int w, int h
         i++;
         if (kinds[ch] != 1 || !rs_inside(&p, px, py))
             continue;
-        p.px[size_t(py) * p.stride + px] = colours[ch] & 0xFFFFFF;
+        p.rows[py][px] = colours[ch] & 0xFFFFFF;
         rs_touch(&p, px, py, px + 1, py + 1);
     }
     rs_paint_end(&p);
@@ -136,7 +136,7 @@ void rs_image24(const rs_canvas *c, const rs_gc *gc, int x, int y, int w, int h,
     int ya = std::max(y, p.y0), yb = int(std::min<int64_t>(int64_t(y) + h, p.y1));
     for (int py = ya; py < yb; py++) {
         const unsigned char *s = bgr + (size_t(py - y) * w + (xa - x)) * 3;
-        uint32_t *d = p.px + size_t(py) * p.stride;
+        uint32_t *d = p.rows[py];
         for (int px = xa; px < xb; px++, s += 3)
             d[px] = uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0];
     }
@@ -148,7 +148,7 @@ void rs_image24(const rs_canvas *c, const rs_gc *gc, int x, int y, int w, int h,
 void rs_getimstr24(const rs_canvas *c, int x, int y, int w, int h, unsigned char *out)
 {
     for (int py = y; py < y + h; py++) {
-        const uint32_t *s = c->px + size_t(py) * c->w + x;
+        const uint32_t *s = c->rows[py] + x;
         for (int i = 0; i < w; i++) {
             *out++ = static_cast<unsigned char>(s[i] >> 16);
             *out++ = static_cast<unsigned char>(s[i] >> 8);
@@ -167,7 +167,7 @@ void rs_glyph(const rs_canvas *c, const rs_gc *gc, int x, int y, const unsigned 
     int ya = std::max(y, p.y0), yb = int(std::min<int64_t>(int64_t(y) + mh, p.y1));
     for (int py = ya; py < yb; py++) {
         const unsigned char *m = mask + size_t(py - y) * pitch;
-        uint32_t *d = p.px + size_t(py) * p.stride;
+        uint32_t *d = p.rows[py];
         for (int px = xa; px < xb; px++)
             if (m[px - x] != 0)
                 d[px] = fg;

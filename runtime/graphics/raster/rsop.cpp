@@ -42,8 +42,7 @@ uint32_t rs_rop(int op, uint32_t pen, uint32_t dest)
 
 void rs_paint_begin(rs_paint *p, const rs_canvas *c, const rs_gc *gc, rs_box *touched)
 {
-    p->px = c->px;
-    p->stride = c->w;
+    p->rows = c->rows;
     p->x0 = 0;
     p->y0 = 0;
     p->x1 = c->w;
@@ -79,7 +78,7 @@ void rs_span(rs_paint *p, int y, int xa, int xb, const rs_ink &k)
     xb = std::min(xb, p->x1 - 1);
     if (xa > xb)
         return;
-    uint32_t *d = p->px + size_t(y) * p->stride;
+    uint32_t *d = p->rows[y];
     if (k.copy)
         std::fill(d + xa, d + xb + 1, k.f);
     else
@@ -109,7 +108,7 @@ void rs_brush_span(rs_paint *p, int y, int xa, int xb, const rs_brush &b)
     xb = std::min(xb, p->x1 - 1);
     if (xa > xb)
         return;
-    uint32_t *d = p->px + size_t(y) * p->stride;
+    uint32_t *d = p->rows[y];
     unsigned row = b.rows[y & 7];
     for (int x = xa; x <= xb; x++) {
         if ((row >> (x & 7)) & 1)

@@ -37,8 +37,7 @@ inline uint32_t rs_apply(const rs_ink &k, uint32_t d)
 }
 
 struct rs_paint {
-    uint32_t *px;
-    int stride;
+    uint32_t *const *rows;
     int x0, y0, x1, y1;   /* the clip: x0 <= x < x1 */
     rs_box *touched;
     int tx0, ty0, tx1, ty1;
@@ -66,7 +65,7 @@ inline void rs_plot(rs_paint *p, int x, int y, const rs_ink &k)
 {
     if (!rs_inside(p, x, y))
         return;
-    uint32_t *d = p->px + size_t(y) * p->stride + x;
+    uint32_t *d = p->rows[y] + x;
     *d = rs_apply(k, *d);
     rs_touch(p, x, y, x + 1, y + 1);
 }

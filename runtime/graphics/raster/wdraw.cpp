@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "runtime/builtin.h"
+#include "runtime/graphics/raster/rspaint.h"
 #include "runtime/graphics/raster/wdraw.h"
 #include "runtime/graphics/wcolor.h"
 #include "runtime/graphics/wfont.h"
@@ -34,10 +35,11 @@ bool begin(struct wbinding *w, frame *f)
 {
     struct wstate *ws = w != nullptr ? w->state : nullptr;
     struct wcontext *wc = w != nullptr ? w->context : nullptr;
-    if (ws == nullptr || wc == nullptr || ws->pixmap.empty())
+    uint32_t *const *rows = ws != nullptr && wc != nullptr ? canvas_rows(ws) : nullptr;
+    if (rows == nullptr)
         return false;
     f->ws = ws;
-    f->canvas = rs_canvas{ws->pixmap.data(), ws->pixmapwidth, ws->pixmapheight};
+    f->canvas = rs_canvas{rows, ws->pixmapwidth, ws->pixmapheight};
     rs_gc &gc = f->gc;
     rs_gc_init(&gc, canvas_colour(wc->fgpen), canvas_colour(wc->bg));
     gc.clipx = wc->clipx;
@@ -54,11 +56,16 @@ bool begin(struct wbinding *w, frame *f)
     return true;
 }
 
+/* Under the resource lock: the thread that polls takes the rectangle as
+   it shows the canvas. */
 void end(frame *f)
 {
     const rs_box &b = f->touched;
-    if (b.x0 < b.x1)
-        wstate_dirty(f->ws, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    if (b.x0 >= b.x1)
+        return;
+    winrsc_lock();
+    wstate_dirty(f->ws, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    winrsc_unlock();
 }
 
 } // namespace
@@ -150,24 +157,37 @@ void drawstrng(struct wbinding *w, int x, int y, const char *s, size_t len)
     const struct wface *face = font != nullptr ? font->face : nullptr;
     if (face == nullptr)
         return;
-    {
-        int x0 = 0, y0 = 0, x1 = f.canvas.w, y1 = f.canvas.h;
-        if (f.gc.clipw >= 0) {
-            x0 = std::max(x0, f.gc.clipx);
-            y0 = std::max(y0, f.gc.clipy);
-            x1 = int(std::min<int64_t>(x1, int64_t(f.gc.clipx) + f.gc.clipw));
-            y1 = int(std::min<int64_t>(y1, int64_t(f.gc.clipy) + f.gc.cliph));
-        }
-        if (x0 >= x1 || y0 >= y1)
-            return;
-        int xe = wfont_draw(face, f.canvas.px, f.canvas.w, f.canvas.h, x, y, s, len,
-                            canvas_colour(w->context->fg), x0, y0, x1, y1);
-        /* glyphs may reach left of the pen and beyond the cell */
-        int m = wfont_maxwidth(face);
-        rs_box_add(&f.touched, std::max(x0, x - m), std::max(y0, y - wfont_ascent(face) - m), std::min(x1, xe + m),
-                   std::min(y1, y + wfont_descent(face) + m));
-    }
+    f.gc.pen = canvas_colour(w->context->fg);
+    canvas_text(&f.canvas, &f.gc, face, x, y, s, len, &f.touched);
     end(&f);
+}
+
+/* The run is clipped once, then each glyph's mask rows are laid on the
+   canvas rows they cover. */
+int canvas_text(const rs_canvas *c, const rs_gc *gc, const struct wface *face, int x, int y, const char *s,
+                size_t n, rs_box *touched)
+{
+    rs_paint p;
+    rs_paint_begin(&p, c, gc, touched);
+    uint32_t fg = gc->pen & 0xFFFFFF;
+    for (size_t i = 0; i < n; i++) {
+        const wglyph *g = wfont_glyph(face, static_cast<unsigned char>(s[i]));
+        int gx = x + g->left, gy = y - g->top;
+        int xa = std::max(gx, p.x0), xb = int(std::min<int64_t>(int64_t(gx) + g->width, p.x1));
+        int ya = std::max(gy, p.y0), yb = int(std::min<int64_t>(int64_t(gy) + g->height, p.y1));
+        for (int py = ya; py < yb; py++) {
+            const uint8_t *m = g->bits + size_t(py - gy) * size_t(g->width);
+            uint32_t *d = p.rows[py];
+            for (int px = xa; px < xb; px++)
+                if (m[px - gx] != 0)
+                    d[px] = fg;
+        }
+        if (xa < xb && ya < yb)
+            rs_touch(&p, xa, ya, xb, yb);
+        x += g->advance;
+    }
+    rs_paint_end(&p);
+    return x;
 }
 
 void eraseArea(struct wbinding *w, int x, int y, int width, int height)
@@ -182,10 +202,11 @@ void eraseArea(struct wbinding *w, int x, int y, int width, int height)
 int copyArea(struct wbinding *src, struct wbinding *dst, int x, int y, int width, int height, int x2, int y2)
 {
     frame f;
-    if (!begin(dst, &f) || src == nullptr || src->state == nullptr || src->state->pixmap.empty())
+    uint32_t *const *rows = nullptr;
+    if (!begin(dst, &f) || src == nullptr || src->state == nullptr || (rows = canvas_rows(src->state)) == nullptr)
         return Succeeded;
     struct wstate *ss = src->state;
-    rs_canvas from{ss->pixmap.data(), ss->pixmapwidth, ss->pixmapheight};
+    rs_canvas from{rows, ss->pixmapwidth, ss->pixmapheight};
     rs_copyarea(&from, &f.canvas, &f.gc, x, y, width, height, x2, y2, &f.touched);
     end(&f);
     return Succeeded;
@@ -231,8 +252,9 @@ int strimage(struct wbinding *w, int x, int y, int width, int height, const stru
 int getimstr24(struct wbinding *w, int x, int y, int width, int height, unsigned char *buf)
 {
     struct wstate *ws = w->state;
-    rs_canvas c{ws->pixmap.data(), ws->pixmapwidth, ws->pixmapheight};
-    rs_getimstr24(&c, x, y, width, height, buf);
+    rs_canvas c{canvas_rows(ws), ws->pixmapwidth, ws->pixmapheight};
+    if (c.rows != nullptr)
+        rs_getimstr24(&c, x, y, width, height, buf);
     return 1;
 }
 
@@ -244,9 +266,9 @@ int getpixel_init(struct wbinding *w, struct wpixels *req)
         return Failed;
     req->gamma = w->context->gamma;
     req->buf.resize(size_t(req->width) * size_t(req->height));
-    for (int r = 0; r < req->height; r++)
-        memcpy(&req->buf[size_t(r) * req->width], &ws->pixmap[size_t(req->y + r) * ws->pixmapwidth + req->x],
-               size_t(req->width) * sizeof(uint32_t));
+    uint32_t *const *rows = canvas_rows(ws);
+    for (int r = 0; rows != nullptr && r < req->height; r++)
+        memcpy(&req->buf[size_t(r) * req->width], rows[req->y + r] + req->x, size_t(req->width) * sizeof(uint32_t));
     return Succeeded;
 }
 

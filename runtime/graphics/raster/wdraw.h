@@ -17,6 +17,7 @@
 
 struct wbinding;
 struct palentry;
+struct wface;
 
 void drawpoints(struct wbinding *w, const rs_point *p, int n);
 void drawlines(struct wbinding *w, const rs_point *p, int n);
@@ -28,6 +29,10 @@ void fillarcs(struct wbinding *w, const rs_arc *a, int n);
 void fillpolygon(struct wbinding *w, const rs_point *p, int n);
 /* Text in the context's font with its baseline at y. */
 void drawstrng(struct wbinding *w, int x, int y, const char *s, size_t len);
+/* n bytes of the face with the baseline at (x, y), glyph by glyph, in the
+   pen colour itself within gc's clip; answers the pen x after them. */
+int canvas_text(const rs_canvas *c, const rs_gc *gc, const struct wface *face, int x, int y, const char *s,
+                size_t n, rs_box *touched);
 void eraseArea(struct wbinding *w, int x, int y, int width, int height);
 /* -7 always: a copy cannot fail. */
 int copyArea(struct wbinding *src, struct wbinding *dst, int x, int y, int width, int height, int x2, int y2);

@@ -37,6 +37,7 @@ struct childcontrol {
        canvas, which the window's canvas never holds. */
     struct plat_window *native;
     std::vector<uint32_t> canvas;
+    std::vector<uint32_t *> rows;   /* canvas_of's row table of the canvas */
     int cw, ch;
     bool pressed;              /* button 1 went down on it and is held */
     bool inside;               /* the pointer is on it while pressed */

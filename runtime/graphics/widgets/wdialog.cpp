@@ -43,7 +43,8 @@ void fill(dialog *d, int x, int y, int w, int h, uint32_t colour)
 {
     if (w <= 0 || h <= 0)
         return;
-    rs_canvas cv{d->px.data(), d->w, d->h};
+    rs_rows rr(d->px.data(), d->w, d->h);
+    rs_canvas cv{rr.data(), d->w, d->h};
     rs_gc gc;
     rs_gc_init(&gc, colour, colour);
     rs_rect r{x, y, w, h};
@@ -352,7 +353,7 @@ void dlg_redraw(dialog *d)
     fill(d, 0, 0, d->w, d->h, Face);
     for (size_t i = 0; i < d->items.size(); i++)
         draw_item(d, int(i));
-    window_backend()->present(d->win, d->px.data(), d->w, d->h, 0, 0, d->w, d->h);
+    window_backend()->present(d->win, rs_rows(d->px.data(), d->w, d->h).data(), d->w, d->h, 0, 0, d->w, d->h);
 }
 
 bool dlg_run(struct wbinding *w, dialog *d, const char *title)

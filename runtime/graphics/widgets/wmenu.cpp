@@ -58,7 +58,8 @@ int text_width(const std::string &s)
 
 void fill(std::vector<uint32_t> &px, int cw, int ch, int x, int y, int w, int h, uint32_t colour)
 {
-    rs_canvas cv{px.data(), cw, ch};
+    rs_rows rr(px.data(), cw, ch);
+    rs_canvas cv{rr.data(), cw, ch};
     rs_gc gc;
     rs_gc_init(&gc, colour, colour);
     rs_rect r{x, y, w, h};
@@ -137,7 +138,7 @@ void draw_strip(wcontrols *cs)
             frame(mb->scanvas, mb->sw, mb->sh, tx, 1, tw, mb->sh - 2, Shadow, Light);
         text(mb->scanvas, mb->sw, mb->sh, tx + TitlePad, (mb->sh - font_height()) / 2, title(cs, k), Ink);
     }
-    window_backend()->present(mb->strip, mb->scanvas.data(), mb->sw, mb->sh, 0, 0, mb->sw, mb->sh);
+    window_backend()->present(mb->strip, rs_rows(mb->scanvas.data(), mb->sw, mb->sh).data(), mb->sw, mb->sh, 0, 0, mb->sw, mb->sh);
 }
 
 void draw_popup(wcontrols *cs)
@@ -155,7 +156,7 @@ void draw_popup(wcontrols *cs)
         text(mb->pcanvas, mb->pw, mb->ph, TitlePad, top + 2, cs->menustrings[size_t(first + e)],
              e == mb->hot ? SelInk : Ink);
     }
-    window_backend()->present(mb->popup, mb->pcanvas.data(), mb->pw, mb->ph, 0, 0, mb->pw, mb->ph);
+    window_backend()->present(mb->popup, rs_rows(mb->pcanvas.data(), mb->pw, mb->ph).data(), mb->pw, mb->ph, 0, 0, mb->pw, mb->ph);
 }
 
 void *menu_cookie(const wmenubar *mb, int number)

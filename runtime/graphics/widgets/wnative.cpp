@@ -33,7 +33,9 @@ const wface *face_of(const childcontrol *c)
 
 rs_canvas canvas_of(childcontrol *c)
 {
-    return rs_canvas{c->canvas.data(), c->cw, c->ch};
+    if (c->rows.size() != size_t(c->ch) || (c->ch > 0 && c->rows[0] != c->canvas.data()))
+        c->rows = rs_rows(c->canvas.data(), c->cw, c->ch).rows;
+    return rs_canvas{c->rows.data(), c->cw, c->ch};
 }
 
 void fill(childcontrol *c, int x, int y, int w, int h, uint32_t colour)
@@ -611,7 +613,7 @@ void ctl_place(struct childcontrol *c)
 void ctl_show(struct childcontrol *c)
 {
     if (c->native != nullptr && !c->canvas.empty())
-        window_backend()->present(c->native, c->canvas.data(), c->cw, c->ch, 0, 0, c->cw, c->ch);
+        window_backend()->present(c->native, canvas_of(c).rows, c->cw, c->ch, 0, 0, c->cw, c->ch);
 }
 
 void ctl_redraw(struct childcontrol *c)

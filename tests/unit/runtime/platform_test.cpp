@@ -178,7 +178,10 @@ TEST_F(PlatX11, WindowsMessagesAndPointer)
     EXPECT_FALSE(b->set_cursor(pw, "crosshair"));
 
     std::vector<uint32_t> px(size_t(1280) * 1024, 0xFF0000);
-    b->present(pw, px.data(), 1280, 1024, 0, 0, 64, 64);
+    std::vector<uint32_t *> rows(1024);
+    for (size_t r = 0; r < rows.size(); r++)
+        rows[r] = px.data() + r * 1280;
+    b->present(pw, rows.data(), 1280, 1024, 0, 0, 64, 64);
     b->size_lock(pw, true, 1280, 1024);
     b->destroy(pw);
     /* Nothing names a destroyed window afterwards. */

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,17 +18,22 @@ namespace {
 
 constexpr uint32_t White = 0xFFFFFF, Red = 0xFF0000, Blue = 0x0000FF;
 
+/* A canvas whose row r lies in storage row (r + turn) mod h, as on a
+   window that scrolled; px is the storage. */
 struct Canvas {
     std::vector<uint32_t> px;
+    std::vector<uint32_t *> rows;
     rs_canvas c;
     rs_gc gc;
     rs_box box{0, 0, 0, 0};
-    Canvas(int w, int h) : px(size_t(w) * h, White), c{nullptr, w, h}
+    Canvas(int w, int h, int turn = 0) : px(size_t(w) * h, White), rows(size_t(h)), c{nullptr, w, h}
     {
-        c.px = px.data();
+        for (int r = 0; r < h; r++)
+            rows[size_t(r)] = px.data() + size_t((r + turn) % h) * size_t(w);
+        c.rows = rows.data();
         rs_gc_init(&gc, Red, White);
     }
-    uint32_t at(int x, int y) const { return px[size_t(y) * c.w + x]; }
+    uint32_t at(int x, int y) const { return rows[size_t(y)][x]; }
     std::string row(int y, int x0 = 0, int x1 = -1) const
     {
         if (x1 < 0)
@@ -370,6 +376,54 @@ TEST(Raster, ImageStrings)
     unsigned char out[6];
     rs_getimstr24(&t.c, 1, 1, 2, 1, out);
     EXPECT_EQ(std::vector<unsigned char>(out, out + 6), (std::vector<unsigned char>{15, 14, 13, 18, 17, 16}));
+}
+
+/* Every primitive reaches pixels through the row table: on a canvas whose
+   rows were turned the picture is the same, row by row, as on one in
+   storage order, also for copies within the canvas and the pixels read. */
+TEST(Raster, TurnedRowsHoldTheSamePicture)
+{
+    constexpr int W = 23, H = 17;
+    auto draw = [](Canvas &k) {
+        for (int i = 0; i < W * H; i++)
+            k.rows[size_t(i / W)][i % W] = uint32_t(i * 7919) & 0xFFFFFF;
+        rs_point pts[4] = {{1, 2}, {20, 15}, {3, 16}, {11, 0}};
+        rs_rect rect{2, 3, 9, 11};
+        rs_arc arc{4, 1, 15, 14, 0.3, 4.0};
+        rs_segment seg{0, 16, 22, 1};
+        const unsigned char bgr[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        const unsigned char mask[6] = {1, 0, 1, 1, 1, 0};
+        k.gc.op = 7;
+        k.gc.linewidth = 3;
+        rs_lines(&k.c, &k.gc, pts, 4, &k.box);
+        k.gc.linewidth = 1;
+        k.gc.fillstyle = Fs_PatternBrush;
+        memcpy(k.gc.pattern, "\x55\xAA\x0F\xF0\x33\xCC\x81\x18", 8);
+        rs_fillrects(&k.c, &k.gc, &rect, 1, &k.box);
+        k.gc.fillstyle = Fs_SolidBrush;
+        k.gc.op = Rop_Copy;
+        rs_fillarcs(&k.c, &k.gc, &arc, 1, &k.box);
+        rs_polygon(&k.c, &k.gc, pts, 4, &k.box);
+        rs_segments(&k.c, &k.gc, &seg, 1, &k.box);
+        rs_blimage(&k.c, &k.gc, 14, 12, 6, 3, '~', "2A1F07", 6, &k.box);
+        rs_image24(&k.c, &k.gc, 18, 14, 2, 2, bgr, &k.box);
+        rs_glyph(&k.c, &k.gc, 5, 13, mask, 3, 2, 3, &k.box);
+        rs_erase(&k.c, &k.gc, 19, 0, 3, 4, &k.box);
+        /* within the canvas, overlapping both ways */
+        rs_copyarea(&k.c, &k.c, &k.gc, 0, 0, 12, 10, 5, 6, &k.box);
+        rs_copyarea(&k.c, &k.c, &k.gc, 6, 7, 14, 9, 2, 1, &k.box);
+    };
+    Canvas straight(W, H);
+    draw(straight);
+    std::vector<unsigned char> want(size_t(W) * H * 3), got(want.size());
+    rs_getimstr24(&straight.c, 0, 0, W, H, want.data());
+    for (int turn : {1, 5, H - 1}) {
+        Canvas turned(W, H, turn);
+        draw(turned);
+        rs_getimstr24(&turned.c, 0, 0, W, H, got.data());
+        EXPECT_EQ(got, want) << "turned by " << turn;
+        EXPECT_EQ(turned.box.x0 * 1000 + turned.box.y1, straight.box.x0 * 1000 + straight.box.y1);
+    }
 }
 
 TEST(Raster, CurvePoints)
