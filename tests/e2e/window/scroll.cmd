@@ -1,6 +1,6 @@
 # On the null back end, then on a virtual X server, where the window's
 # screenshot must equal the canvas written as a PNG.
-. ./xserver.sh
+. "$TESTS/lib/xserver.sh"
 "$QENTT" -s "$SRC" || exit 1
 echo "-- null"
 VEQENT_WINSYS=null limited "./$NAME"
