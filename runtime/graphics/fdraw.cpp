@@ -504,51 +504,56 @@ int ZPixel(int nargs, dptr argv)
     if (!read_rect(a, nargs, argv, a.first, &r))
         return A_Resume;
     struct wstate *ws = a.w->state;
-    struct wpixels req;
-    req.x = std::max(r.x, 0);
-    req.y = std::max(r.y, 0);
-    req.width = int(std::max<int64_t>(0, std::min<int64_t>(int64_t(r.x) + r.w, ws->pixmapwidth) - req.x));
-    req.height = int(std::max<int64_t>(0, std::min<int64_t>(int64_t(r.y) + r.h, ws->pixmapheight) - req.y));
-    if (req.width == 0 || req.height == 0)
-        req.width = req.height = 0;
-    if (getpixel_init(a.w, &req) != Succeeded)
+    int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+    int w = int(std::max<int64_t>(0, std::min<int64_t>(int64_t(r.x) + r.w, ws->pixmapwidth) - x0));
+    int h = int(std::max<int64_t>(0, std::min<int64_t>(int64_t(r.y) + r.h, ws->pixmapheight) - y0));
+    if (w == 0 || h == 0)
+        w = h = 0;
+    /* A generator that is never resumed again never returns, so what it
+       holds between values lives in the heap, tended: the pixels as a
+       string (t[1], found again after every value, as a collection may
+       move it), the last value generated (t[0]); and plain locals. */
+    Tended<2> t;
+    word n = word(w) * word(h) * 4;
+    char *snap = alcstr(nullptr, n);
+    if (snap == nullptr) {
+        err_msg(0, nullptr);
         return A_Resume;
-    /* the background's text, through a one-pixel request of our own */
+    }
+    MakeStr(snap, n, &t[1]);
+    if (getpixels(a.w, x0, y0, w, h, snap) != Succeeded)
+        return A_Resume;
+    double gamma = a.w->context->gamma;
+    /* the background's text, as a copy from outside the canvas gives it */
     char back[64];
-    struct wpixels one;
-    one.x = one.y = 0;
-    one.width = one.height = 1;
-    one.gamma = req.gamma;
     uint32_t bg = a.w->context->bg;
-    one.buf.assign(1, (bg & 0xFF) << 16 | (bg & 0xFF00) | (bg >> 16 & 0xFF));
-    getpixel(0, 0, &one, back, sizeof back);
-    Tended<1> prev;
-    std::string prevtext;
+    pixel_text((bg & 0xFF) << 16 | (bg & 0xFF00) | (bg >> 16 & 0xFF), gamma, back, sizeof back);
+    char prevtext[64] = "";
     for (int64_t y = r.y; y < int64_t(r.y) + r.h; y++)
         for (int64_t x = r.x; x < int64_t(r.x) + r.w; x++) {
-            bool inside = x >= req.x && x < req.x + req.width && y >= req.y && y < req.y + req.height;
-            char t[64];
-            if (inside)
-                getpixel(int(x), int(y), &req, t, sizeof t);
-            const char *text = inside ? t : back;
-            if (prev[0].dword == D_Placeholder || prevtext != text) {
+            bool inside = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
+            char text[64];
+            if (inside) {
+                uint32_t v;
+                memcpy(&v, StrLoc(t[1]) + (size_t(y - y0) * size_t(w) + size_t(x - x0)) * 4, 4);
+                pixel_text(v, gamma, text, sizeof text);
+            } else {
+                memcpy(text, back, sizeof text);
+            }
+            if (t[0].dword == D_Placeholder || strcmp(prevtext, text) != 0) {
                 word len = word(strlen(text));
                 char *s = alcstr(text, len);
                 if (s == nullptr) {
-                    getpixel_term(&req);
                     err_msg(0, nullptr);
                     return A_Resume;
                 }
-                MakeStr(s, len, &prev[0]);
-                prevtext = text;
+                MakeStr(s, len, &t[0]);
+                memcpy(prevtext, text, sizeof prevtext);
             }
-            argv[0] = prev[0];
+            argv[0] = t[0];
             int sig = interp_slot(G_Func, argv);
-            if (sig != A_Resume) {
-                getpixel_term(&req);
+            if (sig != A_Resume)
                 return sig;
-            }
         }
-    getpixel_term(&req);
     return A_Resume;
 }

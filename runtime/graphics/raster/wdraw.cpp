@@ -258,34 +258,22 @@ int getimstr24(struct wbinding *w, int x, int y, int width, int height, unsigned
     return 1;
 }
 
-int getpixel_init(struct wbinding *w, struct wpixels *req)
+int getpixels(struct wbinding *w, int x, int y, int width, int height, char *out)
 {
     struct wstate *ws = w->state;
-    if (ws == nullptr || req->x < 0 || req->y < 0 || req->width < 0 || req->height < 0 ||
-        int64_t(req->x) + req->width > ws->pixmapwidth || int64_t(req->y) + req->height > ws->pixmapheight)
+    if (ws == nullptr || x < 0 || y < 0 || width < 0 || height < 0 || int64_t(x) + width > ws->pixmapwidth ||
+        int64_t(y) + height > ws->pixmapheight)
         return Failed;
-    req->gamma = w->context->gamma;
-    req->buf.resize(size_t(req->width) * size_t(req->height));
     uint32_t *const *rows = canvas_rows(ws);
-    for (int r = 0; rows != nullptr && r < req->height; r++)
-        memcpy(&req->buf[size_t(r) * req->width], rows[req->y + r] + req->x, size_t(req->width) * sizeof(uint32_t));
+    for (int r = 0; rows != nullptr && r < height; r++)
+        memcpy(out + size_t(r) * size_t(width) * 4, rows[y + r] + x, size_t(width) * 4);
     return Succeeded;
 }
 
-int getpixel(int x, int y, const struct wpixels *req, char *out, size_t size)
+void pixel_text(uint32_t v, double gamma, char *out, size_t size)
 {
-    uint32_t v = req->buf[size_t(y - req->y) * req->width + size_t(x - req->x)];
-    double gamma = req->gamma;
     auto comp = [gamma](uint32_t c) { return long(std::floor(65535.0 * std::pow(c / 255.0, gamma) + 0.5)); };
     snprintf(out, size, "%ld,%ld,%ld", comp(v >> 16 & 0xFF), comp(v >> 8 & 0xFF), comp(v & 0xFF));
-    return Succeeded;
-}
-
-int getpixel_term(struct wpixels *req)
-{
-    req->buf.clear();
-    req->buf.shrink_to_fit();
-    return Succeeded;
 }
 
 namespace {

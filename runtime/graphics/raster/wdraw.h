@@ -45,18 +45,14 @@ int strimage(struct wbinding *w, int x, int y, int width, int height, const stru
 /* Red, green, blue bytes of a rectangle inside the canvas.  1. */
 int getimstr24(struct wbinding *w, int x, int y, int width, int height, unsigned char *buf);
 
-/* Reading pixels back: the rectangle, and the canvas pixels it covers. */
-struct wpixels {
-    int x, y, width, height;
-    double gamma;    /* the context's, kept: the window may go meanwhile */
-    std::vector<uint32_t> buf;
-};
-/* -7, or -5 when the rectangle leaves the canvas. */
-int getpixel_init(struct wbinding *w, struct wpixels *req);
-/* The colour text "r,g,b" of (x, y), 16-bit components through the gamma.
-   -7. */
-int getpixel(int x, int y, const struct wpixels *req, char *out, size_t size);
-int getpixel_term(struct wpixels *req);
+/* Reading pixels back: the canvas pixels of a rectangle inside the canvas
+   copied to out (width x height of them, row by row, 4 bytes each in the
+   machine's order; out need not be aligned).  -7, or -5 when the rectangle
+   leaves the canvas. */
+int getpixels(struct wbinding *w, int x, int y, int width, int height, char *out);
+/* The colour text "r,g,b" of a canvas pixel, 16-bit components through the
+   gamma. */
+void pixel_text(uint32_t pixel, double gamma, char *out, size_t size);
 
 /* Circles from groups of x, y, r, theta, alpha at argv[first..first+n-1]:
    -1 when all are drawn, else the position, counted from first, of the
