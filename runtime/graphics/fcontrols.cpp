@@ -249,19 +249,25 @@ int ZWinColorDialog(int nargs, dptr argv)
 /* The chosen font, then, when resumed, its colour. */
 int ZWinFontDialog(int nargs, dptr argv)
 {
-    struct wargs a;
-    std::string font;
-    if (window_arg(nargs, argv, &a) != 1 || !str_at(nargs, argv, a.first, "fixed", &font))
-        return A_Resume;
-    char family[40] = "";
-    int flags = 0, size = -1, kind = 0;
-    parsefont(font.c_str(), family, &flags, &size, &kind);
-    std::string chosen = family, colour;
-    if (nativefontdialog(a.w, &chosen, flags, size, &colour) != Succeeded)
-        return A_Resume;
-    int rc = string_answer(&argv[0], chosen);
-    if (rc != A_Continue)
-        return rc;
+    /* A generator that is never resumed again never returns: nothing that
+       owns memory may live across the suspension. */
+    char colour[64] = "";
+    {
+        struct wargs a;
+        std::string font;
+        if (window_arg(nargs, argv, &a) != 1 || !str_at(nargs, argv, a.first, "fixed", &font))
+            return A_Resume;
+        char family[40] = "";
+        int flags = 0, size = -1, kind = 0;
+        parsefont(font.c_str(), family, &flags, &size, &kind);
+        std::string chosen = family, col;
+        if (nativefontdialog(a.w, &chosen, flags, size, &col) != Succeeded)
+            return A_Resume;
+        snprintf(colour, sizeof colour, "%s", col.c_str());
+        int rc = string_answer(&argv[0], chosen);
+        if (rc != A_Continue)
+            return rc;
+    }
     int sig = interp_slot(G_Func, argv);
     if (sig != A_Resume)
         return sig;
