@@ -1,6 +1,7 @@
 # The value of a scanning expression is read while its own subject is in
 # place: &pos, &subject and a piece of &subject name the inner keywords,
 # and a scan in the subject's own expression keeps apart from the outer one.
+# A scan in the default of a case goes on to what follows the case.
 procedure main()
    local t, x, y, l
    t := "abc"
@@ -19,4 +20,6 @@ procedure main()
    write()
    every writes(" ", (("ab" ? move(1)) || ("cd" ? tab(0))) ? (move(1) | move(2)))
    write()
+   every t := 0 to 1 do
+      write("case ", case (case t of { 0: 11; default: ("c" ? many('abc')) }) of { 11: "x"; 2: "y"; default: "z" })
 end
