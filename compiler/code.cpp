@@ -26,14 +26,14 @@ code_node loop_placeholder;
    file is written procedure by procedure and nothing is freed between. */
 code_node *new_node(int kind)
 {
-    auto *n = new code_node();
+    auto *n = kept_new<code_node>();
     n->kind = kind;
     return n;
 }
 
 cont_fn *new_cont_fn()
 {
-    auto *f = new cont_fn();
+    auto *f = kept_new<cont_fn>();
     std::memcpy(f->frame_prefix, gc_.frame_prefix, 4);
     f->cursor = &f->head;
     cont_fn **at = &gc_.fn_list;
@@ -93,7 +93,7 @@ code_node *cont_ref(code_node *target, cont_fn *f)
     while (r != nullptr && r->target != target)
         r = r->next;
     if (r == nullptr) {
-        r = new lbl_ref();
+        r = kept_new<lbl_ref>();
         r->target = target;
         r->next = f->lbl_refs;
         f->lbl_refs = r;
@@ -117,7 +117,7 @@ void call_cont_node(cont_fn *f)
 
 static void push_case(code_node *call, code_node *sig, code_node *action)
 {
-    auto *sc = new sig_case();
+    auto *sc = kept_new<sig_case>();
     sc->sig = sig;
     sc->action = action;
     sc->next = call->cases;
@@ -180,7 +180,7 @@ void emit_fail_transfer() { add_code(cont_ref(gc_.on_failure, gc_.cur_fn)); }
 
 value_place *temp_place(int kind, std::int64_t n)
 {
-    auto *p = new value_place();
+    auto *p = kept_new<value_place>();
     p->kind = kind;
     p->index = n;
     return p;
@@ -188,7 +188,7 @@ value_place *temp_place(int kind, std::int64_t n)
 
 value_place *var_place(local_sym *l)
 {
-    auto *p = new value_place();
+    auto *p = kept_new<value_place>();
     p->kind = V_NamedVar;
     p->var = l;
     return p;

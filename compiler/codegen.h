@@ -14,12 +14,23 @@
 #define VEQENT_COMPILER_CODEGEN_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "compiler/ctree.h"
 #include "compiler/symbols.h"
 
 namespace qc {
+
+/* A new object of the intermediate code, which lives until the compiler
+   ends: one list per type owns them all, so that they go at exit instead
+   of being lost when a procedure's code is done with. */
+template <class T> T *kept_new()
+{
+    static std::vector<std::unique_ptr<T>> owned;
+    owned.push_back(std::make_unique<T>());
+    return owned.back().get();
+}
 
 /* Code node kinds; 7, 8 and 9 are the three signal markers. */
 enum {

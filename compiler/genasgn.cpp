@@ -148,7 +148,7 @@ value_place *gen_scan(tree_node *node, value_place *wanted)
 {
     scan_rec *o = gc_.scan;
     if (o->next == nullptr)
-        o->next = new scan_rec();
+        o->next = kept_new<scan_rec>();
     scan_rec *inner = o->next;
     tree_node *frame = node->lt_frame;
 

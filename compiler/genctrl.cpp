@@ -428,6 +428,8 @@ value_place *gen_ret(tree_node *node)
             scan_restore(base);
         add_code(cont_ref(gc_.p_ret, gc_.cur_fn));
     } else {
+        // The failure is traced at the fail, not where the procedure began.
+        emit_location(node);
         if (inside_scan())
             scan_restore(base);
         add_code(cont_ref(gc_.p_fail, gc_.cur_fn));
