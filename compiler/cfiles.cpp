@@ -4,6 +4,8 @@
  * procedures, records and builtins, the real and cset constants and the
  * record constructors; and the routine that writes the two files.
  */
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -316,6 +318,20 @@ bool out_globals()
     return true;
 }
 
+/* The C text of a real literal.  gcc refuses a constant beyond a double's
+   range and one that underflows to zero (-Woverflow); the linker reads
+   such literals as infinity and zero, and the C says so in words it takes. */
+std::string real_c_text(const char *text)
+{
+    errno = 0;
+    double v = std::strtod(text, nullptr);
+    if (std::isinf(v))
+        return "__builtin_inf()";
+    if (v == 0 && errno == ERANGE)
+        return "0.0";
+    return text;
+}
+
 void out_consts()
 {
     FILE *h = h_file;
@@ -324,7 +340,7 @@ void out_consts()
         for (literal_sym *l = bucket; l != nullptr; l = l->next) {
             if (l->kind == F_RealLit) {
                 unique_prefix(l->prefix, &prefix_counter);
-                std::fprintf(h, "double BDR%s = %s;\n", l->prefix, l->text);
+                std::fprintf(h, "double BDR%s = %s;\n", l->prefix, real_c_text(l->text).c_str());
             } else if (l->kind == F_CsetLit) {
                 unique_prefix(l->prefix, &prefix_counter);
                 std::fprintf(h, "struct b_cset BDC%s = ", l->prefix);

@@ -39,7 +39,7 @@ void replace(code_node *old, code_node *n)
 
 void push_case(code_node *call, code_node *sig, code_node *action)
 {
-    auto *sc = new_record<sig_case>();
+    auto *sc = kept_new<sig_case>();
     sc->sig = sig;
     sc->action = action;
     sc->next = call->cases;

@@ -25,20 +25,16 @@ code_node loop_placeholder;
 
 /* Code nodes, places and functions live until the compiler ends: the C
    file is written procedure by procedure and nothing is freed between. */
-static std::vector<void *> *kept_records = new std::vector<void *>;   // never destroyed
-
-void keep_record(void *p) { kept_records->push_back(p); }
-
 code_node *new_node(int kind)
 {
-    auto *n = new_record<code_node>();
+    auto *n = kept_new<code_node>();
     n->kind = kind;
     return n;
 }
 
 cont_fn *new_cont_fn()
 {
-    auto *f = new_record<cont_fn>();
+    auto *f = kept_new<cont_fn>();
     std::memcpy(f->frame_prefix, gc_.frame_prefix, 4);
     f->cursor = &f->head;
     cont_fn **at = &gc_.fn_list;
@@ -98,7 +94,7 @@ code_node *cont_ref(code_node *target, cont_fn *f)
     while (r != nullptr && r->target != target)
         r = r->next;
     if (r == nullptr) {
-        r = new_record<lbl_ref>();
+        r = kept_new<lbl_ref>();
         r->target = target;
         r->next = f->lbl_refs;
         f->lbl_refs = r;
@@ -122,7 +118,7 @@ void call_cont_node(cont_fn *f)
 
 static void push_case(code_node *call, code_node *sig, code_node *action)
 {
-    auto *sc = new_record<sig_case>();
+    auto *sc = kept_new<sig_case>();
     sc->sig = sig;
     sc->action = action;
     sc->next = call->cases;
@@ -185,7 +181,7 @@ void emit_fail_transfer() { add_code(cont_ref(gc_.on_failure, gc_.cur_fn)); }
 
 value_place *temp_place(int kind, std::int64_t n)
 {
-    auto *p = new_record<value_place>();
+    auto *p = kept_new<value_place>();
     p->kind = kind;
     p->index = n;
     return p;
@@ -193,7 +189,7 @@ value_place *temp_place(int kind, std::int64_t n)
 
 value_place *var_place(local_sym *l)
 {
-    auto *p = new_record<value_place>();
+    auto *p = kept_new<value_place>();
     p->kind = V_NamedVar;
     p->var = l;
     return p;
@@ -219,7 +215,7 @@ void note_release(tree_node *lifetime, int kind, int num, int old_status)
     if (r != nullptr)
         free_releases = r->next;
     else
-        r = new_record<release_rec>();
+        r = kept_new<release_rec>();
     r->kind = kind;
     r->num = num;
     r->old_status = old_status;

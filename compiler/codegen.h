@@ -14,12 +14,23 @@
 #define VEQENT_COMPILER_CODEGEN_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "compiler/ctree.h"
 #include "compiler/symbols.h"
 
 namespace qc {
+
+/* A new object of the intermediate code, which lives until the compiler
+   ends: one list per type owns them all, so that they go at exit instead
+   of being lost when a procedure's code is done with. */
+template <class T> T *kept_new()
+{
+    static std::vector<std::unique_ptr<T>> owned;
+    owned.push_back(std::make_unique<T>());
+    return owned.back().get();
+}
 
 /* Code node kinds; 7, 8 and 9 are the three signal markers. */
 enum {
@@ -170,16 +181,6 @@ extern code_node loop_placeholder;
 
 /* ---- Code lists (code.cpp) ------------------------------------------------ */
 
-/* Generation's records live until the compiler ends, as the tree's do:
-   each is kept on one list that is never destroyed, so the ones that
-   control-flow simplification unlinks stay reachable instead of leaking. */
-void keep_record(void *p);
-template <class T> T *new_record()
-{
-    T *p = new T();
-    keep_record(p);
-    return p;
-}
 code_node *new_node(int kind);
 cont_fn *new_cont_fn();
 code_node *add_code(code_node *n);

@@ -445,6 +445,10 @@ void print_suspend(int ctx)
     if (proc_has_initial(p))
         std::fprintf(c_file, "   InitLeave(IC%s);\n", p->prefix);
     bool block = ctx == PrtCont && p->nargs != 0 && smpl;
+    // Resumed, the procedure goes on at the line it suspended from, not at
+    // the caller's line that the resumption comes from.
+    if (flag_line_numbers)
+        out("   {\n   int r_line_sav = line_num;\n   const char *r_fname_sav = file_name;\n\n");
     if (block)
         out("   {\n   dptr r_argp_sav;\n\n   r_argp_sav = glbl_argp;\n");
     if (flag_debugging)
@@ -470,6 +474,8 @@ void print_suspend(int ctx)
         out("   if (k_trace) atrace();\n   ++k_level;\n");
     if (block)
         out("   }\n");
+    if (flag_line_numbers)
+        out("   line_num = r_line_sav;\n   file_name = r_fname_sav;\n   }\n");
 }
 
 void emit_node(code_node *n, int ctx)

@@ -5,8 +5,10 @@
  */
 #include "compiler/ctree.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/alloc.h"
@@ -648,6 +650,28 @@ struct tnode *c_keyword(struct tnode *amp, struct tnode *name)
     return T(keyword_node(P(amp), name->kind == NK_RES ? "fail" : Str0(name)));
 }
 
+/* The lexer hands over a literal's bytes, escapes already decoded; the
+   literal table keeps the text as written, which the C writers decode, so
+   the bytes are put back into escapes that decode to themselves. */
+const char *literal_text(const char *bytes, std::int64_t n, long *length)
+{
+    std::string s;
+    for (std::int64_t i = 0; i < n; i++) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\\') {
+            s += "\\\\";
+        } else if (c >= 0x20 && c < 0x7f) {
+            s += static_cast<char>(c);
+        } else {
+            char esc[5];
+            std::snprintf(esc, sizeof esc, "\\%03o", c);
+            s += esc;
+        }
+    }
+    *length = static_cast<long>(s.size());
+    return str_intern(s.c_str());
+}
+
 struct tnode *c_literal(struct tnode *leaf)
 {
     tree_node *pos = P(leaf);
@@ -669,7 +693,11 @@ struct tnode *c_literal(struct tnode *leaf)
         break;
     default:
         t = i_str_leaf(leaf->kind == NK_STR ? N_Str : N_Cset, pos, Str0(leaf), Val1(leaf));
-        t->slots[0].p = install_literal(Str0(leaf), leaf->kind == NK_STR ? F_StrLit : F_CsetLit, Val1(leaf));
+        {
+            long length;
+            const char *text = literal_text(Str0(leaf), Val1(leaf), &length);
+            t->slots[0].p = install_literal(text, leaf->kind == NK_STR ? F_StrLit : F_CsetLit, length);
+        }
         break;
     }
     return T(t);

@@ -148,16 +148,9 @@ value_place *gen_scan(tree_node *node, value_place *wanted)
 {
     scan_rec *o = gc_.scan;
     if (o->next == nullptr)
-        o->next = new_record<scan_rec>();
+        o->next = kept_new<scan_rec>();
     scan_rec *inner = o->next;
     tree_node *frame = node->lt_frame;
-    // &pos is a descriptor in this run time, so its saved copies are
-    // descriptor temporaries too.
-    o->subj = desc_tmp_or_trash(frame);
-    o->pos = desc_tmp_or_trash(frame);
-    o->inner_subj = desc_tmp_or_trash(frame);
-    o->inner_pos = desc_tmp_or_trash(frame);
-    const scan_rec mine = *o;
 
     tree_node *oper = kid(node, 0), *s = kid(node, 1), *body = kid(node, 2);
     bool aug = std::strcmp(optab[oper->slots[0].i].t_word, "?:=") == 0;
@@ -184,8 +177,14 @@ value_place *gen_scan(tree_node *node, value_place *wanted)
             emit_text({ts("DerefAny(&"), tp(a), ts(", &"), tp(a), ts(");")});
         b = wanted;
     }
-    // A scanning in the subject used this same record for its own saves.
-    o->subj = mine.subj, o->pos = mine.pos, o->inner_subj = mine.inner_subj, o->inner_pos = mine.inner_pos;
+    // Taken once the subject is done: a scanning expression in the subject
+    // is at this same level and fills the record for itself.  &pos is a
+    // descriptor in this run time, so its saved copies are descriptor
+    // temporaries too.
+    o->subj = desc_tmp_or_trash(frame);
+    o->pos = desc_tmp_or_trash(frame);
+    o->inner_subj = desc_tmp_or_trash(frame);
+    o->inner_pos = desc_tmp_or_trash(frame);
     emit_location(oper);
     scan_save(o);
 
@@ -213,6 +212,11 @@ value_place *gen_scan(tree_node *node, value_place *wanted)
     emit_location(oper);
     gc_.scan = o;
 
+    // A trapped variable (&pos, &subject, a substring of &subject) is read
+    // while the inner keywords are installed: after the restore it would
+    // name the outer ones.
+    if (!aug && r != &trashcan_place && (result_types(body, nullptr) & RK_OtherVar))
+        emit_text({ts("if (Tvar("), tp(r), ts(")) deref(&"), tp(r), ts(", &"), tp(r), ts(");")});
     value_place *result = r;
     if (aug) {
         if (w != nullptr) {

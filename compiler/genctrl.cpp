@@ -226,7 +226,9 @@ value_place *gen_case(tree_node *node, value_place *wanted)
     if (tree_node *d = kid(node, 2)) {
         gc_.on_failure = t;
         gen_node(node, d, result);
-        if (gc_.cur_fn != f) {
+        // Code the default leaves behind its cursor (a scan's resumption)
+        // must not run on into the end: the rest is a continuation then.
+        if (gc_.cur_fn != f || f->cursor->next != end) {
             if (c == nullptr)
                 c = new_cont_fn();
             call_cont_node(c);
@@ -426,6 +428,8 @@ value_place *gen_ret(tree_node *node)
             scan_restore(base);
         add_code(cont_ref(gc_.p_ret, gc_.cur_fn));
     } else {
+        // The failure is traced at the fail, not where the procedure began.
+        emit_location(node);
         if (inside_scan())
             scan_restore(base);
         add_code(cont_ref(gc_.p_fail, gc_.cur_fn));

@@ -228,7 +228,13 @@ void visit(tree_node *n, tree_node *c, tree_node **res, int *gen)
         if (has_else) {
             kid(n, 2)->lt_successor = n->lt_successor;
             visit(kid(n, 2), c, &r2, &g2);
-            *res = (r1 != nullptr && r2 != nullptr) ? n : (r1 != nullptr ? r1 : r2);
+            // Both branches go on to what follows: in a resumable context
+            // that is what may resume the operands to the left, so they
+            // live until it; only a bounded if is their last resumer.
+            if (r1 != nullptr && r2 != nullptr)
+                *res = c != nullptr ? c : n;
+            else
+                *res = r1 != nullptr ? r1 : r2;
         } else {
             *res = r1;
         }

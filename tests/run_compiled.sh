@@ -6,7 +6,7 @@
 #   run_compiled.sh BINDIR path/to/name.qnt [qentc options...]
 #
 # The compiler's options follow from what the program uses, as a user would
-# choose them: &error gives -fe; &trace, display or a run-time error report
+# choose them (from the program and the files it includes): &error gives -fe; &trace, display or a run-time error report
 # in the expected standard error give -fd; tests/compiled_largeint.txt
 # names the programs that need -fl.  tests/compiled_exclude.txt names the
 # programs that are not compiled, each with its reason; they are reported as
@@ -32,8 +32,10 @@ if [ -n "$why" ] && [ "${VEQENT_COMPILED_ALL:-}" != 1 ]; then
 fi
 
 opts=("$@" -s -p -Werror)
-grep -q '&error' "$src" && opts+=(-fe)
-if grep -qE '&trace|\<display\>' "$src" || grep -qs '^Run-time error' "$dir/$name.err"; then
+# What the program uses is read from it with its included files.
+text=$(cd "$dir" && "$bindir/qentc" -s -E "$name.qnt" 2>/dev/null) || text=$(cat "$src")
+grep -q '&error' <<<"$text" && opts+=(-fe)
+if grep -qE '&trace|\<display\>' <<<"$text" || grep -qs '^Run-time error' "$dir/$name.err"; then
     opts+=(-fd)
 fi
 [ -n "$(reason compiled_largeint.txt)" ] && opts+=(-fl)

@@ -504,10 +504,14 @@ RT_NORETURN void stack_overflow(void);
      (uint32_t)(w8) | ((uint32_t)(w9) << 16), (uint32_t)(w10) | ((uint32_t)(w11) << 16),     \
      (uint32_t)(w12) | ((uint32_t)(w13) << 16), (uint32_t)(w14) | ((uint32_t)(w15) << 16)}
 
-/* Dereferencing: a plain variable by one load, the rest by the library. */
+/* Dereferencing: a variable naming a descriptor (offset 0) by one load,
+   the rest by the library.  Var holds for trapped variables too, whose low
+   bits are a type code, and an element of a packed array is a bare number
+   in a block that may since have become an ordinary list. */
 #define DerefAny(s, d)                                                         \
-    (Var(*(s)) ? (void)(*(d) = *(dptr)((word *)VarLoc(*(s)) + Offset(*(s)))) \
-     : Tvar(*(s)) ? deref((s), (d)) : (void)(*(d) = *(s)))
+    (!Var(*(s)) ? (void)(*(d) = *(s))                                          \
+     : (!Tvar(*(s)) && Offset(*(s)) == 0) ? (void)(*(d) = *VarLoc(*(s)))      \
+     : deref((s), (d)))
 
 /* The other dereferencing forms generated code writes: an element of a
    structure, a named variable. */

@@ -208,6 +208,34 @@ void fill(dptr v, int count, const rt_row *row, int nargs, dptr args)
 
 }  // namespace
 
+extern "C" {
+extern int vqrt_line_num;
+extern const char *vqrt_file_name;
+}
+
+namespace {
+
+/* &line and &file: a compiled program's position is what its code keeps in
+   line_num and file_name; the virtual machine's keywords read theirs from
+   code addresses, which compiled code has not. */
+bool compiled_position(const rt_row *row, dptr v)
+{
+    if (row == nullptr || row->opcode != Op_Keywd)
+        return false;
+    if (std::strcmp(row->name, "line") == 0) {
+        MakeInt(vqrt_line_num, &v[0]);
+        return true;
+    }
+    if (std::strcmp(row->name, "file") == 0) {
+        const char *s = vqrt_file_name != nullptr ? vqrt_file_name : "";
+        MakeStr(const_cast<char *>(s), word(std::strlen(s)), &v[0]);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int rt_call_fixed(oper_fn f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
 {
     ArgBlock a(np + 1);
@@ -220,7 +248,7 @@ int rt_call_fixed(oper_fn f, int np, const rt_row *row, int nargs, dptr args, dp
     int rc;
     {
         rt_native_state keep;
-        rc = f(v);
+        rc = compiled_position(row, v) ? A_Continue : f(v);
     }
     cur_susp = prev;
     /* Answered before the offending expression is put back: a result
