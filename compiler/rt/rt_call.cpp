@@ -209,8 +209,8 @@ void fill(dptr v, int count, const rt_row *row, int nargs, dptr args)
 }  // namespace
 
 extern "C" {
-extern int vqrt_line_num;
-extern const char *vqrt_file_name;
+extern __thread int vqrt_line_num;
+extern __thread const char *vqrt_file_name;
 }
 
 namespace {
