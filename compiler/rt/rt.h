@@ -336,6 +336,22 @@ extern RT_TLS int line_num;
 /* Where discarded results go: one per thread, since threads discard at
    the same time. */
 extern RT_TLS struct descrip trashcan;
+#ifndef __cplusplus
+/* Generated code names the discard place through an address the C
+   compiler cannot follow back to the thread-local.  Seen as the constant
+   &trashcan (passed by every caller of a procedure, then propagated into
+   it), the null check of -fsanitize=null is made on the flags of the add
+   that forms the address, and the linker rewrites that add into a lea,
+   which sets none: the check then fires on a stale comparison. */
+static inline dptr vqrt_trash_place(void)
+{
+    dptr p = &vqrt_trashcan;
+    __asm__("" : "+r"(p));
+    return p;
+}
+#undef trashcan
+#define trashcan (*vqrt_trash_place())
+#endif
 extern RT_TLS struct p_frame *pfp;
 extern RT_TLS char *cstack_limit;
 /* The string pointer of the empty strings that generated code makes. */
