@@ -18,6 +18,16 @@
 
 typedef int (*rt_continuation)(void);
 
+/* The frame head every compiled procedure's frame starts with (rt.h). */
+struct p_frame {
+    struct p_frame *old_pfp;
+    dptr old_argp;
+    dptr rslt;
+    rt_continuation succ_cont;
+    union block *pattern_cache;
+    struct tend_desc t;
+};
+
 /* The signals of generated code (rt.h's A_Resume, A_Continue, A_FallThru). */
 constexpr int RtResume = -1, RtContinue = -2, RtFallThru = -3;
 

@@ -27,15 +27,6 @@
 #include "runtime/errors.h"
 #include "runtime/exit.h"
 
-/* The frame head every compiled frame starts with (rt.h). */
-struct p_frame {
-    struct p_frame *old_pfp;
-    dptr old_argp;
-    dptr rslt;
-    rt_continuation succ_cont;
-    union block *pattern_cache;
-    struct tend_desc t;
-};
 
 /* What a frame keeps for tracebacks under line numbers, after its
    tended descriptors (rt.h). */

@@ -35,15 +35,6 @@
 #include "runtime/sys/signals.h"
 #include "runtime/trace.h"
 
-/* The frame head every compiled procedure's frame starts with (rt.h). */
-struct p_frame {
-    struct p_frame *old_pfp;
-    dptr old_argp;
-    dptr rslt;
-    rt_continuation succ_cont;
-    union block *pattern_cache;
-    struct tend_desc t;
-};
 struct rt_debug {
     struct b_proc *proc;
     const char *old_fname;
