@@ -1,7 +1,7 @@
 /*
  * Smooth curves: a Catmull-Rom spline through the points, each run of
- * four points giving the piece from its second to its third point.  The
- * piece is stepped by forward differences in single precision, as the
+ * four points giving the segment from its second to its third point.  The
+ * segment is stepped by forward differences in single precision, as the
  * curves the language has always drawn were, so that the points (and the
  * lists DrawCurve answers without a window) stay the same.
  */

@@ -270,7 +270,7 @@ void draw_edit(childcontrol *c)
         size_t nl = t.find('\n', ls);
         size_t le = nl == std::string::npos ? t.size() : nl;
         int x = Inset - c->leftpx;
-        /* The line in up to three pieces: before, in and after the
+        /* The line in up to three parts: before, in and after the
            selection; a selected line end shows as a space's width. */
         size_t a = std::clamp(s0, ls, le), b = std::clamp(s1, ls, le);
         int xa = x + wfont_textwidth(f, t.data() + ls, a - ls);

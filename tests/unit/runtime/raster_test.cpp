@@ -436,7 +436,7 @@ TEST(Raster, CurvePoints)
     rs_point three[3] = {{0, 0}, {5, 5}, {9, 0}};
     rs_gencurve(three, 3, emit, &got, &buf);
     EXPECT_TRUE(got.empty());
-    /* four points: one piece from the second to the third, steps + 1 long */
+    /* four points: one segment from the second to the third, steps + 1 long */
     rs_point four[4] = {{0, 0}, {0, 0}, {3, 0}, {3, 0}};
     rs_gencurve(four, 4, emit, &got, &buf);
     ASSERT_EQ(got.size(), 14u);
