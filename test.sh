@@ -28,7 +28,9 @@ run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEQENT_SANITIZE=ON
 # live block, so that a heap pointer held across an allocation without being
 # tended faults at once.  The keyword test prints &collections, which this
 # mode changes by design.  Compiled programs run on the same collector.
-(cd build-asan && VEQENT_GCTORTURE=1 ctest -j "$jobs" -L 'e2e|compiled' -E '^(e2e|compiled|compiled-na)/vm/keywords$' --output-on-failure --timeout 600)
+# The compiled runaway match recurses in C until the memory bound, and
+# collecting at every allocation on the way takes it past any time limit.
+(cd build-asan && VEQENT_GCTORTURE=1 ctest -j "$jobs" -L 'e2e|compiled' -E '^((e2e|compiled|compiled-na)/vm/keywords|compiled(-na)?/pmatch/runaway)$' --output-on-failure --timeout 600)
 # Torture mode always collects in full; a small allocation limit makes the
 # collections that keep the settled blocks in place and only scan them run
 # all the time instead.
