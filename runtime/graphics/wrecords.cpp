@@ -235,7 +235,13 @@ bool live_state(struct wstate *ws)
 
 void wfreersc()
 {
-    winrsc_lock();
+    /* Only the end of the run frees the records, after the other threads
+       were stopped.  One stopped while it held the resource lock (an
+       append to an event queue that had to collect) never lets it go, and
+       its records may be half changed: they are left to the process's end
+       instead of waiting for a lock that never comes. */
+    if (is_concurrent && pthread_mutex_trylock(pool_mutex(MtxWindows)) != 0)
+        return;
     while (wbndngs != nullptr) {
         struct wbinding *w = wbndngs;
         unlink(&wbndngs, w);
