@@ -1,5 +1,5 @@
 /*
- * What the introspection builtins (fprogvars.cpp, fkeyword.cpp,
+ * What the reflection builtins (fprogvars.cpp, fkeyword.cpp,
  * fstructure.cpp, fcoexpr.cpp) share: the co-expression an argument names
  * and the frame at a level of a co-expression.
  *

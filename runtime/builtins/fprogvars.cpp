@@ -1,5 +1,5 @@
 /*
- * Program introspection: globalnames, localnames, staticnames, paramnames,
+ * Program reflection: globalnames, localnames, staticnames, paramnames,
  * parent, name, variable and display.
  *
  * They read the frames and program states of this or another
