@@ -22,11 +22,6 @@ namespace {
 
 constexpr int MutableNameSize = 46;
 
-bool is_window(dptr d)
-{
-    return d->dword == D_File && (BlkLoc(*d)->file.status & Fs_Window);
-}
-
 /* A text into the string region as the result; 306 (or the pending
    error) when it cannot be had. */
 int text_result(const char *s, dptr argv, int err)

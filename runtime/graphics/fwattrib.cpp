@@ -17,11 +17,6 @@
 #include "runtime/graphics/wsystem.h"
 #include "runtime/graphics/wtext.h"
 
-static bool is_window(dptr d)
-{
-    return d->dword == D_File && (BlkLoc(*d)->file.status & Fs_Window);
-}
-
 /* Raise the error wattrib left pending: its value when it named one,
    else the argument. */
 static void raise_attrib_error(dptr arg)
@@ -71,25 +66,12 @@ int ZWAttrib(int nargs, dptr argv)
     int bits = 0;
     for (int i = a.first; i <= nargs; i++) {
         dptr arg = &argv[i];
-        if (arg->dword == D_Null) {
-            err_msg(109, arg);
+        int kind = wattrib_arg(arg);
+        if (kind < 0)
             return A_Resume;
-        }
-        if (arg->dword == D_Integer || arg->dword == D_Real || arg->dword == D_Lrgint) {
-            err_msg(145, arg);
-            return A_Resume;
-        }
-        if (arg->dword == D_File) {
-            if (!is_window(arg)) {
-                err_msg(140, arg);
-                return A_Resume;
-            }
+        if (kind == 0) {
             cur = file_wbinding(arg);
             continue;
-        }
-        if (!cnv_str(arg, arg)) {
-            err_msg(109, arg);
-            return A_Resume;
         }
         if (memchr(StrLoc(*arg), '=', size_t(StrLen(*arg))) == nullptr)
             continue;

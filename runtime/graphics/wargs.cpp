@@ -24,9 +24,33 @@ bool window_usable(dptr f)
     return w != nullptr && w->state != nullptr && !(w->state->status.load() & Ws_Destroyed);
 }
 
-static bool is_window(dptr f)
+bool is_window(dptr f)
 {
     return f->dword == D_File && (BlkLoc(*f)->file.status & Fs_Window);
+}
+
+int wattrib_arg(dptr arg)
+{
+    if (arg->dword == D_Null) {
+        err_msg(109, arg);
+        return -1;
+    }
+    if (arg->dword == D_Integer || arg->dword == D_Real || arg->dword == D_Lrgint) {
+        err_msg(145, arg);
+        return -1;
+    }
+    if (arg->dword == D_File) {
+        if (!is_window(arg)) {
+            err_msg(140, arg);
+            return -1;
+        }
+        return 0;
+    }
+    if (!cnv_str(arg, arg)) {
+        err_msg(109, arg);
+        return -1;
+    }
+    return 1;
 }
 
 int window_arg(int nargs, dptr argv, struct wargs *a)

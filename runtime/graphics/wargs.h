@@ -41,6 +41,11 @@ struct wbinding *file_wbinding(dptr f);
 /* Whether a window value's file is open for reading or writing and its
    canvas is not closed. */
 bool window_usable(dptr f);
+/* A window file: a file of the window system, open or not. */
+bool is_window(dptr f);
+/* What every argument of WAttrib must be: a window file (0) or a text,
+   converted in place (1); -1 after the error raised for anything else. */
+int wattrib_arg(dptr arg);
 
 /* Conversions with their run-time errors: false after the error. */
 bool int_warg(dptr a, word *out);                  /* 101 */

@@ -336,25 +336,11 @@ int texture_wattrib(int nargs, dptr argv, const struct wargs *a)
 {
     for (int i = a->first; i <= nargs; i++) {
         dptr arg = &argv[i];
-        if (arg->dword == D_Null) {
-            err_msg(109, arg);
+        int kind = wattrib_arg(arg);
+        if (kind < 0)
             return A_Resume;
-        }
-        if (arg->dword == D_Integer || arg->dword == D_Real || arg->dword == D_Lrgint) {
-            err_msg(145, arg);
-            return A_Resume;
-        }
-        if (arg->dword == D_File) {
-            if (!(BlkLoc(*arg)->file.status & Fs_Window)) {
-                err_msg(140, arg);
-                return A_Resume;
-            }
+        if (kind == 0)
             continue;
-        }
-        if (!cnv_str(arg, arg)) {
-            err_msg(109, arg);
-            return A_Resume;
-        }
         const char *s = StrLoc(*arg);
         word len = StrLen(*arg);
         if (std::memchr(s, '=', size_t(len)) == nullptr)
