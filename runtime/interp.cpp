@@ -1037,26 +1037,12 @@ fetch:
                         if (simple_return_value(q_, fetch_op(q_), c, ts, &retval) && QuickReturn())
                             goto pret_value;
                     }
-                    ef = reinterpret_cast<struct expr_frame *>(sp + 1);
-                    ef->failure_ipc = reinterpret_cast<char *>(w);
-                    ef->efp = c->efp;
-                    ef->gfp = c->gfp;
-                    ef->ilevel = c->ilevel;
-                    sp += 4;
-                    c->efp = ef;
-                    c->gfp = nullptr;
+                    PushExprFrame(reinterpret_cast<char *>(w));
                     Next();
                 }
                 /* Any other test: this frame, then straight on to the mark0's
                    own frame, whose sequence is known not to be the test. */
-                ef = reinterpret_cast<struct expr_frame *>(sp + 1);
-                ef->failure_ipc = reinterpret_cast<char *>(w);
-                ef->efp = c->efp;
-                ef->gfp = c->gfp;
-                ef->ilevel = c->ilevel;
-                sp += 4;
-                c->efp = ef;
-                c->gfp = nullptr;
+                PushExprFrame(reinterpret_cast<char *>(w));
                 op = Op_Mark0;
                 ipc += 4;
                 goto mark0_frame;
@@ -1094,14 +1080,7 @@ fetch:
             }
         }
         Room(4);
-        ef = reinterpret_cast<struct expr_frame *>(sp + 1);
-        ef->failure_ipc = reinterpret_cast<char *>(w);
-        ef->efp = c->efp;
-        ef->gfp = c->gfp;
-        ef->ilevel = c->ilevel;
-        sp += 4;
-        c->efp = ef;
-        c->gfp = nullptr;
+        PushExprFrame(reinterpret_cast<char *>(w));
         /* The failure address goes to a monitor relative to the code, the
            same for every run of the program. */
         EvSyntax(ipc);

@@ -537,4 +537,18 @@ static inline int fused_compute(int oc, word a, word b, word *v)
         goto fused_fallback;                                                                   \
     }
 
+/* A new expression frame on the stack, failing to `failure` and linked to
+   the current one, which becomes the current frame, with no generator. */
+#define PushExprFrame(failure)                                   \
+    do {                                                         \
+        ef = reinterpret_cast<struct expr_frame *>(sp + 1);      \
+        ef->failure_ipc = (failure);                             \
+        ef->efp = c->efp;                                        \
+        ef->gfp = c->gfp;                                        \
+        ef->ilevel = c->ilevel;                                  \
+        sp += 4;                                                 \
+        c->efp = ef;                                             \
+        c->gfp = nullptr;                                        \
+    } while (0)
+
 #endif
