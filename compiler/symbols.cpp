@@ -7,6 +7,7 @@
  */
 #include "compiler/symbols.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -140,9 +141,11 @@ local_sym *loc_entry(const char *name, std::uint64_t flags)
     proc_sym *p = procedure_list;
     if (local_sym *l = find_local(p, name))
         return l;
+    static std::int64_t mentions;
     auto *l = zalloc<local_sym>();
     l->name = name;
     l->flags = flags;
+    l->seen = ++mentions;
     unsigned h = local_hash(name);
     l->next = p->buckets[h];
     p->buckets[h] = l;
@@ -295,27 +298,34 @@ global_sym *builtin_entry(const char *name)
 
 void resolve_locals(proc_sym *p)
 {
+    /* Undeclared locals take their frame places in the order the
+       procedure first mentions them, as the interpreter's do, so that
+       display and localnames list them alike. */
+    std::vector<local_sym *> undeclared;
     for (local_sym *bucket : p->buckets)
-        for (local_sym *l = bucket; l != nullptr; l = l->next) {
-            if (l->flags != 0)
-                continue;
-            global_sym *g = glob_lookup(l->name);
-            if (g == nullptr)
-                g = builtin_entry(l->name);
-            if (g != nullptr) {
-                l->flags = F_Global;
-                l->link = g;
-                continue;
-            }
-            if (flag_warn_undeclared) {
-                std::fprintf(stderr, "%s undeclared identifier, procedure %s\n", l->name, p->name);
-                warning_count++;
-            }
-            l->flags = F_Dynamic;
-            l->next_decl = p->dynamics;
-            p->dynamics = l;
-            p->ndynamic++;
+        for (local_sym *l = bucket; l != nullptr; l = l->next)
+            if (l->flags == 0)
+                undeclared.push_back(l);
+    std::sort(undeclared.begin(), undeclared.end(),
+              [](const local_sym *a, const local_sym *b) { return a->seen < b->seen; });
+    for (local_sym *l : undeclared) {
+        global_sym *g = glob_lookup(l->name);
+        if (g == nullptr)
+            g = builtin_entry(l->name);
+        if (g != nullptr) {
+            l->flags = F_Global;
+            l->link = g;
+            continue;
         }
+        if (flag_warn_undeclared) {
+            std::fprintf(stderr, "%s undeclared identifier, procedure %s\n", l->name, p->name);
+            warning_count++;
+        }
+        l->flags = F_Dynamic;
+        l->next_decl = p->dynamics;
+        p->dynamics = l;
+        p->ndynamic++;
+    }
 }
 
 void invocable_all(const char *name, const tree_node *pos)

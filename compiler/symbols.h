@@ -39,6 +39,7 @@ struct local_sym {
     void *link;
     local_sym *next_decl;
     std::int64_t index;    /* frame slot, argument or static number, given when the C file is written */
+    std::int64_t seen;     /* order of first mention in the procedure */
 };
 
 struct proc_sym {

@@ -50,7 +50,10 @@ void c_exit(int status)
         fflush(stderr);
         fprintf(stderr, "co-expression #%lld(%lld)\n", (long long)ts->c->id, (long long)ts->c->size);
         fflush(stderr);
-        display_vars(ts->c->pfp, ts->glbl_argp, ts->k_level, stderr);
+        if (native_frames(ts->c))
+            display_native_vars(ts->c, ts->k_level, stderr);
+        else
+            display_vars(ts->c->pfp, ts->glbl_argp, ts->k_level, stderr);
         fflush(stderr);
     }
 

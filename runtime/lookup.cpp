@@ -129,7 +129,54 @@ static void make_var(uword dword, dptr cell, dptr result)
  * use this for variable(name) and the patterns for unevaluated names, so a
  * local must shadow a global exactly as it does in compiled code.
  */
+bool (*native_frame_at)(struct b_coexpr *ce, word level, struct native_frame *f);
+struct progstate *native_program;
+
+bool native_frames(const struct b_coexpr *ce)
+{
+    return native_frame_at != nullptr && ce->program == native_program;
+}
+
+/* The parameters, locals and statics of bp, its parameters at params and
+   its locals at locals; -5 when none has the name. */
+static int find_in_scope(struct b_proc *bp, dptr params, dptr locals, const char *name, size_t len, dptr result)
+{
+    struct progstate *p = curpstate;
+    /* Only procedures have local names; builtins and record
+       constructors mark themselves with a negative local count. */
+    if (bp == nullptr || bp->ndynam < 0)
+        return -5;
+    word nargs = bp->nparam < 0 ? -bp->nparam : bp->nparam;
+    dptr np = bp->lnames;
+    for (word i = 0; i < nargs; i++, np++)
+        if (name_is(np, name, len)) {
+            make_var(D_Var, &params[i], result);
+            return 2;
+        }
+    for (word i = 0; i < bp->ndynam; i++, np++)
+        if (name_is(np, name, len)) {
+            make_var(D_Var, &locals[i], result);
+            return 3;
+        }
+    for (word i = 0; i < bp->nstatic; i++, np++)
+        if (name_is(np, name, len)) {
+            make_var(D_Var, &p->statics[bp->fstatic + i], result);
+            return 1;
+        }
+    return -5;
+}
+
 int find_variable(const char *name, dptr result)
+{
+    struct threadstate *ts = get_curtstate();
+    struct native_frame nf;
+    if (ts->c != nullptr && native_frames(ts->c) && name[0] != '&' &&
+        native_frame_at(ts->c, 0, &nf))
+        return find_variable_in(name, result, &nf);
+    return find_variable_in(name, result, nullptr);
+}
+
+int find_variable_in(const char *name, dptr result, const struct native_frame *nf)
 {
     struct progstate *p = curpstate;
     struct threadstate *ts = get_curtstate();
@@ -154,34 +201,20 @@ int find_variable(const char *name, dptr result)
 
     size_t len = strlen(name);
     struct b_coexpr *ce = ts->c;
-    if (ce != nullptr && ce->pfp != nullptr && ts->glbl_argp != nullptr) {
+    if (nf != nullptr) {
+        int rc = find_in_scope(nf->proc, nf->params, nf->locals, name, len, result);
+        if (rc != -5)
+            return rc;
+    } else if (ce != nullptr && ce->pfp != nullptr && ts->glbl_argp != nullptr) {
         dptr argp = ts->glbl_argp;
         struct b_proc *bp = nullptr;
         if (argp[0].dword == D_Proc)
             bp = &BlkLoc(argp[0])->proc;
         else if (ts->curop_desc.dword == D_Proc)
             bp = &BlkLoc(ts->curop_desc)->proc;
-        /* Only procedures have local names; builtins and record
-           constructors mark themselves with a negative local count. */
-        if (bp != nullptr && bp->ndynam >= 0) {
-            word nargs = bp->nparam < 0 ? -bp->nparam : bp->nparam;
-            dptr np = bp->lnames;
-            for (word i = 0; i < nargs; i++, np++)
-                if (name_is(np, name, len)) {
-                    make_var(D_Var, &argp[i + 1], result);
-                    return 2;
-                }
-            for (word i = 0; i < bp->ndynam; i++, np++)
-                if (name_is(np, name, len)) {
-                    make_var(D_Var, frame_local(ce->pfp, i), result);
-                    return 3;
-                }
-            for (word i = 0; i < bp->nstatic; i++, np++)
-                if (name_is(np, name, len)) {
-                    make_var(D_Var, &p->statics[bp->fstatic + i], result);
-                    return 1;
-                }
-        }
+        int rc = find_in_scope(bp, argp + 1, frame_local(ce->pfp, 0), name, len, result);
+        if (rc != -5)
+            return rc;
     }
 
     if (p->gnames != nullptr) {

@@ -28,6 +28,26 @@ int in_value_mask(struct progstate *p, int code, dptr value);   /* -7 / -5 / -8 
 int cset_keyword_lookup(const char *name, dptr result);          /* -7 / -5 */
 int find_variable(const char *name, dptr result);  /* -7 keyword, 2 arg, 3 local, 1 static, 0 global, -5 */
 
+/*
+ * Compiled code keeps a procedure's variables in native frames that the
+ * interpreter's frame records do not describe (a co-expression running
+ * compiled code has no interpreter frame).  Its run time answers, through
+ * this hook, the procedure at a level of a co-expression with where its
+ * parameters and locals lie; null while no compiled program runs.
+ */
+struct native_frame {
+    struct b_proc *proc;
+    dptr params;   /* the first parameter */
+    dptr locals;   /* the first local */
+};
+struct b_coexpr;
+extern bool (*native_frame_at)(struct b_coexpr *ce, word level, struct native_frame *f);
+/* The program whose co-expressions run compiled code, else null. */
+extern struct progstate *native_program;
+bool native_frames(const struct b_coexpr *ce);
+/* find_variable with the procedure scope of the native frame f. */
+int find_variable_in(const char *name, dptr result, const struct native_frame *f);  /* -7 keyword, 2 arg, 3 local, 1 static, 0 global, -5 */
+
 /* The static blocks of the constant cset keywords; their size words hold
    the member counts. */
 extern struct b_cset k_ascii, k_cset, k_digits, k_lcase, k_letters, k_ucase;

@@ -21,6 +21,7 @@
 #include "runtime/valimage.h"
 #include "runtime/interp.h"
 #include "runtime/ipcpos.h"
+#include "runtime/lookup.h"
 #include "runtime/pstate.h"
 #include "runtime/traceback.h"
 
@@ -223,28 +224,48 @@ int global_name_compare(int i, int j)
     return lex_compare(&p->gnames[i], &p->gnames[j]);
 }
 
-int display_vars(struct proc_frame *pf, dptr argp, int count, FILE *f)
+/* The identifiers of one procedure's frame. */
+static void frame_vars(struct b_proc *bp, dptr params, dptr locals, FILE *f)
 {
     struct progstate *p = curpstate;
+    word np = std::abs(bp->nparam);
+    put_text(f, bp->pname);
+    fputs(" local identifiers:\n", f);
+    for (word i = 0; i < np; i++)
+        ident_line(f, bp->lnames[i], &params[i]);
+    for (word i = 0; i < bp->ndynam; i++)
+        ident_line(f, bp->lnames[np + i], &locals[i]);
+    for (word i = 0; i < bp->nstatic; i++)
+        ident_line(f, bp->lnames[np + bp->ndynam + i], &p->statics[bp->fstatic + i]);
+}
+
+static int global_vars(FILE *f);
+
+int display_native_vars(struct b_coexpr *ce, int count, FILE *f)
+{
+    struct native_frame nf;
+    for (int k = 0; k < count && native_frame_at(ce, k, &nf); k++)
+        frame_vars(nf.proc, nf.params, nf.locals, f);
+    return global_vars(f);
+}
+
+int display_vars(struct proc_frame *pf, dptr argp, int count, FILE *f)
+{
     for (int k = 0; k < count && pf != nullptr; k++) {
         /* A frame whose callee slot holds no procedure is being torn
            down; nothing older can be trusted to be listed either. */
         if (argp == nullptr || argp[0].dword != D_Proc)
             break;
-        struct b_proc *bp = &BlkLoc(argp[0])->proc;
-        word np = std::abs(bp->nparam);
-        put_text(f, bp->pname);
-        fputs(" local identifiers:\n", f);
-        for (word i = 0; i < np; i++)
-            ident_line(f, bp->lnames[i], &argp[i + 1]);
-        for (word i = 0; i < bp->ndynam; i++)
-            ident_line(f, bp->lnames[np + i], &pf->locals[i]);
-        for (word i = 0; i < bp->nstatic; i++)
-            ident_line(f, bp->lnames[np + bp->ndynam + i], &p->statics[bp->fstatic + i]);
+        frame_vars(&BlkLoc(argp[0])->proc, argp + 1, pf->locals, f);
         argp = pf->argp;
         pf = pf->pfp;
     }
+    return global_vars(f);
+}
 
+static int global_vars(FILE *f)
+{
+    struct progstate *p = curpstate;
     int n = p->n_globals;
     int *order = static_cast<int *>(malloc(sizeof(int) * size_t(n > 0 ? n : 1)));
     if (order == nullptr)

@@ -45,6 +45,10 @@ int table_subscript_name(union block *bp, dptr result);
  * order of its name: -7, or -5 when the globals' sort array cannot be had.
  */
 int display_vars(struct proc_frame *pf, dptr argp, int count, FILE *f);
+struct b_coexpr;
+/* The same listing for a co-expression running compiled code, whose
+   frames the compiled run time describes (native_frame_at). */
+int display_native_vars(struct b_coexpr *ce, int count, FILE *f);
 
 /* The lexical order of the names of globals i and j. */
 int global_name_compare(int i, int j);

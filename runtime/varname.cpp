@@ -20,6 +20,7 @@
 #include "runtime/exit.h"
 #include "runtime/valimage.h"
 #include "runtime/interp.h"
+#include "runtime/lookup.h"
 #include "runtime/pstate.h"
 #include "runtime/traceback.h"
 
@@ -165,6 +166,16 @@ static int plain_name(dptr cell, dptr result)
     }
     dptr argp = ts->glbl_argp;
     struct b_proc *bp = argp != nullptr && argp[0].dword == D_Proc ? &BlkLoc(argp[0])->proc : nullptr;
+    dptr params = argp != nullptr ? argp + 1 : nullptr, locals = nullptr;
+    struct proc_frame *pf = ts->c != nullptr ? ts->c->pfp : nullptr;
+    if (pf != nullptr)
+        locals = pf->locals;
+    struct native_frame nf;
+    if (ts->c != nullptr && native_frames(ts->c)) {
+        bp = native_frame_at(ts->c, 0, &nf) ? nf.proc : nullptr;
+        params = nf.params;
+        locals = nf.locals;
+    }
     if (cell >= p->statics && cell < p->estatics) {
         /* A static of another procedure (variable hands those out by
            level) is named like that procedure's other variables. */
@@ -176,13 +187,12 @@ static int plain_name(dptr cell, dptr result)
     }
     if (bp != nullptr) {
         word np = std::abs(bp->nparam);
-        if (cell > argp && cell <= argp + np) {
-            *result = bp->lnames[cell - argp - 1];
+        if (cell >= params && cell < params + np) {
+            *result = bp->lnames[cell - params];
             return 2;
         }
-        struct proc_frame *pf = ts->c != nullptr ? ts->c->pfp : nullptr;
-        if (pf != nullptr && cell >= pf->locals && cell < pf->locals + bp->ndynam) {
-            *result = bp->lnames[np + (cell - pf->locals)];
+        if (locals != nullptr && cell >= locals && cell < locals + bp->ndynam) {
+            *result = bp->lnames[np + (cell - locals)];
             return 3;
         }
     }

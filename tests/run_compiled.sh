@@ -6,7 +6,7 @@
 #   run_compiled.sh BINDIR path/to/name.qnt [qentc options...]
 #
 # The compiler's options follow from what the program uses, as a user would
-# choose them (from the program and the files it includes): &error gives -fe; &trace, display or a run-time error report
+# choose them (from the program and the files it includes): &error gives -fe; &trace, display, the lookup of variables by name (variable, localnames, paramnames, staticnames) or a run-time error report
 # in the expected standard error give -fd; tests/compiled_largeint.txt
 # names the programs that need -fl.  tests/compiled_exclude.txt names the
 # programs that are not compiled, each with its reason; they are reported as
@@ -35,7 +35,7 @@ opts=("$@" -s -p -Werror)
 # What the program uses is read from it with its included files.
 text=$(cd "$dir" && "$bindir/qentc" -s -E "$name.qnt" 2>/dev/null) || text=$(cat "$src")
 grep -q '&error' <<<"$text" && opts+=(-fe)
-if grep -qE '&trace|\<display\>' <<<"$text" || grep -qs '^Run-time error' "$dir/$name.err"; then
+if grep -qE '&trace|\<(display|variable|localnames|paramnames|staticnames)\>' <<<"$text" || grep -qs '^Run-time error' "$dir/$name.err"; then
     opts+=(-fd)
 fi
 [ -n "$(reason compiled_largeint.txt)" ] && opts+=(-fl)

@@ -91,6 +91,9 @@ struct rt_native_state {
 /* At the start of a fresh native context: runs a compiled co-expression
    body (and does not return) when the context is one (rt_coexpr.cpp). */
 bool rt_start_compiled_body();
+/* Lets the run time's name lookup, display and the *names builtins read
+   the compiled frames (rt_coexpr.cpp). */
+void rt_install_frame_lookup();
 
 /* The list of the n descriptors at v, into *result; false when memory failed. */
 bool rt_make_list(int n, const descrip *v, dptr result);

@@ -26,6 +26,8 @@
 #include "runtime/coexpr.h"
 #include "runtime/errors.h"
 #include "runtime/exit.h"
+#include "runtime/lookup.h"
+#include "runtime/threads.h"
 
 
 /* What a frame keeps for tracebacks under line numbers, after its
@@ -38,6 +40,7 @@ struct rt_frame_debug {
 
 extern "C" {
 extern int vqrt_line_info;
+extern int vqrt_debug_info;
 }
 
 namespace {
@@ -62,15 +65,73 @@ bool shape_of(rt_continuation body, body_shape *s)
     return true;
 }
 
+/*
+ * The frame each co-expression that left compiled code stopped in, so
+ * that variable, display and the *names builtins can read the frames of
+ * a co-expression other than the running one.  Threads switch too, so
+ * the table is shared under a lock.
+ */
+std::mutex parked_lock;
+std::unordered_map<const struct b_coexpr *, struct p_frame *> parked;
+
 /* The compiled code's state of this native stack, kept across a switch. */
 struct kept_state {
     rt_native_state native;
     void *susp = rt_current_suspension();
-    ~kept_state() { rt_set_current_suspension(susp); }
+    struct b_coexpr *self = get_curtstate()->c;
+    kept_state()
+    {
+        std::lock_guard<std::mutex> g(parked_lock);
+        parked[self] = native.pfp;
+    }
+    ~kept_state()
+    {
+        rt_set_current_suspension(susp);
+        std::lock_guard<std::mutex> g(parked_lock);
+        parked.erase(self);
+    }
 };
+
+/* The frame of a compiled procedure at level of ce (rt.h's layout: the
+   locals first among its tended descriptors, the parameters last, the
+   debugging part after them, which only -fd gives). */
+bool compiled_frame_at(struct b_coexpr *ce, word level, struct native_frame *nf)
+{
+    if (!vqrt_debug_info)
+        return false;
+    struct p_frame *f = nullptr;
+    if (ce == get_curtstate()->c) {
+        f = vqrt_pfp;
+    } else {
+        std::lock_guard<std::mutex> g(parked_lock);
+        auto it = parked.find(ce);
+        if (it == parked.end())
+            return false;
+        f = it->second;
+    }
+    for (word k = 0; k < level && f != nullptr; k++)
+        f = f->old_pfp;
+    if (f == nullptr)
+        return false;
+    int n = f->t.num < 1 ? 1 : f->t.num;
+    auto *dbg = reinterpret_cast<rt_frame_debug *>(f->t.d + n);
+    struct b_proc *bp = dbg->proc;
+    if (bp == nullptr)
+        return false;
+    word np = bp->nparam < 0 ? -bp->nparam : bp->nparam;
+    nf->proc = bp;
+    nf->locals = f->t.d;
+    nf->params = f->t.d + (f->t.num - np);
+    return true;
+}
 
 }  // namespace
 
+void rt_install_frame_lookup()
+{
+    native_program = &rootpstate;
+    native_frame_at = compiled_frame_at;
+}
 
 /*
  * Called at the start of every fresh native context: when it is a compiled

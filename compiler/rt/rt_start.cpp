@@ -216,6 +216,7 @@ extern "C" void vqrt_init(char *name, int *, char **, int trace)
     rootpstate.next = nullptr;
     init_program_state(&rootpstate);
     rt_install_suspension(&rootpstate);
+    rt_install_frame_lookup();
     rootpstate.tstate = &roottstate;
     init_threadstate(&roottstate);
     pthread_setspecific(tstate_key, &roottstate);

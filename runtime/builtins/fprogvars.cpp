@@ -72,6 +72,9 @@ static struct b_proc *proc_at_level(struct b_coexpr *ce, word level)
 {
     struct proc_frame *pf;
     dptr argp;
+    struct native_frame nf;
+    if (native_frames(ce))
+        return native_frame_at(ce, level, &nf) ? nf.proc : nullptr;
     if (!frame_at_level(ce, level, &pf, &argp) || argp[0].dword != D_Proc)
         return nullptr;
     return &BlkLoc(argp[0])->proc;
@@ -246,6 +249,19 @@ int Zvariable(dptr argv)
     bool other = ce != cur;
     struct proc_frame *pf;
     dptr argp;
+    descrip var;
+    int rc;
+    struct native_frame nf;
+    if (native_frames(ce)) {
+        /* Compiled code: the frame is described by its run time, and the
+           lookup is told it rather than reading the current one. */
+        if (!native_frame_at(ce, level, &nf))
+            return A_Resume;
+        struct progstate *saved_prog = curpstate;
+        curpstate = ce->program;
+        rc = find_variable_in(name, &var, &nf);
+        curpstate = saved_prog;
+    } else {
     if (!frame_at_level(ce, level, &pf, &argp))
         return A_Resume;
 
@@ -255,11 +271,11 @@ int Zvariable(dptr argv)
     curpstate = ce->program;
     cur->pfp = pf;
     ts->glbl_argp = argp;
-    descrip var;
-    int rc = find_variable(name, &var);
+    rc = find_variable(name, &var);
     curpstate = saved_prog;
     cur->pfp = saved_pfp;
     ts->glbl_argp = saved_argp;
+    }
 
     if (rc == -5)
         return A_Resume;
@@ -345,7 +361,13 @@ int Zdisplay(dptr argv)
 
     int rc = Failed;
     bool listed = false;
-    if (ce == ts->c) {
+    if (native_frames(ce)) {
+        struct progstate *saved = curpstate;
+        curpstate = ce->program;
+        rc = display_native_vars(ce, int(count), out);
+        curpstate = saved;
+        listed = true;
+    } else if (ce == ts->c) {
         rc = display_vars(ce->pfp, ts->glbl_argp, int(count), out);
         listed = true;
     } else if (ce->pfp != nullptr && ce->es_argp != nullptr) {
