@@ -7,7 +7,9 @@
 #
 # The compiler's options follow from what the program uses, as a user would
 # choose them (from the program and the files it includes): &error gives -fe; &trace, display, the lookup of variables by name (variable, localnames, paramnames, staticnames) or a run-time error report
-# in the expected standard error give -fd; tests/compiled_largeint.txt
+# in the expected standard error give -fd; a call of a quoted name, such as
+# "fact"(5), gives -fs, since only full string invocation lets a procedure
+# that is otherwise called directly be found by its name; tests/compiled_largeint.txt
 # names the programs that need -fl.  tests/compiled_exclude.txt names the
 # programs that are not compiled, each with its reason; they are reported as
 # skipped (VEQENT_COMPILED_ALL=1 runs them too, for compiled_survey.sh).  The generated C must compile without a warning (-p -Werror) and
@@ -38,6 +40,7 @@ grep -q '&error' <<<"$text" && opts+=(-fe)
 if grep -qE '&trace|\<(display|variable|localnames|paramnames|staticnames)\>' <<<"$text" || grep -qs '^Run-time error' "$dir/$name.err"; then
     opts+=(-fd)
 fi
+grep -qE '"[A-Za-z_][A-Za-z0-9_]*"[[:space:]]*\(' <<<"$text" && opts+=(-fs)
 [ -n "$(reason compiled_largeint.txt)" ] && opts+=(-fl)
 rtlibs=$bindir/../rt/lib/rt.libs
 if grep -q -- '-fsanitize=' "$rtlibs" 2>/dev/null; then
