@@ -131,6 +131,7 @@ static void make_var(uword dword, dptr cell, dptr result)
  */
 bool (*native_frame_at)(struct b_coexpr *ce, word level, struct native_frame *f);
 struct progstate *native_program;
+struct b_proc *(*native_builtin)(struct b_proc *bp);
 
 bool native_frames(const struct b_coexpr *ce)
 {

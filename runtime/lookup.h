@@ -45,6 +45,10 @@ extern bool (*native_frame_at)(struct b_coexpr *ce, word level, struct native_fr
 /* The program whose co-expressions run compiled code, else null. */
 extern struct progstate *native_program;
 bool native_frames(const struct b_coexpr *ce);
+/* The compiled program's globals hold blocks of their own for the builtins
+   they name: the one of the builtin bp, else bp; null while no compiled
+   program runs. */
+extern struct b_proc *(*native_builtin)(struct b_proc *bp);
 /* find_variable with the procedure scope of the native frame f. */
 int find_variable_in(const char *name, dptr result, const struct native_frame *f);  /* -7 keyword, 2 arg, 3 local, 1 static, 0 global, -5 */
 

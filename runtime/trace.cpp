@@ -18,6 +18,8 @@
 #include <cstring>
 
 #include "runtime/coexpr.h"
+#include "runtime/errors.h"
+#include "runtime/lookup.h"
 #include "runtime/valimage.h"
 #include "runtime/ipcpos.h"
 #include "runtime/pstate.h"
@@ -140,9 +142,24 @@ void trace_coexp_transfer(struct b_coexpr *from, struct b_coexpr *to, int kind, 
     struct progstate *p = curpstate;
     if (IntVal(p->k_trace) != INT64_MIN)
         MakeInt(IntVal(p->k_trace) - 1, &p->k_trace);
-    trace_head(event_ipc());
-    if (ts->glbl_argp != nullptr)
-        trace_name(&ts->glbl_argp[0]);
+    /* Compiled code has no code address and no procedure in its argument
+       vector: its run time gives the position, and its frame the
+       procedure. */
+    const char *file;
+    word line;
+    struct native_frame nf;
+    if (native_frames(from) && err_site != nullptr && err_site->where(&file, &line) != 0) {
+        trace_head(ts->c->ipc);
+        if (native_frame_at(from, 0, &nf)) {
+            descrip callee;
+            MakeDesc(D_Proc, reinterpret_cast<union block *>(nf.proc), &callee);
+            trace_name(&callee);
+        }
+    } else {
+        trace_head(event_ipc());
+        if (ts->glbl_argp != nullptr)
+            trace_name(&ts->glbl_argp[0]);
+    }
     fputs("; ", stderr);
     coexp_name(from);
     putc(' ', stderr);

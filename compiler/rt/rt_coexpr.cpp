@@ -42,6 +42,8 @@ extern "C" {
 extern int vqrt_line_info;
 extern int vqrt_debug_info;
 }
+extern __thread int vqrt_line_num;
+extern __thread const char *vqrt_file_name;
 
 namespace {
 
@@ -78,6 +80,10 @@ std::unordered_map<const struct b_coexpr *, struct p_frame *> parked;
 struct kept_state {
     rt_native_state native;
     void *susp = rt_current_suspension();
+    /* Each co-expression is at its own place in the source: the one it
+       switched to must not leave its position behind on return. */
+    const char *fname = vqrt_file_name;
+    int line = vqrt_line_num;
     struct b_coexpr *self = get_curtstate()->c;
     kept_state()
     {
@@ -87,6 +93,8 @@ struct kept_state {
     ~kept_state()
     {
         rt_set_current_suspension(susp);
+        vqrt_file_name = fname;
+        vqrt_line_num = line;
         std::lock_guard<std::mutex> g(parked_lock);
         parked.erase(self);
     }

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
+#include <unordered_map>
 
 #include "common/sysinfo.h"
 #include "compiler/rt/rt_adapt.h"
@@ -72,6 +73,10 @@ void set_stack_limit()
     vqrt_cstack_limit = here - (size > 2 * StackReserve ? size - StackReserve : size / 2);
 }
 
+/* The program's own blocks of builtins by name, so that proc(name, 0)
+   answers the value the program's global of that name holds. */
+std::unordered_map<std::string, struct b_proc *> own_builtins;
+
 /* The static blocks are written with their size in words; the collector
    and every routine read bytes.  Each block is fixed once. */
 void register_static_block(struct b_proc *bp)
@@ -80,6 +85,14 @@ void register_static_block(struct b_proc *bp)
         return;
     bp->blksize *= word(sizeof(word));
     rt_register_block(bp);
+    if (bp->ndynam == -1)
+        own_builtins.emplace(std::string(StrLoc(bp->pname), size_t(StrLen(bp->pname))), bp);
+}
+
+struct b_proc *own_builtin(struct b_proc *bp)
+{
+    auto it = own_builtins.find(std::string(StrLoc(bp->pname), size_t(StrLen(bp->pname))));
+    return it != own_builtins.end() ? it->second : bp;
 }
 
 /* ---- error sites from the compiled frames */
@@ -217,6 +230,7 @@ extern "C" void vqrt_init(char *name, int *, char **, int trace)
     init_program_state(&rootpstate);
     rt_install_suspension(&rootpstate);
     rt_install_frame_lookup();
+    native_builtin = own_builtin;
     rootpstate.tstate = &roottstate;
     init_threadstate(&roottstate);
     pthread_setspecific(tstate_key, &roottstate);

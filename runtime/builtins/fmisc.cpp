@@ -15,6 +15,7 @@
 #include "runtime/convert.h"
 #include "runtime/errors.h"
 #include "runtime/interp.h"
+#include "runtime/lookup.h"
 #include "runtime/pstate.h"
 
 int Zchar(dptr argv)
@@ -147,6 +148,13 @@ static int proc_at_level(dptr argv, word level)
     }
     if (level < 0)
         return A_Resume;
+    if (native_frames(ce)) {
+        struct native_frame nf;
+        if (!native_frame_at(ce, level, &nf))
+            return A_Resume;
+        MakeDesc(D_Proc, reinterpret_cast<union block *>(nf.proc), &argv[0]);
+        return A_Continue;
+    }
     for (word k = 0; k < level; k++) {
         if (pf == nullptr)
             return A_Resume;
@@ -178,10 +186,13 @@ int Zproc(dptr argv)
             err_msg(118, &argv[3]);
             return A_Resume;
         }
-        /* Only a procedure whose code lies in C's program is C's. */
+        /* Only a procedure whose code lies in C's program is C's; a
+           compiled program's procedures are all its own C code. */
         struct progstate *p = program_of(&argv[3]);
-        const char *entry = BlkLoc(argv[1])->proc.entryp.icode;
-        if (entry < p->code_base || entry >= p->ecode)
+        struct b_proc *bp = &BlkLoc(argv[1])->proc;
+        const char *entry = bp->entryp.icode;
+        bool own = p == native_program ? bp->ndynam >= 0 : entry >= p->code_base && entry < p->ecode;
+        if (!own)
             return A_Resume;
         argv[0] = argv[1];
         return A_Continue;
@@ -207,6 +218,8 @@ int Zproc(dptr argv)
     struct progstate *saved = curpstate;
     curpstate = program_of(&argv[3]);
     struct b_proc *bp = i == 0 ? find_builtin(&name[0], 0) : find_proc(&name[0], int(i));
+    if (bp != nullptr && i == 0 && curpstate == native_program && native_builtin != nullptr)
+        bp = native_builtin(bp);
     curpstate = saved;
     if (bp == nullptr)
         return A_Resume;
