@@ -39,6 +39,10 @@ struct native_frame {
     struct b_proc *proc;
     dptr params;   /* the first parameter */
     dptr locals;   /* the first local */
+    /* Where that procedure is in the source (its own position when it
+       runs, else the call it waits in); "" and 0 without line numbers. */
+    const char *file;
+    word line;
 };
 struct b_coexpr;
 extern bool (*native_frame_at)(struct b_coexpr *ce, word level, struct native_frame *f);

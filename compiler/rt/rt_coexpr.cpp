@@ -74,7 +74,12 @@ bool shape_of(rt_continuation body, body_shape *s)
  * the table is shared under a lock.
  */
 std::mutex parked_lock;
-std::unordered_map<const struct b_coexpr *, struct p_frame *> parked;
+struct parked_at {
+    struct p_frame *pfp;
+    const char *file;
+    int line;
+};
+std::unordered_map<const struct b_coexpr *, parked_at> parked;
 
 /* The compiled code's state of this native stack, kept across a switch. */
 struct kept_state {
@@ -88,7 +93,7 @@ struct kept_state {
     kept_state()
     {
         std::lock_guard<std::mutex> g(parked_lock);
-        parked[self] = native.pfp;
+        parked[self] = parked_at{native.pfp, fname, line};
     }
     ~kept_state()
     {
@@ -107,18 +112,29 @@ bool compiled_frame_at(struct b_coexpr *ce, word level, struct native_frame *nf)
 {
     if (!vqrt_debug_info)
         return false;
-    struct p_frame *f = nullptr;
+    parked_at at{nullptr, vqrt_file_name, vqrt_line_num};
     if (ce == get_curtstate()->c) {
-        f = vqrt_pfp;
+        at.pfp = vqrt_pfp;
     } else {
         std::lock_guard<std::mutex> g(parked_lock);
         auto it = parked.find(ce);
         if (it == parked.end())
             return false;
-        f = it->second;
+        at = it->second;
     }
-    for (word k = 0; k < level && f != nullptr; k++)
+    struct p_frame *f = at.pfp;
+    const char *file = at.file;
+    int line = at.line;
+    /* A frame keeps the position its caller was at when it was entered. */
+    for (word k = 0; k < level && f != nullptr; k++) {
+        if (vqrt_line_info) {
+            int n = f->t.num < 1 ? 1 : f->t.num;
+            auto *dbg = reinterpret_cast<rt_frame_debug *>(f->t.d + n);
+            file = dbg->old_fname;
+            line = dbg->old_line;
+        }
         f = f->old_pfp;
+    }
     if (f == nullptr)
         return false;
     int n = f->t.num < 1 ? 1 : f->t.num;
@@ -130,6 +146,8 @@ bool compiled_frame_at(struct b_coexpr *ce, word level, struct native_frame *nf)
     nf->proc = bp;
     nf->locals = f->t.d;
     nf->params = f->t.d + (f->t.num - np);
+    nf->file = vqrt_line_info && file != nullptr ? file : "";
+    nf->line = vqrt_line_info ? line : 0;
     return true;
 }
 

@@ -23,6 +23,7 @@
 #include "runtime/interp.h"
 #include "runtime/ipcpos.h"
 #include "runtime/keyword.h"
+#include "runtime/lookup.h"
 #include "runtime/progvars.h"
 #include "runtime/pstate.h"
 #include "runtime/trace.h"
@@ -160,7 +161,8 @@ int Zkeyword(dptr argv)
         proc = &BlkLoc(argv[2])->proc;
         if (proc->ndynam < 0)
             return A_Resume;   /* builtins and record constructors have no code */
-        ce = coexpr_of_code(proc->entryp.icode);
+        /* A compiled program's procedures are C code of its own. */
+        ce = curpstate == native_program ? ts->c : coexpr_of_code(proc->entryp.icode);
         if (ce == nullptr) {
             err_msg(118, &argv[2]);
             return A_Resume;
@@ -229,7 +231,15 @@ int Zkeyword(dptr argv)
     }
     case Kw::line: {
         word line;
-        if (proc != nullptr) {
+        struct native_frame nf;
+        if (native_frames(ce)) {
+            /* Compiled code keeps no procedure's entry position, and a
+               level's position only in the frames that debugging gives. */
+            bool found = proc == nullptr && native_frame_at(ce, level, &nf);
+            if (!found && (proc != nullptr || level > 0))
+                return A_Resume;
+            line = found ? nf.line : 0;
+        } else if (proc != nullptr) {
             line = ipc_line_in(proc->entryp.icode, p);
             if (line == 0)
                 return A_Resume;
@@ -248,6 +258,12 @@ int Zkeyword(dptr argv)
     }
     case Kw::file: {
         const char *at;
+        struct native_frame nf;
+        if (native_frames(ce)) {
+            if (proc != nullptr || !native_frame_at(ce, level, &nf) || nf.file[0] == '\0')
+                return A_Resume;
+            return string_result(nf.file, &argv[0]);
+        }
         if (proc != nullptr)
             at = proc->entryp.icode;
         else if (level > 0) {
