@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -246,6 +247,7 @@ void set_up()
                 int pb = proc_bit(s);
                 tv_set_bit(h, pb >= 0 ? pb : TI.runs[TR_Proc].first);
             }
+    size_t most = 0;
     for (proc_info &pi : TI.procs) {
         pi.result = tv_new();
         pi.reached = 0;
@@ -255,11 +257,15 @@ void set_up()
             if (static_cast<int>(i) >= nparams)
                 tv_set_range(h, TR_Null);
             pi.local_types.push_back(h);
+            if (static_cast<int>(i) < nparams)
+                pi.entry_types.push_back(tv_new());
         }
         if (pi.proc->nargs < 0 && nparams > 0)
-            tv_set_range(pi.local_types[static_cast<size_t>(nparams - 1)], TR_List);
+            tv_set_range(pi.entry_types[static_cast<size_t>(nparams - 1)], TR_List);
         drop_unseen_nulls(pi);
+        most = std::max(most, pi.locals.size());
     }
+    flow_reset(most);
 }
 
 proc_info *main_proc()
@@ -286,9 +292,7 @@ void one_pass()
         proc_info &pi = TI.procs[i];
         if (!pi.reached)
             continue;
-        TI.cur = &pi;
-        infer_node(kid(pi.proc->tree, 1));
-        infer_node(kid(pi.proc->tree, 2));
+        infer_body(&pi);
     }
     TI.cur = nullptr;
 }
@@ -414,12 +418,12 @@ void infer_types()
     // main gets the list of the program's arguments, its other parameters
     // nothing.
     if (mainp->proc->nargs != 0) {
-        tv_set_range(mainp->local_types[0], TR_List);
+        tv_set_range(mainp->entry_types[0], TR_List);
         tv_set_range(TI.heap, TR_String);
         int n = std::abs(mainp->proc->nargs);
         for (int k = 1; k < n; k++) {
             bool rest = mainp->proc->nargs < 0 && k == n - 1;
-            tv_set_range(mainp->local_types[static_cast<size_t>(k)], rest ? TR_List : TR_Null);
+            tv_set_range(mainp->entry_types[static_cast<size_t>(k)], rest ? TR_List : TR_Null);
         }
     }
     tv_changes = 0;
@@ -447,6 +451,7 @@ void infer_types()
         give_up();
         return;
     }
+    flow_finish();
     for (proc_info &pi : TI.procs)
         pi.proc->reached = pi.reached;
 }

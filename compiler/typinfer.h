@@ -5,12 +5,11 @@
  * dereferences that cannot be needed (typefacts.h asks them).
  *
  * The analysis is an abstract interpretation repeated over every reached
- * procedure until no type grows.  It keeps one type per variable for the
- * whole program (not one per program point): a variable's type is the
- * union of every value ever assigned to it and of its initial null.  That
- * is coarser than tracking stores along control flow, but it holds however
- * goal-directed evaluation backtracks, resumes and loops, so no transfer
- * rule can leave a type out by getting the flow of failure wrong.  All the
+ * procedure until no type grows.  The locals of a procedure are followed
+ * along the flow of control, success, failure and resumption alike, so an
+ * assignment to a local replaces what it held (typrules.cpp tells how).
+ * Globals and statics keep one type for the whole program: the union of
+ * every value ever assigned to them and of their initial null.  All the
  * values held inside structures (list elements, table keys, values and
  * defaults, set members, record fields) share one type, the heap.
  *
@@ -45,7 +44,11 @@ struct proc_info {
     proc_sym *proc;
     tv_slot *result;                    /* what its calls produce */
     std::vector<local_sym *> locals;    /* by local index: parameters first */
+    /* Every type each local holds anywhere in the procedure; a node whose
+       value names a local gets a copy of its procedure's record with the
+       types the local has there instead (its ti[2]). */
     std::vector<tv_slot *> local_types;
+    std::vector<tv_slot *> entry_types; /* the parameters, from every call */
     int reached;
 };
 
@@ -103,6 +106,16 @@ bool infer_cut_off();
 /* The transfer rules (typrules.cpp). */
 void infer_node(tree_node *n);
 void reach_proc(proc_info *pi);
+/* The stores of one run of the analysis, for procedures of at most
+   most_locals locals. */
+void flow_reset(size_t most_locals);
+/* One pass over a procedure's initial clause and body. */
+void infer_body(proc_info *pi);
+/* After the fixed point: each node that names locals answers for their
+   types where it is. */
+void flow_finish();
+/* Each name of a local and the types it has where it is read. */
+void local_reads(std::vector<std::pair<tree_node *, tv_slot *>> *out);
 
 /* An operation's abstract clause over its arguments' types (typclause.cpp). */
 void invoke_clause(op_impl *op, tree_node *node, const std::vector<tv_slot *> &args, tv_slot *result);

@@ -55,7 +55,7 @@ type inferencing: ...
 No errors; no warnings' $Q -v 2 -c -r "$R" reach.qnt
 check v3-counts 'Translating to C:
 reach.qnt:
-type inferencing: 9, 2, 0
+type inferencing: 8, 2, 0
 No errors; no warnings' $Q -v 3 -c -r "$R" reach.qnt
 check v1-quiet 'Translating to C:
 reach.qnt:
@@ -146,6 +146,36 @@ done
 for o in "" -nt; do
     $Q -s $o -r "$R" facts.qnt >cout.txt 2>&1 || { fail "facts $o: build"; head cout.txt; continue; }
     [ "$(./facts)" = "$(printf 'te\n1\n1\n1\n4')" ] || fail "facts $o: output"
+done
+
+# A subject that is a string only since the assignment before the scan
+# needs no test; one that the loop's next turn finds an integer keeps it.
+cat >flow.qnt <<'EOF'
+procedure main()
+   s := 1
+   write(s)
+   s := "text"
+   s ? write(move(2))
+end
+EOF
+cat >turns.qnt <<'EOF'
+procedure main()
+   t := "text"
+   every 1 to 2 do {
+      t ? write(move(1))
+      t := 57
+   }
+end
+EOF
+$Q -s -c -r "$R" flow.qnt || fail "flow: compile"
+grep -qF '&subject is string' flow.c && fail "flow: the C still tests the subject"
+$Q -s -c -r "$R" turns.qnt || fail "turns: compile"
+grep -qF '&subject is string' turns.c || fail "turns: the C does not test the subject"
+for o in "" -nt; do
+    $Q -s $o -r "$R" flow.qnt >cout.txt 2>&1 || { fail "flow $o: build"; head cout.txt; continue; }
+    [ "$(./flow)" = "$(printf '1\nte')" ] || fail "flow $o: output"
+    $Q -s $o -r "$R" turns.qnt >cout.txt 2>&1 || { fail "turns $o: build"; head cout.txt; continue; }
+    [ "$(./turns)" = "$(printf 't\n5')" ] || fail "turns $o: output"
 done
 
 if [ $fails -gt 0 ]; then
