@@ -126,6 +126,22 @@ void lay_out(int nglobals, int nlocals)
     for (int &c : count)
         c = 1;
     count[TR_Proc] = 1 + static_cast<int>(TI.proc_bit_global.size());
+    // Fields of the records by record number, so the layout follows the
+    // order of the declarations.
+    int nrecords = 0;
+    for (record_sym *r = record_list; r != nullptr; r = r->next)
+        nrecords = std::max(nrecords, r->record_num + 1);
+    TI.field_base.assign(static_cast<size_t>(nrecords), 0);
+    std::vector<int> nfields(static_cast<size_t>(nrecords), 0);
+    for (record_sym *r = record_list; r != nullptr; r = r->next)
+        nfields[static_cast<size_t>(r->record_num)] = r->nfields;
+    int fields = 1;
+    for (int i = 0; i < nrecords; i++) {
+        TI.field_base[static_cast<size_t>(i)] = fields;
+        fields += nfields[static_cast<size_t>(i)];
+    }
+    count[TR_Record] = 1 + nrecords;
+    count[TR_Field] = fields;
     count[TR_Global] = nglobals;
     count[TR_Local] = nlocals;
     int b = 0;
@@ -233,6 +249,10 @@ void set_up()
     tv_empty(TI.any_value);
     tv_set_range(TI.any_value, -1);
     TI.heap = tv_new();
+    TI.field_types.assign(static_cast<size_t>(TI.runs[TR_Field].count), nullptr);
+    TI.field_types[0] = TI.heap;
+    for (size_t i = 1; i < TI.field_types.size(); i++)
+        TI.field_types[i] = tv_new();
     keyword_values();
     TI.global_types.assign(static_cast<size_t>(nglobals), nullptr);
     for (tv_slot *&h : TI.global_types) {
@@ -328,6 +348,24 @@ int proc_bit(const global_sym *g)
 {
     auto it = proc_bits.find(g);
     return it == proc_bits.end() ? -1 : TI.runs[TR_Proc].first + 1 + it->second;
+}
+
+int record_bit(const record_sym *r)
+{
+    return TI.runs[TR_Record].first + (r == nullptr ? 0 : 1 + r->record_num);
+}
+
+int field_bit(const record_sym *r, int index)
+{
+    if (r == nullptr || r->record_num < 0 || static_cast<size_t>(r->record_num) >= TI.field_base.size())
+        return TI.runs[TR_Field].first;
+    return TI.runs[TR_Field].first + TI.field_base[static_cast<size_t>(r->record_num)] + index;
+}
+
+tv_slot *field_store(int bit)
+{
+    size_t k = static_cast<size_t>(bit - TI.runs[TR_Field].first);
+    return k < TI.field_types.size() ? TI.field_types[k] : TI.heap;
 }
 
 proc_info *info_of(const proc_sym *p)

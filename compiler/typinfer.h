@@ -11,14 +11,18 @@
  * Globals and statics keep one type for the whole program: the union of
  * every value ever assigned to them and of their initial null.  All the
  * values held inside structures (list elements, table keys, values and
- * defaults, set members, record fields) share one type, the heap.
+ * defaults, set members, record fields) share one type, the heap; each
+ * field of each declared record has besides a type of its own, which a
+ * field reference of a record known to have it answers with.
  *
  * Bits of a type, first-class types first:
  *   string integer record proc(1 + one per procedure value) coexpr null
  *   cset real list table file pattern set other
- * then the variables: tvsubs tvtbl tvmonitored, six keyword variables, a
- * list element, a table element, a record field, one bit per global and
- * static, one bit per local of the procedure being interpreted.
+ * (record: 1 + one per declared record) then the variables: tvsubs tvtbl
+ * tvmonitored, six keyword variables, a list element, a table element, the
+ * record fields (1 + one per field of each declared record), one bit per
+ * global and static, one bit per local of the procedure being
+ * interpreted.
  */
 #ifndef VEQENT_COMPILER_TYPINFER_H
 #define VEQENT_COMPILER_TYPINFER_H
@@ -60,6 +64,10 @@ struct infer_state {
     tv_slot *universal;
     tv_slot *any_value;     /* every first-class type */
     tv_slot *heap;          /* every value held inside a structure */
+    /* By field bit: [0] the field of a record no declaration names (the
+       heap), then the fields of each record, by record number. */
+    std::vector<tv_slot *> field_types;
+    std::vector<int> field_base;                /* by record number */
     tv_slot *kw_value[6];   /* the values of the keyword variables */
     std::vector<tv_slot *> global_types;        /* by global index */
     std::vector<global_sym *> proc_bit_global;  /* proc bit - first proc bit - 1 */
@@ -84,6 +92,11 @@ int bit_of_row(int row);
    procedure being interpreted. */
 int var_bit(const local_sym *l);
 int proc_bit(const global_sym *g);
+/* The bit of a record's values (bit 0 of the row for none), of one of its
+   fields, and the type a field bit holds. */
+int record_bit(const record_sym *r);
+int field_bit(const record_sym *r, int index);
+tv_slot *field_store(int bit);
 proc_info *info_of(const proc_sym *p);
 tv_slot *node_type(tree_node *n);
 tv_slot *scratch();

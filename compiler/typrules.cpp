@@ -132,7 +132,8 @@ type_store *persistent()
     all_stores.emplace_back();
     type_store *s = &all_stores.back();
     s->counted = true;
-    s->h.assign(store_size, nullptr);
+    // It only ever serves the procedure being interpreted.
+    s->h.assign(nvars, nullptr);
     for (tv_slot &h : s->h)
         tv_empty(&h);
     return s;
@@ -161,6 +162,14 @@ long local_of(int bit)
         return -1;
     size_t k = static_cast<size_t>(bit - TI.runs[TR_Local].first);
     return k < nvars ? static_cast<long>(k) : -1;
+}
+
+/* The local bits of t, in the type vectors' buffer (valid until the next
+   tv_range_bits). */
+int local_bits(tv_slot *t, const int **bits)
+{
+    const tv_run &r = TI.runs[TR_Local];
+    return tv_range_bits(t, r.first, r.first + r.count - 1, bits);
 }
 
 /* Control comes back to a generator from what failed after it: its values
@@ -209,10 +218,10 @@ void note_early(tree_node *a, early_reads *e)
     auto *t = static_cast<tv_slot *>(a->ti[0]);
     if (t == nullptr || C == nullptr || !tv_has_type(t, TR_Local, false))
         return;
-    for (int b : bits_of(t, TI.runs[TR_Local].first)) {
-        if (!in_row(b, TR_Local))
-            break;
-        long k = local_of(b);
+    const int *bits;
+    int nbits = local_bits(t, &bits);
+    for (int i = 0; i < nbits; i++) {
+        long k = local_of(bits[i]);
         if (k >= 0)
             e->at.emplace_back(static_cast<size_t>(k), C->h[static_cast<size_t>(k)]);
     }
@@ -261,12 +270,20 @@ void call_proc(proc_info *pi, const std::vector<tv_slot *> &args, tv_slot *resul
     add_type(result, pi->result);
 }
 
-void call_record(const std::vector<tv_slot *> &args, tv_slot *result)
+void call_record(record_sym *r, const std::vector<tv_slot *> &args, tv_slot *result)
 {
     for (tv_slot *a : args)
         add_deref(TI.heap, a);
     add_row(TI.heap, TR_Null);
-    add_row(result, TR_Record);
+    int nfields = r == nullptr ? 0 : r->nfields;
+    for (int k = 0; k < nfields; k++) {
+        tv_slot *f = field_store(field_bit(r, k));
+        if (k < static_cast<int>(args.size()))
+            add_deref(f, args[static_cast<size_t>(k)]);
+        else
+            add_row(f, TR_Null);
+    }
+    add_bit(result, record_bit(r));
 }
 
 void call_global(global_sym *g, tree_node *node, const std::vector<tv_slot *> &args, tv_slot *result)
@@ -277,7 +294,7 @@ void call_global(global_sym *g, tree_node *node, const std::vector<tv_slot *> &a
         if (proc_info *pi = info_of(static_cast<proc_sym *>(g->link)))
             call_proc(pi, args, result);
     } else if (g->flags & F_Record) {
-        call_record(args, result);
+        call_record(static_cast<record_sym *>(g->link), args, result);
     } else if (g->flags & F_Builtin) {
         invoke_clause(static_cast<op_impl *>(g->link), node, args, result);
     }
@@ -302,7 +319,8 @@ void any_effects(const std::vector<tv_slot *> &args, tv_slot *result, const op_i
         }
         assign_to(args[i], any_value());
     }
-    add_first_class(TI.heap, any_value());
+    for (tv_slot *f : TI.field_types)
+        add_first_class(f, any_value());
     std::vector<tv_slot *> unknown(static_cast<size_t>(max_arity > 0 ? max_arity : 1), any_value());
     tv_slot *ignored = scratch();
     for (size_t i = 0; i < TI.proc_bit_global.size(); i++) {
@@ -326,9 +344,10 @@ void add_deref(tv_slot *to, tv_slot *t)
     for (int b : bits_of(t, TI.first_class)) {
         if (in_row(b, TR_Tvsubs)) {
             add_row(to, TR_String);
-        } else if (in_row(b, TR_Tvtbl) || in_row(b, TR_Tvmon) || in_row(b, TR_Elem) || in_row(b, TR_TblElem) ||
-                   in_row(b, TR_Field)) {
+        } else if (in_row(b, TR_Tvtbl) || in_row(b, TR_Tvmon) || in_row(b, TR_Elem) || in_row(b, TR_TblElem)) {
             add_first_class(to, TI.heap);
+        } else if (in_row(b, TR_Field)) {
+            add_first_class(to, field_store(b));
         } else if (b >= TI.runs[TR_KwInt].first && b <= TI.runs[TR_KwStr].first) {
             add_first_class(to, TI.kw_value[b - TI.runs[TR_KwInt].first]);
         } else if (in_row(b, TR_Global)) {
@@ -351,8 +370,12 @@ void assign_to(tv_slot *vars, tv_slot *vals)
     tv_slot *d = scratch();
     add_deref(d, vals);
     for (int b : bits_of(vars, TI.first_class)) {
-        if (in_row(b, TR_Tvtbl) || in_row(b, TR_Tvmon) || in_row(b, TR_Elem) || in_row(b, TR_TblElem) ||
-            in_row(b, TR_Field)) {
+        if (in_row(b, TR_Tvtbl) || in_row(b, TR_Tvmon) || in_row(b, TR_Elem) || in_row(b, TR_TblElem)) {
+            add_first_class(TI.heap, d);
+        } else if (in_row(b, TR_Field)) {
+            // What reads structures whole (sorting, copying, generating
+            // their elements) reads fields from the heap too.
+            add_first_class(field_store(b), d);
             add_first_class(TI.heap, d);
         } else if (in_row(b, TR_Global)) {
             add_first_class(TI.global_types[static_cast<size_t>(b - TI.runs[TR_Global].first)], d);
@@ -463,11 +486,10 @@ void note_seen(tree_node *n)
     if (res == nullptr || C == nullptr || !tv_has_type(res, TR_Local, false))
         return;
     node_flow *f = flow_of(n);
-    const int first = TI.runs[TR_Local].first;
-    for (int b : bits_of(res, first)) {
-        long k = local_of(b);
-        if (!in_row(b, TR_Local))
-            break;
+    const int *bits;
+    int nbits = local_bits(res, &bits);
+    for (int i = 0; i < nbits; i++) {
+        long k = local_of(bits[i]);
         if (k < 0)
             continue;
         tv_slot *slot = nullptr;
@@ -802,12 +824,35 @@ void infer_kind(tree_node *n)
         merge(E, C);
         return;
     }
-    case N_Field:
+    case N_Field: {
         infer_node(kid(n, 0));
         if (flag_error_conversion)
             merge(E, C);
-        add_row(res, TR_Field);
+        tv_slot *obj = scratch();
+        add_deref(obj, node_type(kid(n, 0)));
+        field_sym *fs = field_lookup(kid(n, 1)->slots[0].s);
+        // A record that lacks the field, or one made where no declaration
+        // names it, is looked up by name at run time (a class object finds
+        // its methods so): any field.
+        bool unknown = fs == nullptr;
+        const int first = TI.runs[TR_Record].first;
+        const int *bits;
+        int nb = tv_range_bits(obj, first, first + TI.runs[TR_Record].count - 1, &bits);
+        std::vector<int> recs(bits, bits + nb);
+        for (int rb : recs) {
+            bool has = false;
+            if (fs != nullptr)
+                for (field_rec *fr = fs->recs; fr != nullptr; fr = fr->next)
+                    if (record_bit(fr->rec) == rb) {
+                        add_bit(res, field_bit(fr->rec, fr->index));
+                        has = true;
+                    }
+            unknown |= !has;
+        }
+        if (unknown)
+            add_bit(res, TI.runs[TR_Field].first);
         return;
+    }
     case N_SmplAsgn: {
         tree_node *id = kid(n, 2), *e = kid(n, 3);
         infer_node(id);
@@ -869,7 +914,7 @@ void infer_kind(tree_node *n)
     case N_InvRec: {
         std::vector<tv_slot *> args;
         interp_args(n, 2, n_of(n), &args);
-        call_record(args, res);
+        call_record(static_cast<record_sym *>(n->slots[1].p), args, res);
         if (flag_error_conversion)
             merge(E, C);
         return;

@@ -178,6 +178,39 @@ for o in "" -nt; do
     [ "$(./turns)" = "$(printf 't\n5')" ] || fail "turns $o: output"
 done
 
+# A field of a value that is always something else than a record is the
+# run-time error, not a look into a record that is not there.
+cat >notrec.qnt <<'EOF'
+record R(f)
+procedure main()
+   x := create 1
+   write(x.f)
+end
+EOF
+for o in "" -nt; do
+    $Q -s $o -r "$R" notrec.qnt >cout.txt 2>&1 || { fail "notrec $o: build"; head cout.txt; continue; }
+    ./notrec >out.txt 2>err.txt
+    st=$?
+    { [ $st = 1 ] && grep -qx 'record expected' err.txt; } || { fail "notrec $o: status $st"; head -3 err.txt; }
+done
+
+# A field that only ever holds strings is a subject that needs no test.
+cat >fields.qnt <<'EOF'
+record R(a, b)
+procedure main()
+   r := R("text", 1)
+   r.a ? write(move(2))
+   r.b +:= 1
+   write(r.b)
+end
+EOF
+$Q -s -c -r "$R" fields.qnt || fail "fields: compile"
+grep -qF '&subject is string' fields.c && fail "fields: the C still tests the subject"
+for o in "" -nt; do
+    $Q -s $o -r "$R" fields.qnt >cout.txt 2>&1 || { fail "fields $o: build"; head cout.txt; continue; }
+    [ "$(./fields)" = "$(printf 'te\n2')" ] || fail "fields $o: output"
+done
+
 if [ $fails -gt 0 ]; then
     echo "$fails failures"
     exit 1

@@ -410,3 +410,37 @@ TEST(TypeInference, ResumptionReachesTheGeneratorsItResumes)
     // An operand may be read before or after the operands that follow it.
     EXPECT_EQ(f.found["p.a"], "string|integer");
 }
+
+TEST(TypeInference, EachFieldOfEachRecordHasItsOwnType)
+{
+    facts f = infer("record R(a, b)\n"
+                    "record S(a)\n"
+                    "procedure main()\n"
+                    "   r := R(1, \"s\")\n"
+                    "   x := r.a\n"
+                    "   y := r.b\n"
+                    "   s := S(2.5)\n"
+                    "   z := s.a\n"
+                    "   r.a := []\n"
+                    "   w := (r | s).a\n"
+                    "   v := R().b\n"
+                    "   u := (r | 1).c\n"
+                    "   write(x, y, z, w, v, u)\n"
+                    "end\n");
+    ASSERT_EQ(f.status, 0);
+    static const struct {
+        const char *var, *types;
+    } table[] = {
+        // A field holds whatever any of its assignments gave it, and the
+        // constructor called without it its null.
+        {"main.x@13", "integer|null|list"},
+        {"main.y@13", "string|null"},
+        {"main.z@13", "real"},
+        {"main.w@13", "integer|null|real|list"},
+        {"main.v@13", "string|null"},
+        // No declared record has the field: anything a structure holds.
+        {"main.u@13", "string|integer|null|real|list"},
+    };
+    for (auto &t : table)
+        EXPECT_EQ(f.found[t.var], t.types) << t.var;
+}
