@@ -133,8 +133,11 @@ void lay_out(int nglobals, int nlocals)
         nrecords = std::max(nrecords, r->record_num + 1);
     TI.field_base.assign(static_cast<size_t>(nrecords), 0);
     std::vector<int> nfields(static_cast<size_t>(nrecords), 0);
-    for (record_sym *r = record_list; r != nullptr; r = r->next)
+    TI.records.assign(static_cast<size_t>(nrecords), nullptr);
+    for (record_sym *r = record_list; r != nullptr; r = r->next) {
         nfields[static_cast<size_t>(r->record_num)] = r->nfields;
+        TI.records[static_cast<size_t>(r->record_num)] = r;
+    }
     int fields = 1;
     for (int i = 0; i < nrecords; i++) {
         TI.field_base[static_cast<size_t>(i)] = fields;

@@ -68,6 +68,7 @@ struct infer_state {
        heap), then the fields of each record, by record number. */
     std::vector<tv_slot *> field_types;
     std::vector<int> field_base;                /* by record number */
+    std::vector<record_sym *> records;          /* by record number */
     tv_slot *kw_value[6];   /* the values of the keyword variables */
     std::vector<tv_slot *> global_types;        /* by global index */
     std::vector<global_sym *> proc_bit_global;  /* proc bit - first proc bit - 1 */

@@ -393,14 +393,89 @@ void assign_to(tv_slot *vars, tv_slot *vals)
     }
 }
 
+/* The record of a record bit; null for bit 0, the records no declaration
+   names. */
+record_sym *record_of(int bit)
+{
+    size_t k = static_cast<size_t>(bit - TI.runs[TR_Record].first);
+    return k >= 1 && k - 1 < TI.records.size() ? TI.records[k - 1] : nullptr;
+}
+
+bool has_field(const field_sym *fs, const record_sym *r, int *index)
+{
+    for (const field_rec *fr = fs == nullptr ? nullptr : fs->recs; fr != nullptr; fr = fr->next)
+        if (fr->rec == r) {
+            *index = fr->index;
+            return true;
+        }
+    return false;
+}
+
+/* The record bits of t, copied out of the module's buffer. */
+std::vector<int> record_bits(tv_slot *t)
+{
+    const tv_run &r = TI.runs[TR_Record];
+    const int *b;
+    int n = tv_range_bits(t, r.first, r.first + r.count - 1, &b);
+    return std::vector<int>(b, b + n);
+}
+
+/* A call of obj.name may run a method, as the run time finds it: obj is a
+   record without the field whose second field holds a methods record
+   that has it, and the method gets the object (or the self the object's
+   first field holds) before the arguments.  Answers false when an object,
+   a methods record or a method may be one no declaration names. */
+bool call_methods(tree_node *node, tree_node *field, const std::vector<tv_slot *> &args, tv_slot *result)
+{
+    field_sym *m = field_lookup(str_intern("__m"));
+    if (m == nullptr || m->recs == nullptr)
+        return true;   // the program makes no objects
+    field_sym *fs = field_lookup(kid(field, 1)->slots[0].s);
+    tv_slot *obj = scratch();
+    add_deref(obj, node_type(kid(field, 0)));
+    for (int rb : record_bits(obj)) {
+        record_sym *r = record_of(rb);
+        int at;
+        if (r == nullptr)
+            return false;
+        if (has_field(fs, r, &at) || r->nfields < 2)
+            continue;
+        tv_slot *self = scratch();
+        tv_union(self, obj, TI.total);
+        add_first_class(self, field_store(field_bit(r, 0)));
+        std::vector<tv_slot *> with_self{self};
+        with_self.insert(with_self.end(), args.begin(), args.end());
+        for (int mb : record_bits(field_store(field_bit(r, 1)))) {
+            record_sym *mr = record_of(mb);
+            if (mr == nullptr)
+                return false;
+            if (!has_field(fs, mr, &at))
+                continue;
+            tv_slot *method = field_store(field_bit(mr, at));
+            const int first = TI.runs[TR_Proc].first;
+            // A name invokes by name; an unknown procedure is any.
+            if (has_row(method, TR_String) || has_row(method, TR_Cset) || has_row(method, TR_Integer) ||
+                has_row(method, TR_Real) || (tv_has_type(method, TR_Proc, false) && bits_of(method, first).front() == first))
+                return false;
+            for (int b : bits_of(method, first + 1)) {
+                if (!in_row(b, TR_Proc))
+                    break;
+                call_global(TI.proc_bit_global[static_cast<size_t>(b - first - 1)], node, with_self, result);
+            }
+        }
+    }
+    return true;
+}
+
 /* A call of a value: whatever the callee's type says it can be. */
 void invoke_value(tree_node *node, tv_slot *callee, const std::vector<tv_slot *> &args, tv_slot *result)
 {
     tv_slot *d = scratch();
     add_deref(d, callee);
-    if (has_row(callee, TR_Field)) {
-        // A call through a field may be a method call, whose procedure the
-        // class's method table names: any procedure, with any arguments.
+    tree_node *field = node == nullptr ? nullptr : kid(node, node->type == N_Apply ? 0 : 1);
+    if (field != nullptr && field->type == N_Field && !call_methods(node, field, args, result)) {
+        // A method of an object no declaration names: any procedure, with
+        // any arguments.
         std::vector<tv_slot *> unknown(static_cast<size_t>(max_arity > 0 ? max_arity : 1), any_value());
         for (proc_info &pi : TI.procs)
             call_proc(&pi, unknown, result);
@@ -831,23 +906,20 @@ void infer_kind(tree_node *n)
         tv_slot *obj = scratch();
         add_deref(obj, node_type(kid(n, 0)));
         field_sym *fs = field_lookup(kid(n, 1)->slots[0].s);
-        // A record that lacks the field, or one made where no declaration
-        // names it, is looked up by name at run time (a class object finds
-        // its methods so): any field.
+        // A record made where no declaration names it is looked up by name
+        // at run time: any field.  A declared record without the field has
+        // none to give (a class object's methods are found by the call).
         bool unknown = fs == nullptr;
         const int first = TI.runs[TR_Record].first;
         const int *bits;
         int nb = tv_range_bits(obj, first, first + TI.runs[TR_Record].count - 1, &bits);
         std::vector<int> recs(bits, bits + nb);
         for (int rb : recs) {
-            bool has = false;
             if (fs != nullptr)
                 for (field_rec *fr = fs->recs; fr != nullptr; fr = fr->next)
-                    if (record_bit(fr->rec) == rb) {
+                    if (record_bit(fr->rec) == rb)
                         add_bit(res, field_bit(fr->rec, fr->index));
-                        has = true;
-                    }
-            unknown |= !has;
+            unknown |= rb == first;
         }
         if (unknown)
             add_bit(res, TI.runs[TR_Field].first);

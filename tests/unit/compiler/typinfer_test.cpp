@@ -233,10 +233,11 @@ TEST(TypeInference, CallsThatNoOneCanNameReachEveryProcedureValue)
     ASSERT_EQ(any.status, 0);
     EXPECT_EQ(any.found["q"], "1");
     EXPECT_EQ(any.found["q.y"], "string|integer|record|proc|coexpr|null|cset|real|list|table|file|pattern|set|other");
-    // Through a field, which may be a method: any procedure at all.
-    facts field = infer("record R(f)\n"
+    // Through a field of an object that no declaration names, which may
+    // be a method: any procedure at all.
+    facts field = infer("record R__state(__s, __m)\n"
                         "procedure main()\n"
-                        "   R(1).f()\n"
+                        "   variable(\"v\").f()\n"
                         "end\n"
                         "procedure q()\n"
                         "end\n");
@@ -443,4 +444,35 @@ TEST(TypeInference, EachFieldOfEachRecordHasItsOwnType)
     };
     for (auto &t : table)
         EXPECT_EQ(f.found[t.var], t.types) << t.var;
+}
+
+TEST(TypeInference, AMethodCallRunsTheMethodsOfTheObjectsClassWithTheObjectFirst)
+{
+    const std::string classes = "record C__state(__s, __m, x)\n"
+                                "record C__methods(get)\n"
+                                "record plain(get)\n"
+                                "global C__oprec\n"
+                                "procedure C_get(self, k)\n"
+                                "   return self.x + k\n"
+                                "end\n"
+                                "procedure shown(y)\n"
+                                "end\n"
+                                "procedure other(z)\n"
+                                "end\n";
+    facts f = infer(classes + "procedure main()\n"
+                              "   C__oprec := C__methods(C_get)\n"
+                              "   o := C__state(&null, C__oprec, 1)\n"
+                              "   o.__s := o\n"
+                              "   write(o.get(2))\n"
+                              "   write((o | plain(shown)).get(\"s\"))\n"
+                              "   x := other\n"
+                              "end\n");
+    ASSERT_EQ(f.status, 0);
+    EXPECT_EQ(f.found["C_get"], "1");
+    EXPECT_EQ(f.found["C_get.self"], "record|null");
+    EXPECT_EQ(f.found["C_get.k"], "string|integer");
+    // A plain record's field is called without a self.
+    EXPECT_EQ(f.found["shown"], "1");
+    EXPECT_EQ(f.found["shown.y"], "string");
+    EXPECT_EQ(f.found["other"], "0");
 }
