@@ -598,7 +598,7 @@ bool replace_local(tree_node *id, tv_slot *value)
     return true;
 }
 
-void infer_loop(tree_node *n, tv_slot *res)
+void infer_loop(tree_node *n)
 {
     int kw = static_cast<int>(kid(n, 0)->slots[0].i);
     type_store *r = resume_of(n), *r2 = resume2_of(n);
@@ -653,7 +653,6 @@ void infer_loop(tree_node *n, tv_slot *res)
     C = loop_stack.back().brk;
     loop_stack.pop_back();
     E = r2;
-    (void)res;
 }
 
 void infer_kind(tree_node *n);
@@ -822,7 +821,7 @@ void infer_kind(tree_node *n)
         E = r;
         return;
     }
-    case N_Loop: infer_loop(n, res); return;
+    case N_Loop: infer_loop(n); return;
     case N_Break: {
         if (loop_stack.empty()) {
             infer_node(kid(n, 0));
