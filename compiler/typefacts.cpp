@@ -101,7 +101,10 @@ int type_is(int type_code, tree_node *node)
     tv_slot *t = known_type(node);
     if (t == nullptr)
         return 3;
-    int row = type_code == TF_String ? TR_String : type_code == TF_Integer ? TR_Integer : TR_Coexpr;
+    int row = type_code == TF_String    ? TR_String
+              : type_code == TF_Integer ? TR_Integer
+              : type_code == TF_Record  ? TR_Record
+                                        : TR_Coexpr;
     // The value the node's result stands for, in the procedure it is in.
     proc_info *saved = TI.cur;
     TI.cur = owner(node);

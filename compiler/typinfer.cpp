@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -125,6 +126,25 @@ void lay_out(int nglobals, int nlocals)
     for (int &c : count)
         c = 1;
     count[TR_Proc] = 1 + static_cast<int>(TI.proc_bit_global.size());
+    // Fields of the records by record number, so the layout follows the
+    // order of the declarations.
+    int nrecords = 0;
+    for (record_sym *r = record_list; r != nullptr; r = r->next)
+        nrecords = std::max(nrecords, r->record_num + 1);
+    TI.field_base.assign(static_cast<size_t>(nrecords), 0);
+    std::vector<int> nfields(static_cast<size_t>(nrecords), 0);
+    TI.records.assign(static_cast<size_t>(nrecords), nullptr);
+    for (record_sym *r = record_list; r != nullptr; r = r->next) {
+        nfields[static_cast<size_t>(r->record_num)] = r->nfields;
+        TI.records[static_cast<size_t>(r->record_num)] = r;
+    }
+    int fields = 1;
+    for (int i = 0; i < nrecords; i++) {
+        TI.field_base[static_cast<size_t>(i)] = fields;
+        fields += nfields[static_cast<size_t>(i)];
+    }
+    count[TR_Record] = 1 + nrecords;
+    count[TR_Field] = fields;
     count[TR_Global] = nglobals;
     count[TR_Local] = nlocals;
     int b = 0;
@@ -232,6 +252,10 @@ void set_up()
     tv_empty(TI.any_value);
     tv_set_range(TI.any_value, -1);
     TI.heap = tv_new();
+    TI.field_types.assign(static_cast<size_t>(TI.runs[TR_Field].count), nullptr);
+    TI.field_types[0] = TI.heap;
+    for (size_t i = 1; i < TI.field_types.size(); i++)
+        TI.field_types[i] = tv_new();
     keyword_values();
     TI.global_types.assign(static_cast<size_t>(nglobals), nullptr);
     for (tv_slot *&h : TI.global_types) {
@@ -246,6 +270,7 @@ void set_up()
                 int pb = proc_bit(s);
                 tv_set_bit(h, pb >= 0 ? pb : TI.runs[TR_Proc].first);
             }
+    size_t most = 0;
     for (proc_info &pi : TI.procs) {
         pi.result = tv_new();
         pi.reached = 0;
@@ -255,11 +280,15 @@ void set_up()
             if (static_cast<int>(i) >= nparams)
                 tv_set_range(h, TR_Null);
             pi.local_types.push_back(h);
+            if (static_cast<int>(i) < nparams)
+                pi.entry_types.push_back(tv_new());
         }
         if (pi.proc->nargs < 0 && nparams > 0)
-            tv_set_range(pi.local_types[static_cast<size_t>(nparams - 1)], TR_List);
+            tv_set_range(pi.entry_types[static_cast<size_t>(nparams - 1)], TR_List);
         drop_unseen_nulls(pi);
+        most = std::max(most, pi.locals.size());
     }
+    flow_reset(most);
 }
 
 proc_info *main_proc()
@@ -286,9 +315,7 @@ void one_pass()
         proc_info &pi = TI.procs[i];
         if (!pi.reached)
             continue;
-        TI.cur = &pi;
-        infer_node(kid(pi.proc->tree, 1));
-        infer_node(kid(pi.proc->tree, 2));
+        infer_body(&pi);
     }
     TI.cur = nullptr;
 }
@@ -324,6 +351,24 @@ int proc_bit(const global_sym *g)
 {
     auto it = proc_bits.find(g);
     return it == proc_bits.end() ? -1 : TI.runs[TR_Proc].first + 1 + it->second;
+}
+
+int record_bit(const record_sym *r)
+{
+    return TI.runs[TR_Record].first + (r == nullptr ? 0 : 1 + r->record_num);
+}
+
+int field_bit(const record_sym *r, int index)
+{
+    if (r == nullptr || r->record_num < 0 || static_cast<size_t>(r->record_num) >= TI.field_base.size())
+        return TI.runs[TR_Field].first;
+    return TI.runs[TR_Field].first + TI.field_base[static_cast<size_t>(r->record_num)] + index;
+}
+
+tv_slot *field_store(int bit)
+{
+    size_t k = static_cast<size_t>(bit - TI.runs[TR_Field].first);
+    return k < TI.field_types.size() ? TI.field_types[k] : TI.heap;
 }
 
 proc_info *info_of(const proc_sym *p)
@@ -414,12 +459,12 @@ void infer_types()
     // main gets the list of the program's arguments, its other parameters
     // nothing.
     if (mainp->proc->nargs != 0) {
-        tv_set_range(mainp->local_types[0], TR_List);
+        tv_set_range(mainp->entry_types[0], TR_List);
         tv_set_range(TI.heap, TR_String);
         int n = std::abs(mainp->proc->nargs);
         for (int k = 1; k < n; k++) {
             bool rest = mainp->proc->nargs < 0 && k == n - 1;
-            tv_set_range(mainp->local_types[static_cast<size_t>(k)], rest ? TR_List : TR_Null);
+            tv_set_range(mainp->entry_types[static_cast<size_t>(k)], rest ? TR_List : TR_Null);
         }
     }
     tv_changes = 0;
@@ -447,6 +492,7 @@ void infer_types()
         give_up();
         return;
     }
+    flow_finish();
     for (proc_info &pi : TI.procs)
         pi.proc->reached = pi.reached;
 }

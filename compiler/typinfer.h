@@ -5,21 +5,24 @@
  * dereferences that cannot be needed (typefacts.h asks them).
  *
  * The analysis is an abstract interpretation repeated over every reached
- * procedure until no type grows.  It keeps one type per variable for the
- * whole program (not one per program point): a variable's type is the
- * union of every value ever assigned to it and of its initial null.  That
- * is coarser than tracking stores along control flow, but it holds however
- * goal-directed evaluation backtracks, resumes and loops, so no transfer
- * rule can leave a type out by getting the flow of failure wrong.  All the
+ * procedure until no type grows.  The locals of a procedure are followed
+ * along the flow of control, success, failure and resumption alike, so an
+ * assignment to a local replaces what it held (typrules.cpp tells how).
+ * Globals and statics keep one type for the whole program: the union of
+ * every value ever assigned to them and of their initial null.  All the
  * values held inside structures (list elements, table keys, values and
- * defaults, set members, record fields) share one type, the heap.
+ * defaults, set members, record fields) share one type, the heap; each
+ * field of each declared record has besides a type of its own, which a
+ * field reference of a record known to have it answers with.
  *
  * Bits of a type, first-class types first:
  *   string integer record proc(1 + one per procedure value) coexpr null
  *   cset real list table file pattern set other
- * then the variables: tvsubs tvtbl tvmonitored, six keyword variables, a
- * list element, a table element, a record field, one bit per global and
- * static, one bit per local of the procedure being interpreted.
+ * (record: 1 + one per declared record) then the variables: tvsubs tvtbl
+ * tvmonitored, six keyword variables, a list element, a table element, the
+ * record fields (1 + one per field of each declared record), one bit per
+ * global and static, one bit per local of the procedure being
+ * interpreted.
  */
 #ifndef VEQENT_COMPILER_TYPINFER_H
 #define VEQENT_COMPILER_TYPINFER_H
@@ -45,7 +48,11 @@ struct proc_info {
     proc_sym *proc;
     tv_slot *result;                    /* what its calls produce */
     std::vector<local_sym *> locals;    /* by local index: parameters first */
+    /* Every type each local holds anywhere in the procedure; a node whose
+       value names a local gets a copy of its procedure's record with the
+       types the local has there instead (its ti[2]). */
     std::vector<tv_slot *> local_types;
+    std::vector<tv_slot *> entry_types; /* the parameters, from every call */
     int reached;
 };
 
@@ -57,6 +64,11 @@ struct infer_state {
     tv_slot *universal;
     tv_slot *any_value;     /* every first-class type */
     tv_slot *heap;          /* every value held inside a structure */
+    /* By field bit: [0] the field of a record no declaration names (the
+       heap), then the fields of each record, by record number. */
+    std::vector<tv_slot *> field_types;
+    std::vector<int> field_base;                /* by record number */
+    std::vector<record_sym *> records;          /* by record number */
     tv_slot *kw_value[6];   /* the values of the keyword variables */
     std::vector<tv_slot *> global_types;        /* by global index */
     std::vector<global_sym *> proc_bit_global;  /* proc bit - first proc bit - 1 */
@@ -81,6 +93,11 @@ int bit_of_row(int row);
    procedure being interpreted. */
 int var_bit(const local_sym *l);
 int proc_bit(const global_sym *g);
+/* The bit of a record's values (bit 0 of the row for none), of one of its
+   fields, and the type a field bit holds. */
+int record_bit(const record_sym *r);
+int field_bit(const record_sym *r, int index);
+tv_slot *field_store(int bit);
 proc_info *info_of(const proc_sym *p);
 tv_slot *node_type(tree_node *n);
 tv_slot *scratch();
@@ -103,6 +120,16 @@ bool infer_cut_off();
 /* The transfer rules (typrules.cpp). */
 void infer_node(tree_node *n);
 void reach_proc(proc_info *pi);
+/* The stores of one run of the analysis, for procedures of at most
+   most_locals locals. */
+void flow_reset(size_t most_locals);
+/* One pass over a procedure's initial clause and body. */
+void infer_body(proc_info *pi);
+/* After the fixed point: each node that names locals answers for their
+   types where it is. */
+void flow_finish();
+/* Each name of a local and the types it has where it is read. */
+void local_reads(std::vector<std::pair<tree_node *, tv_slot *>> *out);
 
 /* An operation's abstract clause over its arguments' types (typclause.cpp). */
 void invoke_clause(op_impl *op, tree_node *node, const std::vector<tv_slot *> &args, tv_slot *result);

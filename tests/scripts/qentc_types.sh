@@ -55,7 +55,7 @@ type inferencing: ...
 No errors; no warnings' $Q -v 2 -c -r "$R" reach.qnt
 check v3-counts 'Translating to C:
 reach.qnt:
-type inferencing: 9, 2, 0
+type inferencing: 8, 2, 0
 No errors; no warnings' $Q -v 3 -c -r "$R" reach.qnt
 check v1-quiet 'Translating to C:
 reach.qnt:
@@ -146,6 +146,69 @@ done
 for o in "" -nt; do
     $Q -s $o -r "$R" facts.qnt >cout.txt 2>&1 || { fail "facts $o: build"; head cout.txt; continue; }
     [ "$(./facts)" = "$(printf 'te\n1\n1\n1\n4')" ] || fail "facts $o: output"
+done
+
+# A subject that is a string only since the assignment before the scan
+# needs no test; one that the loop's next turn finds an integer keeps it.
+cat >flow.qnt <<'EOF'
+procedure main()
+   s := 1
+   write(s)
+   s := "text"
+   s ? write(move(2))
+end
+EOF
+cat >turns.qnt <<'EOF'
+procedure main()
+   t := "text"
+   every 1 to 2 do {
+      t ? write(move(1))
+      t := 57
+   }
+end
+EOF
+$Q -s -c -r "$R" flow.qnt || fail "flow: compile"
+grep -qF '&subject is string' flow.c && fail "flow: the C still tests the subject"
+$Q -s -c -r "$R" turns.qnt || fail "turns: compile"
+grep -qF '&subject is string' turns.c || fail "turns: the C does not test the subject"
+for o in "" -nt; do
+    $Q -s $o -r "$R" flow.qnt >cout.txt 2>&1 || { fail "flow $o: build"; head cout.txt; continue; }
+    [ "$(./flow)" = "$(printf '1\nte')" ] || fail "flow $o: output"
+    $Q -s $o -r "$R" turns.qnt >cout.txt 2>&1 || { fail "turns $o: build"; head cout.txt; continue; }
+    [ "$(./turns)" = "$(printf 't\n5')" ] || fail "turns $o: output"
+done
+
+# A field of a value that is always something else than a record is the
+# run-time error, not a look into a record that is not there.
+cat >notrec.qnt <<'EOF'
+record R(f)
+procedure main()
+   x := create 1
+   write(x.f)
+end
+EOF
+for o in "" -nt; do
+    $Q -s $o -r "$R" notrec.qnt >cout.txt 2>&1 || { fail "notrec $o: build"; head cout.txt; continue; }
+    ./notrec >out.txt 2>err.txt
+    st=$?
+    { [ $st = 1 ] && grep -qx 'record expected' err.txt; } || { fail "notrec $o: status $st"; head -3 err.txt; }
+done
+
+# A field that only ever holds strings is a subject that needs no test.
+cat >fields.qnt <<'EOF'
+record R(a, b)
+procedure main()
+   r := R("text", 1)
+   r.a ? write(move(2))
+   r.b +:= 1
+   write(r.b)
+end
+EOF
+$Q -s -c -r "$R" fields.qnt || fail "fields: compile"
+grep -qF '&subject is string' fields.c && fail "fields: the C still tests the subject"
+for o in "" -nt; do
+    $Q -s $o -r "$R" fields.qnt >cout.txt 2>&1 || { fail "fields $o: build"; head cout.txt; continue; }
+    [ "$(./fields)" = "$(printf 'te\n2')" ] || fail "fields $o: output"
 done
 
 if [ $fails -gt 0 ]; then

@@ -1,7 +1,8 @@
 // Type inference over small programs: each program is compiled in a child
 // process (the compiler keeps its tables in globals), which reports what
 // inference found through a pipe: for every procedure whether it is
-// reached and the types of its parameters and locals.
+// reached, the types of its parameters and locals, and the types each
+// local has where a line reads it ("p.x@3").
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "compiler/options.h"
 #include "compiler/typinfer.h"
@@ -75,8 +78,23 @@ facts infer(const std::string &program, std::uint64_t cutoff = 12000000)
                     out += std::string(p->name) + "." + pi->locals[k]->name + " " + rows_of(pi->local_types[k]) +
                            "\n";
         }
-        if (TI.on)
+        if (TI.on) {
             out += "heap " + rows_of(TI.heap) + "\n";
+            std::vector<std::pair<tree_node *, tv_slot *>> reads;
+            local_reads(&reads);
+            std::map<std::string, tv_slot *> at;
+            for (auto &r : reads) {
+                auto *pi = static_cast<proc_info *>(r.first->ti[2]);
+                std::string key = std::string(pi->proc->name) + "." +
+                                  static_cast<local_sym *>(r.first->slots[0].p)->name + "@" +
+                                  std::to_string(r.first->line);
+                if (!at.count(key))
+                    at[key] = tv_new();
+                tv_union(at[key], r.second, TI.total);
+            }
+            for (auto &a : at)
+                out += a.first + " " + rows_of(a.second) + "\n";
+        }
         if (write(fd[1], out.data(), out.size()) != static_cast<ssize_t>(out.size()))
             _exit(3);
         _exit(0);
@@ -215,10 +233,11 @@ TEST(TypeInference, CallsThatNoOneCanNameReachEveryProcedureValue)
     ASSERT_EQ(any.status, 0);
     EXPECT_EQ(any.found["q"], "1");
     EXPECT_EQ(any.found["q.y"], "string|integer|record|proc|coexpr|null|cset|real|list|table|file|pattern|set|other");
-    // Through a field, which may be a method: any procedure at all.
-    facts field = infer("record R(f)\n"
+    // Through a field of an object that no declaration names, which may
+    // be a method: any procedure at all.
+    facts field = infer("record R__state(__s, __m)\n"
                         "procedure main()\n"
-                        "   R(1).f()\n"
+                        "   variable(\"v\").f()\n"
                         "end\n"
                         "procedure q()\n"
                         "end\n");
@@ -265,4 +284,195 @@ TEST(TypeInference, TheCutOffTurnsInferenceOff)
     ASSERT_EQ(cut.status, 0);
     EXPECT_EQ(cut.found["on"], "0");
     EXPECT_EQ(cut.found["q"], "1");
+}
+
+TEST(TypeInference, AnAssignmentToALocalReplacesItsTypeUntilControlJoins)
+{
+    facts f = infer("procedure main()\n"
+                    "   x := 1\n"
+                    "   write(x)\n"
+                    "   x := \"a\"\n"
+                    "   write(x)\n"
+                    "   (x := 2) | (x := 2.5)\n"
+                    "   write(x)\n"
+                    "   if read() then y := 1 else y := \"b\"\n"
+                    "   write(y)\n"
+                    "   if (z := \"c\") & &fail then 0\n"
+                    "   write(z)\n"
+                    "end\n");
+    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.found["on"], "1");
+    static const struct {
+        const char *read, *types;
+    } table[] = {
+        {"main.x@3", "integer"},
+        {"main.x@5", "string"},
+        // Either alternative may be the one that ran.
+        {"main.x@7", "integer|real"},
+        {"main.y@9", "string|integer"},
+        // The assignment stays after the failure that follows it.
+        {"main.z@11", "string"},
+    };
+    for (auto &t : table)
+        EXPECT_EQ(f.found[t.read], t.types) << t.read;
+}
+
+TEST(TypeInference, WhatIsAssignedLaterReachesTheReadsControlComesBackTo)
+{
+    facts f = infer("procedure main()\n"
+                    "   x := 1\n"
+                    "   every i := 1 to 3 do {\n"
+                    "      write(x)\n"
+                    "      x := \"s\"\n"
+                    "   }\n"
+                    "   write(x)\n"
+                    "   y := 1\n"
+                    "   every (1 to 2) & write(y) & (y := 2.5)\n"
+                    "   z := 1\n"
+                    "   (1 | 2) & write(z) & (z := \"t\") & &fail\n"
+                    "   w := 1\n"
+                    "   while read() do {\n"
+                    "      write(w)\n"
+                    "      w := \"u\"\n"
+                    "      if read() then next\n"
+                    "      break\n"
+                    "   }\n"
+                    "   write(w)\n"
+                    "   v := 1\n"
+                    "   repeat {\n"
+                    "      write(v)\n"
+                    "      v := \"r\"\n"
+                    "      read() | break\n"
+                    "   }\n"
+                    "end\n");
+    ASSERT_EQ(f.status, 0);
+    static const struct {
+        const char *read, *types;
+    } table[] = {
+        // The next turn of a loop sees what the turn before assigned.
+        {"main.x@4", "string|integer"},
+        {"main.x@7", "string|integer"},
+        // A generator resumed after an assignment that follows it.
+        {"main.y@9", "integer|real"},
+        {"main.z@11", "string|integer"},
+        // next goes back with the assignment before it.
+        {"main.w@14", "string|integer"},
+        {"main.w@19", "string|integer"},
+        {"main.v@22", "string|integer"},
+    };
+    for (auto &t : table)
+        EXPECT_EQ(f.found[t.read], t.types) << t.read;
+}
+
+TEST(TypeInference, CoExpressionsAndSuspendedProceduresKeepTheirLocals)
+{
+    facts f = infer("procedure main()\n"
+                    "   v := 1\n"
+                    "   e := create write(v)\n"
+                    "   v := \"s\"\n"
+                    "   @e\n"
+                    "   every write(g())\n"
+                    "end\n"
+                    "procedure g()\n"
+                    "   x := 1\n"
+                    "   every suspend 1 to 2 do\n"
+                    "      write(x)\n"
+                    "   x := \"s\"\n"
+                    "   suspend x\n"
+                    "end\n");
+    ASSERT_EQ(f.status, 0);
+    // The body of a co-expression works on copies made at its creation.
+    EXPECT_EQ(f.found["main.v@3"], "integer");
+    EXPECT_EQ(f.found["g.x@11"], "integer");
+    EXPECT_EQ(f.found["g.x@13"], "string");
+    // Every type a local holds anywhere.
+    EXPECT_EQ(f.found["main.v"], "string|integer");
+}
+
+TEST(TypeInference, ResumptionReachesTheGeneratorsItResumes)
+{
+    facts f = infer("procedure main()\n"
+                    "   x := 1\n"
+                    "   e := create (1 to 3) & write(x) & (x := \"s\")\n"
+                    "   @e\n"
+                    "   @e\n"
+                    "   y := 1\n"
+                    "   every (((1 to 2) & write(y)) | 0) & (y := 2.5)\n"
+                    "   z := 1\n"
+                    "   p(z, z := \"s\")\n"
+                    "end\n"
+                    "procedure p(a, b)\n"
+                    "end\n");
+    ASSERT_EQ(f.status, 0);
+    // The second activation resumes the body after the assignment.
+    EXPECT_EQ(f.found["main.x@3"], "string|integer");
+    // A value of the first alternative is resumed before the second.
+    EXPECT_EQ(f.found["main.y@7"], "integer|real");
+    // An operand may be read before or after the operands that follow it.
+    EXPECT_EQ(f.found["p.a"], "string|integer");
+}
+
+TEST(TypeInference, EachFieldOfEachRecordHasItsOwnType)
+{
+    facts f = infer("record R(a, b)\n"
+                    "record S(a)\n"
+                    "procedure main()\n"
+                    "   r := R(1, \"s\")\n"
+                    "   x := r.a\n"
+                    "   y := r.b\n"
+                    "   s := S(2.5)\n"
+                    "   z := s.a\n"
+                    "   r.a := []\n"
+                    "   w := (r | s).a\n"
+                    "   v := R().b\n"
+                    "   u := (r | 1).c\n"
+                    "   write(x, y, z, w, v, u)\n"
+                    "end\n");
+    ASSERT_EQ(f.status, 0);
+    static const struct {
+        const char *var, *types;
+    } table[] = {
+        // A field holds whatever any of its assignments gave it, and the
+        // constructor called without it its null.
+        {"main.x@13", "integer|null|list"},
+        {"main.y@13", "string|null"},
+        {"main.z@13", "real"},
+        {"main.w@13", "integer|null|real|list"},
+        {"main.v@13", "string|null"},
+        // No declared record has the field: anything a structure holds.
+        {"main.u@13", "string|integer|null|real|list"},
+    };
+    for (auto &t : table)
+        EXPECT_EQ(f.found[t.var], t.types) << t.var;
+}
+
+TEST(TypeInference, AMethodCallRunsTheMethodsOfTheObjectsClassWithTheObjectFirst)
+{
+    const std::string classes = "record C__state(__s, __m, x)\n"
+                                "record C__methods(get)\n"
+                                "record plain(get)\n"
+                                "global C__oprec\n"
+                                "procedure C_get(self, k)\n"
+                                "   return self.x + k\n"
+                                "end\n"
+                                "procedure shown(y)\n"
+                                "end\n"
+                                "procedure other(z)\n"
+                                "end\n";
+    facts f = infer(classes + "procedure main()\n"
+                              "   C__oprec := C__methods(C_get)\n"
+                              "   o := C__state(&null, C__oprec, 1)\n"
+                              "   o.__s := o\n"
+                              "   write(o.get(2))\n"
+                              "   write((o | plain(shown)).get(\"s\"))\n"
+                              "   x := other\n"
+                              "end\n");
+    ASSERT_EQ(f.status, 0);
+    EXPECT_EQ(f.found["C_get"], "1");
+    EXPECT_EQ(f.found["C_get.self"], "record|null");
+    EXPECT_EQ(f.found["C_get.k"], "string|integer");
+    // A plain record's field is called without a self.
+    EXPECT_EQ(f.found["shown"], "1");
+    EXPECT_EQ(f.found["shown.y"], "string");
+    EXPECT_EQ(f.found["other"], "0");
 }
