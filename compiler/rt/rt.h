@@ -367,7 +367,15 @@ extern struct progstate *curpstate;
 /* The current thread's state and co-expression, in locals of that name. */
 /* Generated code declares them whether or not it uses them. */
 #define RT_MAYBE_UNUSED __attribute__((unused))
-#define CURTSTATE() struct threadstate *curtstate RT_MAYBE_UNUSED = vqrt_curtstate()
+/* One load and one test while the program is single-threaded, as the
+   library's own look-up; the call only once threads run. */
+struct threadstate *vqrt_curtstate(void);
+static inline struct threadstate *vqrt_curtstate_now(void)
+{
+    struct threadstate *ts = global_curtstate;
+    return ts ? ts : vqrt_curtstate();
+}
+#define CURTSTATE() struct threadstate *curtstate RT_MAYBE_UNUSED = vqrt_curtstate_now()
 #define CURTSTATE_AND_CE() \
     CURTSTATE();           \
     struct b_coexpr *curtstate_ce RT_MAYBE_UNUSED = curtstate->c

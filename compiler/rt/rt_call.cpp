@@ -201,6 +201,8 @@ void fill(dptr v, int count, const rt_row *row, int nargs, dptr args)
     for (int i = 1; i <= count && i <= nargs; i++) {
         if (row != nullptr && row->underef)
             v[i] = args[i - 1];
+        else if (const descrip *x = rt_slot_value(&args[i - 1]))
+            v[i] = *x;
         else
             deref(&args[i - 1], &v[i]);
     }
@@ -220,7 +222,8 @@ namespace {
    code addresses, which compiled code has not. */
 bool compiled_position(const rt_row *row, dptr v)
 {
-    if (row == nullptr || row->opcode != Op_Keywd)
+    /* The first letter spares every other keyword the comparisons. */
+    if (row == nullptr || row->opcode != Op_Keywd || (row->name[0] != 'l' && row->name[0] != 'f'))
         return false;
     if (std::strcmp(row->name, "line") == 0) {
         MakeInt(vqrt_line_num, &v[0]);
@@ -236,7 +239,7 @@ bool compiled_position(const rt_row *row, dptr v)
 
 }  // namespace
 
-int rt_call_fixed(oper_fn f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
+int rt_call_general(oper_fn f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
 {
     ArgBlock a(np + 1);
     dptr v = a.v();
@@ -256,6 +259,37 @@ int rt_call_fixed(oper_fn f, int np, const rt_row *row, int nargs, dptr args, dp
     int r = answer(rc, v, &s);
     leave_op(old);
     return r;
+}
+
+/* The values of "i to j by k" on integers, as operator_toby gives them,
+   with the continuation called here instead of through the suspension
+   routine: while it runs there is no offending operation and no
+   suspension in progress, as there is none in rt_suspend. */
+int rt_toby_ints(word i, word j, word by, dptr rslt, rt_continuation k)
+{
+    dptr r = rslt != nullptr ? rslt : &trash_local;
+    if (k == nullptr) {
+        if (by > 0 ? i > j : i < j)
+            return RtResume;
+        MakeInt(i, r);
+        return RtContinue;
+    }
+    rt_susp *prev = cur_susp;
+    cur_susp = nullptr;
+    op_state old = enter_op(nullptr, 0, nullptr);
+    int sig = RtResume;
+    {
+        rt_native_state keep;
+        while (by > 0 ? i <= j : i >= j) {
+            MakeInt(i, r);
+            sig = k();
+            if (sig != RtResume || __builtin_add_overflow(i, by, &i))
+                break;
+        }
+    }
+    leave_op(old);
+    cur_susp = prev;
+    return sig;
 }
 
 int rt_call_var(oper_fn_n f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
@@ -407,7 +441,7 @@ int call_block(struct b_proc *bp, int nargs, dptr args, dptr rslt, rt_continuati
         own.block = bp;
         if (bp->nparam < 0)
             return rt_call_var(entry_fn_n(bp), int(bp->nparam), &own, nargs, args, rslt, k);
-        return rt_call_fixed(entry_fn(bp), int(bp->nparam), &own, nargs, args, rslt, k);
+        return rt_call_general(entry_fn(bp), int(bp->nparam), &own, nargs, args, rslt, k);
     }
     if (bp->ndynam == -2) {
         rt_row own = vm_block_row;
