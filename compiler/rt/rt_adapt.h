@@ -71,6 +71,10 @@ inline const descrip *rt_slot_value(const descrip *d)
     return reinterpret_cast<const descrip *>(reinterpret_cast<const word *>(bp) + Offset(*d));
 }
 
+/* A binary numeric operator that fast_numeric declined: again on operands
+   that are elements or fields, read in place, else the routine. */
+int rt_numeric_slots(oper_fn f, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k);
+
 /* x & y, whose value is y's. */
 int rt_conj(dptr argv);
 
@@ -94,6 +98,8 @@ __attribute__((always_inline)) inline int rt_call_fixed(oper_fn f, int np, const
             if (np == 2) {
                 descrip res;
                 int fp = fast_numeric(op, &args[0], &args[1], &res);
+                if (fp == FP_Slow)
+                    return rt_numeric_slots(f, row, nargs, args, rslt, k);
                 if (fp == FP_Value) {
                     if (rslt != nullptr)
                         *rslt = res;
@@ -113,6 +119,19 @@ __attribute__((always_inline)) inline int rt_call_fixed(oper_fn f, int np, const
                     if (rslt != nullptr)
                         *rslt = args[0];
                     return RtContinue;
+                }
+            }
+            break;
+        case Op_Size:
+            /* *s and *L, as the routine reads them. */
+            if (np == 1 && !row->underef) {
+                if (const descrip *x = rt_slot_value(&args[0])) {
+                    if (Qual(*x) || x->dword == D_List) {
+                        word n = Qual(*x) ? word(StrLen(*x)) : BlkLoc(*x)->list.size;
+                        if (rslt != nullptr)
+                            MakeInt(n, rslt);
+                        return RtContinue;
+                    }
                 }
             }
             break;
