@@ -135,6 +135,14 @@ __attribute__((always_inline)) inline int rt_call_fixed(oper_fn f, int np, const
                 }
             }
             break;
+        case Op_Keywd:
+            /* &null, the keyword programs use most, is a constant. */
+            if (np == 0 && __builtin_strcmp(row->name, "null") == 0) {
+                if (rslt != nullptr)
+                    *rslt = nulldesc;
+                return RtContinue;
+            }
+            break;
         case Op_Subsc:
             if (np == 2 && row->underef) {
                 descrip res;
