@@ -164,6 +164,24 @@ void leave_op(const op_state &old)
     leave_op(get_curtstate(), old);
 }
 
+}  // namespace
+
+extern "C" {
+extern __thread int vqrt_pollctr;
+void vqrt_poll_event(void);
+}
+
+namespace {
+
+/* A generator resumed is a safe point, as resumption is in the interpreter
+   loop: a loop whose continuation calls nothing (every 1 to n) must still
+   let the other threads stop the world and the windows take messages. */
+inline void rt_resumption_poll()
+{
+    if (--vqrt_pollctr < 0)
+        vqrt_poll_event();
+}
+
 /*
  * The routine in the interpreter slot of a compiled program: a
  * suspension.  cargp[0] holds the value.
@@ -196,8 +214,10 @@ int rt_suspend(int fsig, dptr cargp)
     int sig = s->k();
     leave_op(old);
     cur_susp = s;
-    if (sig == RtResume)
+    if (sig == RtResume) {
+        rt_resumption_poll();
         return A_Resume;
+    }
     s->sig = sig;
     return RtUnwind;
 }
@@ -316,6 +336,7 @@ int rt_toby_ints(word i, word j, word by, dptr rslt, rt_continuation k)
             sig = k();
             if (sig != RtResume || __builtin_add_overflow(i, by, &i))
                 break;
+            rt_resumption_poll();
         }
     }
     leave_op(old);
