@@ -367,7 +367,15 @@ extern struct progstate *curpstate;
 /* The current thread's state and co-expression, in locals of that name. */
 /* Generated code declares them whether or not it uses them. */
 #define RT_MAYBE_UNUSED __attribute__((unused))
-#define CURTSTATE() struct threadstate *curtstate RT_MAYBE_UNUSED = vqrt_curtstate()
+/* One load and one test while the program is single-threaded, as the
+   library's own look-up; the call only once threads run. */
+struct threadstate *vqrt_curtstate(void);
+static inline struct threadstate *vqrt_curtstate_now(void)
+{
+    struct threadstate *ts = global_curtstate;
+    return ts ? ts : vqrt_curtstate();
+}
+#define CURTSTATE() struct threadstate *curtstate RT_MAYBE_UNUSED = vqrt_curtstate_now()
 #define CURTSTATE_AND_CE() \
     CURTSTATE();           \
     struct b_coexpr *curtstate_ce RT_MAYBE_UNUSED = curtstate->c
@@ -521,13 +529,24 @@ RT_NORETURN void stack_overflow(void);
      (uint32_t)(w12) | ((uint32_t)(w13) << 16), (uint32_t)(w14) | ((uint32_t)(w15) << 16)}
 
 /* Dereferencing: a variable naming a descriptor (offset 0) by one load,
-   the rest by the library.  Var holds for trapped variables too, whose low
-   bits are a type code, and an element of a packed array is a bare number
-   in a block that may since have become an ordinary list. */
-#define DerefAny(s, d)                                                         \
-    (!Var(*(s)) ? (void)(*(d) = *(s))                                          \
-     : (!Tvar(*(s)) && Offset(*(s)) == 0) ? (void)(*(d) = *VarLoc(*(s)))      \
-     : deref((s), (d)))
+   and an element or field (a slot at its word offset in the block) by
+   another; the rest by the library.  Var holds for trapped variables too,
+   whose low bits are a type code, and an element of a packed array is a
+   bare number in a block that may since have become an ordinary list. */
+static inline void vqrt_deref_any(dptr s, dptr d)
+{
+    if (!Var(*s))
+        *d = *s;
+    else if (Tvar(*s))
+        deref(s, d);
+    else if (Offset(*s) == 0)
+        *d = *VarLoc(*s);
+    else if (BlkLoc(*s)->title != T_Intarray && BlkLoc(*s)->title != T_Realarray)
+        *d = *(dptr)((word *)BlkLoc(*s) + Offset(*s));
+    else
+        deref(s, d);
+}
+#define DerefAny(s, d) vqrt_deref_any((s), (d))
 
 /* The other dereferencing forms generated code writes: an element of a
    structure, a named variable. */

@@ -15,6 +15,7 @@
 
 #include "common/opcodes.h"
 #include "runtime/builtin.h"
+#include "runtime/ops/opdispatch.h"
 
 typedef int (*rt_continuation)(void);
 
@@ -41,13 +42,161 @@ struct rt_row {
 };
 
 /* A fixed-count routine (np arguments) or a variable one (np < 0: -(k+1),
-   k leading arguments), called in the compiled convention. */
-int rt_call_fixed(oper_fn f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k);
+   k leading arguments), called in the compiled convention.  The general
+   call builds the routine's vector; rt_call_fixed below first tries the
+   interpreter loop's own fast paths. */
+int rt_call_general(oper_fn f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k);
 int rt_call_var(oper_fn_n f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k);
 
-/* "i to j" and conjunction, which the virtual machine runs as instructions. */
-int rt_to(dptr argv);
+/* "i to j by k" on integers: each value to the continuation (rt_call.cpp). */
+int rt_toby_ints(word i, word j, word by, dptr rslt, rt_continuation k);
+
+/*
+ * What a value or a variable naming a slot (a named variable, or an
+ * element or field inside its block) stands for, read in place; null for
+ * the variables that need the dereferencing routine: trapped ones, and an
+ * element of a packed array, which is a bare number.
+ */
+inline const descrip *rt_slot_value(const descrip *d)
+{
+    if (Qual(*d) || !(d->dword & F_Variable))
+        return d;
+    if (d->dword == D_Var)
+        return d->vword.descptr;
+    if ((d->dword & D_Tvar) != D_Var)
+        return nullptr;
+    union block *bp = BlkLoc(*d);
+    if (bp->title == T_Intarray || bp->title == T_Realarray)
+        return nullptr;
+    return reinterpret_cast<const descrip *>(reinterpret_cast<const word *>(bp) + Offset(*d));
+}
+
+/* A binary numeric operator that fast_numeric declined: again on operands
+   that are elements or fields, read in place, else the routine. */
+int rt_numeric_slots(oper_fn f, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k);
+
+/* x & y, whose value is y's. */
 int rt_conj(dptr argv);
+
+/*
+ * The operators the interpreter loop computes itself when their operands
+ * allow it (opdispatch.h) are computed here the same way, and only the
+ * other cases pay for the routine's vector.  Every entry passes its own
+ * constant row and count, so after in-lining only the test of its own
+ * operator is left in it.  A fast path never allocates, raises an error or
+ * touches the thread state; whatever it declines the routine does, with
+ * the same result where both apply.
+ */
+__attribute__((always_inline)) inline int rt_call_fixed(oper_fn f, int np, const rt_row *row, int nargs, dptr args,
+                                                       dptr rslt, rt_continuation k)
+{
+    if (row != nullptr && nargs >= np) {
+        int op = row->opcode;
+        switch (op) {
+        case Op_Plus: case Op_Minus: case Op_Mult: case Op_Div: case Op_Mod:
+        case Op_Numeq: case Op_Numne: case Op_Numlt: case Op_Numle: case Op_Numgt: case Op_Numge:
+            if (np == 2) {
+                descrip res;
+                int fp = fast_numeric(op, &args[0], &args[1], &res);
+                if (fp == FP_Slow)
+                    return rt_numeric_slots(f, row, nargs, args, rslt, k);
+                if (fp == FP_Value) {
+                    if (rslt != nullptr)
+                        *rslt = res;
+                    return RtContinue;
+                }
+                if (fp == FP_Fail)
+                    return RtResume;
+            }
+            break;
+        case Op_Null: case Op_Nonnull:
+            /* The result is the operand as it stands, a variable included. */
+            if (np == 1 && row->underef) {
+                int isnull = fast_null_value(&args[0]);
+                if (isnull >= 0) {
+                    if (isnull != (op == Op_Null))
+                        return RtResume;
+                    if (rslt != nullptr)
+                        *rslt = args[0];
+                    return RtContinue;
+                }
+            }
+            break;
+        case Op_Size:
+            /* *s and *L, as the routine reads them. */
+            if (np == 1 && !row->underef) {
+                if (const descrip *x = rt_slot_value(&args[0])) {
+                    if (Qual(*x) || x->dword == D_List) {
+                        word n = Qual(*x) ? word(StrLen(*x)) : BlkLoc(*x)->list.size;
+                        if (rslt != nullptr)
+                            MakeInt(n, rslt);
+                        return RtContinue;
+                    }
+                }
+            }
+            break;
+        case Op_Keywd:
+            /* &null, the keyword programs use most, is a constant. */
+            if (np == 0 && __builtin_strcmp(row->name, "null") == 0) {
+                if (rslt != nullptr)
+                    *rslt = nulldesc;
+                return RtContinue;
+            }
+            break;
+        case Op_Subsc:
+            if (np == 2 && row->underef) {
+                descrip res;
+                const descrip *elem;
+                if (fast_subscript(&args[0], &args[1], &res, &elem) == FP_Value) {
+                    if (rslt != nullptr)
+                        *rslt = res;
+                    return RtContinue;
+                }
+            }
+            break;
+        case Op_Asgn:
+            /* A named variable, or a list element or record field (a slot
+               inside its block), given a value or a plain variable: an
+               element of a packed array must be converted by the routine,
+               and any other variable on the right may need it too. */
+            if (np == 2 && row->underef && (args[0].dword & D_Tvar) == D_Var) {
+                union block *bp = BlkLoc(args[0]);
+                if (args[0].dword != D_Var && (bp->title == T_Intarray || bp->title == T_Realarray))
+                    break;
+                const descrip *v = rt_slot_value(&args[1]);
+                if (v == nullptr)
+                    break;
+                *reinterpret_cast<dptr>(reinterpret_cast<word *>(bp) + Offset(args[0])) = *v;
+                if (rslt != nullptr)
+                    *rslt = args[0];
+                return RtContinue;
+            }
+            break;
+        case Op_Toby:
+            if (np == 2 || np == 3) {
+                const descrip *a = fast_operand(&args[0]), *b = fast_operand(&args[1]);
+                const descrip *c = np == 3 ? fast_operand(&args[2]) : &onedesc;
+                if (a != nullptr && b != nullptr && c != nullptr && a->dword == D_Integer &&
+                    b->dword == D_Integer && c->dword == D_Integer && c->vword.integr != 0)
+                    return rt_toby_ints(a->vword.integr, b->vword.integr, c->vword.integr, rslt, k);
+            }
+            break;
+        default:
+            if (f == rt_conj && np == 2 && !row->underef) {
+                if (const descrip *v = rt_slot_value(&args[1])) {
+                    if (rslt != nullptr)
+                        *rslt = *v;
+                    return RtContinue;
+                }
+            }
+            break;
+        }
+    }
+    return rt_call_general(f, np, row, nargs, args, rslt, k);
+}
+
+/* "i to j", which the virtual machine runs as an instruction. */
+int rt_to(dptr argv);
 
 /* constructor(), numbering the record types it makes after DYNREC_START. */
 int rt_constructor(int nargs, dptr argv);

@@ -52,7 +52,8 @@ std::unordered_set<const b_proc *> compiled_blocks;
 class ArgBlock
 {
 public:
-    explicit ArgBlock(int n)
+    explicit ArgBlock(int n) : ArgBlock(n, get_curtstate()) {}
+    ArgBlock(int n, struct threadstate *ts)
     {
         size_t bytes = offsetof(tend_desc, d) + sizeof(descrip) * size_t(n < 1 ? 1 : n);
         rec_ = n <= Inline ? reinterpret_cast<tend_desc *>(buf_) : static_cast<tend_desc *>(std::malloc(bytes));
@@ -61,7 +62,7 @@ public:
         rec_->num = n;
         for (int i = 0; i < n; i++)
             rec_->d[i] = nulldesc;
-        ce_ = get_curtstate()->c;
+        ce_ = ts->c;
         rec_->previous = ce_->tend;
         ce_->tend = rec_;
     }
@@ -135,9 +136,8 @@ struct op_state {
     word op;
 };
 
-op_state enter_op(dptr v, int count, const rt_row *row)
+op_state enter_op(struct threadstate *ts, dptr v, int count, const rt_row *row)
 {
-    struct threadstate *ts = get_curtstate();
     op_state old{ts->op_args, ts->op_nargs, ts->c->current_op};
     ts->op_args = v;
     ts->op_nargs = count;
@@ -145,12 +145,41 @@ op_state enter_op(dptr v, int count, const rt_row *row)
     return old;
 }
 
-void leave_op(const op_state &old)
+op_state enter_op(dptr v, int count, const rt_row *row)
 {
-    struct threadstate *ts = get_curtstate();
+    return enter_op(get_curtstate(), v, count, row);
+}
+
+/* The thread state is the one the operation was entered with: it came
+   back on this native stack. */
+void leave_op(struct threadstate *ts, const op_state &old)
+{
     ts->op_args = old.args;
     ts->op_nargs = old.nargs;
     ts->c->current_op = old.op;
+}
+
+void leave_op(const op_state &old)
+{
+    leave_op(get_curtstate(), old);
+}
+
+}  // namespace
+
+extern "C" {
+extern __thread int vqrt_pollctr;
+void vqrt_poll_event(void);
+}
+
+namespace {
+
+/* A generator resumed is a safe point, as resumption is in the interpreter
+   loop: a loop whose continuation calls nothing (every 1 to n) must still
+   let the other threads stop the world and the windows take messages. */
+inline void rt_resumption_poll()
+{
+    if (--vqrt_pollctr < 0)
+        vqrt_poll_event();
 }
 
 /*
@@ -185,8 +214,10 @@ int rt_suspend(int fsig, dptr cargp)
     int sig = s->k();
     leave_op(old);
     cur_susp = s;
-    if (sig == RtResume)
+    if (sig == RtResume) {
+        rt_resumption_poll();
         return A_Resume;
+    }
     s->sig = sig;
     return RtUnwind;
 }
@@ -194,13 +225,15 @@ int rt_suspend(int fsig, dptr cargp)
 descrip trash_local;
 
 /* Copies (or dereferences) the compiled arguments into the vector. */
-void fill(dptr v, int count, const rt_row *row, int nargs, dptr args)
+__attribute__((always_inline)) inline void fill(dptr v, int count, const rt_row *row, int nargs, dptr args)
 {
     if (row != nullptr && row->block != nullptr)
         MakeDesc(D_Proc, reinterpret_cast<union block *>(row->block), &v[0]);
     for (int i = 1; i <= count && i <= nargs; i++) {
         if (row != nullptr && row->underef)
             v[i] = args[i - 1];
+        else if (const descrip *x = rt_slot_value(&args[i - 1]))
+            v[i] = *x;
         else
             deref(&args[i - 1], &v[i]);
     }
@@ -220,7 +253,8 @@ namespace {
    code addresses, which compiled code has not. */
 bool compiled_position(const rt_row *row, dptr v)
 {
-    if (row == nullptr || row->opcode != Op_Keywd)
+    /* The first letter spares every other keyword the comparisons. */
+    if (row == nullptr || row->opcode != Op_Keywd || (row->name[0] != 'l' && row->name[0] != 'f'))
         return false;
     if (std::strcmp(row->name, "line") == 0) {
         MakeInt(vqrt_line_num, &v[0]);
@@ -236,15 +270,16 @@ bool compiled_position(const rt_row *row, dptr v)
 
 }  // namespace
 
-int rt_call_fixed(oper_fn f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
+int rt_call_general(oper_fn f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
 {
-    ArgBlock a(np + 1);
+    struct threadstate *ts = get_curtstate();
+    ArgBlock a(np + 1, ts);
     dptr v = a.v();
     fill(v, np, row, nargs, args);
     rt_susp s{k, rslt != nullptr ? rslt : &trash_local, row, 0};
     rt_susp *prev = cur_susp;
     cur_susp = &s;
-    op_state old = enter_op(v, np, row);
+    op_state old = enter_op(ts, v, np, row);
     int rc;
     {
         rt_native_state keep;
@@ -254,21 +289,73 @@ int rt_call_fixed(oper_fn f, int np, const rt_row *row, int nargs, dptr args, dp
     /* Answered before the offending expression is put back: a result
        refused here is this operation's error. */
     int r = answer(rc, v, &s);
-    leave_op(old);
+    leave_op(ts, old);
     return r;
+}
+
+/* Out of line and called last, so that the entries' own fast path keeps
+   its operands in registers. */
+int rt_numeric_slots(oper_fn f, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
+{
+    const descrip *l = rt_slot_value(&args[0]), *r = rt_slot_value(&args[1]);
+    if (l != nullptr && r != nullptr && (l != &args[0] || r != &args[1])) {
+        descrip res;
+        int fp = fast_numeric(row->opcode, l, r, &res);
+        if (fp == FP_Value) {
+            if (rslt != nullptr)
+                *rslt = res;
+            return RtContinue;
+        }
+        if (fp == FP_Fail)
+            return RtResume;
+    }
+    return rt_call_general(f, 2, row, nargs, args, rslt, k);
+}
+
+/* The values of "i to j by k" on integers, as operator_toby gives them,
+   with the continuation called here instead of through the suspension
+   routine: while it runs there is no offending operation and no
+   suspension in progress, as there is none in rt_suspend. */
+int rt_toby_ints(word i, word j, word by, dptr rslt, rt_continuation k)
+{
+    dptr r = rslt != nullptr ? rslt : &trash_local;
+    if (k == nullptr) {
+        if (by > 0 ? i > j : i < j)
+            return RtResume;
+        MakeInt(i, r);
+        return RtContinue;
+    }
+    rt_susp *prev = cur_susp;
+    cur_susp = nullptr;
+    op_state old = enter_op(nullptr, 0, nullptr);
+    int sig = RtResume;
+    {
+        rt_native_state keep;
+        while (by > 0 ? i <= j : i >= j) {
+            MakeInt(i, r);
+            sig = k();
+            if (sig != RtResume || __builtin_add_overflow(i, by, &i))
+                break;
+            rt_resumption_poll();
+        }
+    }
+    leave_op(old);
+    cur_susp = prev;
+    return sig;
 }
 
 int rt_call_var(oper_fn_n f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
 {
     int leading = -np - 1;
     int count = nargs > leading ? nargs : leading;
-    ArgBlock a(count + 1);
+    struct threadstate *ts = get_curtstate();
+    ArgBlock a(count + 1, ts);
     dptr v = a.v();
     fill(v, count, row, nargs, args);
     rt_susp s{k, rslt != nullptr ? rslt : &trash_local, row, 0};
     rt_susp *prev = cur_susp;
     cur_susp = &s;
-    op_state old = enter_op(v, count, row);
+    op_state old = enter_op(ts, v, count, row);
     int rc;
     {
         rt_native_state keep;
@@ -278,7 +365,7 @@ int rt_call_var(oper_fn_n f, int np, const rt_row *row, int nargs, dptr args, dp
     /* Answered before the offending expression is put back: a result
        refused here is this operation's error. */
     int r = answer(rc, v, &s);
-    leave_op(old);
+    leave_op(ts, old);
     return r;
 }
 
@@ -407,7 +494,7 @@ int call_block(struct b_proc *bp, int nargs, dptr args, dptr rslt, rt_continuati
         own.block = bp;
         if (bp->nparam < 0)
             return rt_call_var(entry_fn_n(bp), int(bp->nparam), &own, nargs, args, rslt, k);
-        return rt_call_fixed(entry_fn(bp), int(bp->nparam), &own, nargs, args, rslt, k);
+        return rt_call_general(entry_fn(bp), int(bp->nparam), &own, nargs, args, rslt, k);
     }
     if (bp->ndynam == -2) {
         rt_row own = vm_block_row;
