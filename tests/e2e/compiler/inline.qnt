@@ -1,0 +1,55 @@
+# Arithmetic and comparisons on operands whose types are known where they
+# are used, and the cases that leave the machine operation: a zero or -1
+# divisor, an infinite real, an operand that is not a number.  Results go
+# to variables first: an operation among the arguments of write, which
+# takes any number, is called.
+
+procedure main()
+   local i, j, n, r, x, k, q, m, a, b, c, d, e, f
+   n := 0
+   i := 1
+   while i < 10 do {
+      n := n + i * i - i
+      i := i + 1
+   }
+   write("loop: ", i, " ", n)
+
+   every i := -7 | 7 do
+      every j := -2 | -1 | 2 do
+         every write(i, " / ", j, " = ", q := i / j, ", ", i, " % ", j, " = ", m := i % j)
+   i := 9223372036854775807
+   a := i - 1; b := -i; c := i / -1; d := i % -1; e := i * 1; f := i + 0
+   write(a, " ", b, " ", c, " ", d, " ", e, " ", f)
+
+   r := 2.5
+   a := r + 1.0; b := r - 3.0; c := r * 2.0; d := r / 2.0; e := -r; f := r % 1.0
+   write(a, " ", b, " ", c, " ", d, " ", e, " ", f)
+
+   # A comparison that holds produces its right operand.
+   i := 5
+   a := i < 6; b := i <= 5; c := i > 4; d := i >= 5; e := i = 5; f := i ~= 4
+   write(a, " ", b, " ", c, " ", d, " ", e, " ", f)
+   a := r < 3.0; b := r <= 2.5; c := r > 2.0; d := r >= 2.5; e := r = 2.5; f := r ~= 1.0
+   write(a, " ", b, " ", c, " ", d, " ", e, " ", f)
+   every j := 4 to 6 do
+      write(j, ": ", if i < j then "i < j" else "", if i = j then "i = j" else "", if i > j then "i > j" else "")
+
+   # Mixed integers and reals, and strings that spell numbers.
+   x := 1
+   x := 2.5
+   a := x + 1; b := 1 + 2.5; c := "3" + 4; d := "1.5" * 2
+   write(a, " ", b, " ", c, " ", d)
+
+   &error := -1
+   x := &null
+   every k := 1 to 3 do {
+      write("x + 1 = ", a := x + 1) | write("x + 1 failed: ", &errornumber, " ", image(&errorvalue))
+      x := k
+   }
+   write(a := 7 / (i - 5)) | write("7 / 0 failed: ", &errornumber)
+   write(a := 7 % (i - 5)) | write("7 % 0 failed: ", &errornumber, " ", image(&errorvalue))
+   write(a := r / 0.0) | write("r / 0.0 failed: ", &errornumber)
+   r := 1e308
+   write(a := r * 10.0) | write("r * 10.0 failed: ", &errornumber)
+   write(a := [] < 1) | write("[] < 1 failed: ", &errornumber, " ", image(&errorvalue))
+end
