@@ -196,10 +196,18 @@ value_place *gen_inline_op(tree_node *parent, tree_node *node, op_impl *op, valu
     }
     for (parm_rec &r : recs)
         r.desc = r.place;
-    code_node *success = label_node(keep(std::string("end ") + op->name), 0);
-    place_ahead(success);
-    in_line(op->body, result, &success, nullptr, nullptr, op, &recs, types, node, 0);
-    set_cursor(gc_.cur_fn, success);
+    if (how == 2) {
+        code_node *at = nullptr, *resume = nullptr;
+        cont_fn *f = gc_.cur_fn;
+        in_line(op->body, result, &at, &resume, nullptr, op, &recs, types, node, 0);
+        set_cursor(f, at);
+        gc_.on_failure = resume;
+    } else {
+        code_node *success = label_node(keep(std::string("end ") + op->name), 0);
+        place_ahead(success);
+        in_line(op->body, result, &success, nullptr, nullptr, op, &recs, types, node, 0);
+        set_cursor(gc_.cur_fn, success);
+    }
     scratch_release(mark);
     return result;
 }

@@ -19,6 +19,8 @@ namespace qc {
 
 inl_state IA;
 
+static bool has_code(const db_node *b);
+
 void db_unknown()
 {
     std::fputs("compiler error: unknown info in data base\n", stderr);
@@ -291,6 +293,9 @@ int body_analysis(const db_node *b)
     case DB_Acase: {
         int ints, reals, f1, f2;
         arith_decision(b->kids[0], b->kids[1], &ints, &reals, &f1, nullptr, &f2, nullptr);
+        // A form whose body is a clause alone is the library's to run.
+        if ((ints && !has_code(b->kids[2])) || (!ints && reals && !has_code(b->kids[4])))
+            IA.complexity += 2;
         int r = ints ? body_analysis(b->kids[2]) : 0;
         if (reals)
             r |= body_analysis(b->kids[4]);
@@ -313,7 +318,7 @@ static bool has_code(const db_node *b)
     case DB_Runerr2: return true;
     case DB_Abstr:
     case DB_Const: return false;
-    case DB_Acase: return has_code(b->kids[2]) && has_code(b->kids[4]);
+    case DB_Acase: return has_code(b->kids[2]) || has_code(b->kids[4]);
     default:
         for (size_t k = 0; k < b->kids.size(); k++)
             if (b->kids[k] != nullptr && b->kids[k]->kind != DB_Sym && has_code(b->kids[k]))
@@ -348,11 +353,12 @@ int may_inline(op_impl *op, tree_node *parent, tree_node *node, int *how, std::v
     }
     if (IA.complexity > 1)
         return 0;
-    // Suspending bodies are not expanded yet: their continuation is the
-    // library's to drive.
-    if (IA.n_susp > 0)
+    // A body that suspends once and never returns continues the
+    // expression in place of its suspension (how 2); the others, which need
+    // a continuation function, are called.
+    if (IA.n_susp > 1 || (IA.n_susp == 1 && IA.n_ret > 0))
         return 0;
-    *how = 3;
+    *how = IA.n_susp == 1 ? 2 : 3;
     for (size_t k = 0; k < types.size() && k < recs->size(); k++)
         if ((*recs)[k].var_uses == 0 && !IA.store)
             (*recs)[k].in_place = 1;

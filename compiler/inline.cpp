@@ -238,7 +238,19 @@ void inline_c_code(const db_node *items)
         case CI_CGoto: emit_cond(item_operands(i->kids[0]), label_ref(frag_label(i->nums[0]))); break;
         case CI_BOpen: add_code(new_node(C_LBrack)); break;
         case CI_BClose: add_code(new_node(C_RBrack)); break;
-        default: db_unknown();   // suspending bodies are not expanded
+        case CI_Susp: {
+            // The expression goes on at the insertion point after the
+            // value's assignment; resuming it comes back to the label.
+            if (X.succ_cont != nullptr || X.end_susp == nullptr)
+                db_unknown();
+            inline_return(i);
+            code_node *l = inline_label("end suspend");
+            *X.success = gc_.cur_fn->cursor;
+            add_code(l);
+            *X.end_susp = l;
+            break;
+        }
+        default: db_unknown();
         }
         i = i->next;
     }
@@ -392,7 +404,12 @@ void conv_error_code(code_node *code, int fail)
     push_op(args, ts("&"));
     push_op(args, tp(X.result));
     end_text(args);
-    emit_cond(c_text({ts(keep(name)), ts("("), tn(args), ts(") != A_Resume")}), label_ref(*X.success));
+    // A body that suspends has no place to go on to before its
+    // suspension: there the library can only raise the error.
+    if (*X.success != nullptr)
+        emit_cond(c_text({ts(keep(name)), ts("("), tn(args), ts(") != A_Resume")}), label_ref(*X.success));
+    else
+        emit_text({ts(keep(name)), ts("("), tn(args), ts(");")});
     fail_transfer();
     add_code(conv);
 }

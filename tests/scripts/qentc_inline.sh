@@ -48,6 +48,51 @@ want "loop -ne: + call" "$(count loop.c "$(call_of plus)")" 1
 want "loop -ne: < call" "$(count loop.c "$(call_of numlt)")" 1
 want "loop -ne: no test" "$(count loop.c 'RtAddOvf')" 0
 
+# ---- A range ----------------------------------------------------------------
+
+# The expression after i to j goes on inside the loop that produces the
+# values, and resuming it comes back into that loop.
+cat >range.qnt <<'EOF'
+procedure main()
+   local i, n, s
+   n := 5
+   s := 0
+   every i := 1 to n do s := s + i
+   write(s)
+end
+EOF
+compile range.qnt
+want "range: calls" "$(count range.c '_to\(')" 0
+want "range: resumed inside" "$(count range.c 'goto L[0-9]+ /\* end suspend: to \*/;$')" 3
+compile -ne range.qnt
+want "range -ne: call" "$(count range.c "$(call_of to)")" 1
+$Q -s -r "$R" range.qnt >cout.txt 2>&1 || { fail "range: build"; head cout.txt; }
+want "range: output" "$(./range)" 15
+
+# ---- Sizes and null tests -----------------------------------------------------
+
+# *s of a string and *L of a list read the length; \x and /x test the
+# value in C and produce the variable, so that it can be assigned.
+cat >size.qnt <<'EOF'
+procedure main()
+   local s, L, y
+   s := "abc"
+   L := [1, 2]
+   a := *s
+   b := *L
+   /y := a + b
+   \y := y + 1
+   write(a, " ", b, " ", y)
+end
+EOF
+compile size.qnt
+want "size: calls" "$(count size.c 'O[0-9a-z]{2}_(size|null|nonnull)\(')" 0
+want "size: string" "$(count size.c '\.vword\.integr = StrLen\(r_f\.t\.d\[[0-9]+\] /\* s \*/\)')" 1
+want "size: list" "$(count size.c '\.vword\.integr = BlkLoc\(r_f\.t\.d\[[0-9]+\] /\* L \*/\)->List\.size')" 1
+want "size: null tests" "$(count size.c 'r_v\.dword [!=]= D_Null')" 2
+$Q -s -r "$R" size.qnt >cout.txt 2>&1 || { fail "size: build"; head cout.txt; }
+want "size: output" "$(./size)" "3 2 6"
+
 # ---- Operands of more than one type -----------------------------------------
 
 # x may be an integer or a real: both forms of the arithmetic apply.
@@ -122,7 +167,7 @@ procedure main()
 end
 EOF
 compile over.qnt
-want "over: expanded" "$(count over.c 'RtAddOvf')" 1
+want "over: expanded" "$(count over.c 'RtAddOvf\([^,]* /\* i \*/\.vword\.integr')" 1
 $Q -s -fd -r "$R" over.qnt >cout.txt 2>&1 || { fail "over: build"; head cout.txt; }
 ./over >out.txt 2>err.txt
 want "over: status" $? 1

@@ -1,11 +1,11 @@
 # Arithmetic and comparisons on operands whose types are known where they
 # are used, and the cases that leave the machine operation: a zero or -1
-# divisor, an infinite real, an operand that is not a number.  Results go
+# divisor, an infinite real, an operand that is not a number; ranges, sizes and null tests.  Results go
 # to variables first: an operation among the arguments of write, which
 # takes any number, is called.
 
 procedure main()
-   local i, j, n, r, x, k, q, m, a, b, c, d, e, f
+   local i, j, n, r, x, k, q, m, a, b, c, d, e, f, s, L, y
    n := 0
    i := 1
    while i < 10 do {
@@ -33,6 +33,32 @@ procedure main()
    write(a, " ", b, " ", c, " ", d, " ", e, " ", f)
    every j := 4 to 6 do
       write(j, ": ", if i < j then "i < j" else "", if i = j then "i = j" else "", if i > j then "i > j" else "")
+
+   # Ranges of integers, up to the largest, and of reals.
+   n := 0
+   every i := 1 to 4 do every j := i to 4 do n := n + j
+   write("ranges: ", n)
+   every (x := 9223372036854775805 to 9223372036854775807) & write(x)
+   every (x := 3 to 1) & write("empty range: ", x)
+   every (x := 1.5 to 3) & write(x)
+   every (x := (1 to 3) + (10 to 20) > 21) & write("first sum above 21: ", x) & break
+   i := 5
+
+   # Sizes, null tests and values; \ and / produce their operand as it
+   # came, a variable that can be assigned.
+   s := "hello"
+   L := [1, 2, 3]
+   a := *s; b := *L; c := *12345
+   write("sizes: ", a, " ", b, " ", c)
+   y := &null
+   (\y & write("y is not null")) | write("y is null")
+   /y := 7
+   (/y & write("y is null")) | write("y is ", y)
+   \y := 8
+   \L[2] := 20
+   /L[3] := 30
+   a := .y
+   write(a, " ", L[2], " ", L[3])
 
    # Mixed integers and reals, and strings that spell numbers.
    x := 1
