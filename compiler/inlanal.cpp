@@ -248,6 +248,9 @@ int body_analysis(const db_node *b)
     switch (b->kind) {
     case DB_If1: {
         int o = cond_outcome(b->kids[0]);
+        // A part that can run and is a clause alone is the library's.
+        if ((o & 1) && !has_code(b->kids[1]))
+            IA.complexity += 2;
         if (o & 1) {
             int t = body_analysis(b->kids[1]);
             return (o & 2) ? 1 : t;
@@ -256,6 +259,8 @@ int body_analysis(const db_node *b)
     }
     case DB_If2: {
         int o = cond_outcome(b->kids[0]), r = 0;
+        if (((o & 1) && !has_code(b->kids[1])) || ((o & 2) && !has_code(b->kids[2])))
+            IA.complexity += 2;
         if (o & 1)
             r = body_analysis(b->kids[1]);
         if (o & 2)

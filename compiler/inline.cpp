@@ -348,7 +348,7 @@ int inline_call(const db_node *b)
     default:
         if (rflags & 4)
             db_unknown();   // a call that suspends is not expanded
-        add_call(fname, static_cast<int>(rflags), nullptr, 0, args, label_ref(*X.success));
+        add_call(fname, static_cast<int>(rflags), nullptr, 0, args, (rflags & 1) ? label_ref(*X.success) : nullptr);
         break;
     }
     if (rflags & 16)

@@ -120,6 +120,25 @@ want "mixed: y + 1 expanded" "$(count mixed.c 'RtAddOvf\([^,]* /\* y \*/\.vword\
 $Q -s -p -Werror -r "$R" mixed.qnt >cout.txt 2>&1 || { fail "mixed: build"; head cout.txt; }
 want "mixed: output" "$(./mixed)" "2 4 6"
 
+# *x of a string or a list would need two type tests left to run time, so
+# it is called; of a string or null, one, so it is expanded.
+cat >twotests.qnt <<'EOF'
+procedure main()
+   local s, t
+   s := "abc"
+   if *&date > 100 then s := [1]
+   if *&date < 100 then t := "abcd"
+   a := *s
+   b := *t
+   write(a, " ", b)
+end
+EOF
+compile twotests.qnt
+want "two tests: called" "$(count twotests.c "$(call_of size)&r_f\\.t\\.d\\[[0-9]+\\], &r_f\\.t\\.d\\[[0-9]+\\] /\\* a \\*/")" 1
+want "one test: expanded" "$(count twotests.c '\(!\(\(r_f\.t\.d\[[0-9]+\] /\* t \*/\)\.dword & F_Nqual\)\)')" 1
+$Q -s -r "$R" twotests.qnt >cout.txt 2>&1 || { fail "two tests: build"; head cout.txt; }
+want "two tests: output" "$(./twotests)" "3 4"
+
 # ---- A keyword, with records made at run time --------------------------------
 
 # constructor makes records no declaration describes: operations are then

@@ -41,6 +41,11 @@ procedure main()
    every (x := 9223372036854775805 to 9223372036854775807) & write(x)
    every (x := 3 to 1) & write("empty range: ", x)
    every (x := 1.5 to 3) & write(x)
+   every (x := 10 to 1 by -4) & write(x)
+   every (x := 9223372036854775800 to 9223372036854775807 by 5) & write(x)
+   n := 0
+   every i := 1 to 10 by 3 do n := n + i
+   write("by 3: ", n)
    every (x := (1 to 3) + (10 to 20) > 21) & write("first sum above 21: ", x) & break
    i := 5
 
@@ -77,5 +82,8 @@ procedure main()
    write(a := r / 0.0) | write("r / 0.0 failed: ", &errornumber)
    r := 1e308
    write(a := r * 10.0) | write("r * 10.0 failed: ", &errornumber)
+   k := 0
+   every (x := 1 to 3 by k) & write(x)
+   write("by 0 failed: ", &errornumber, " ", image(&errorvalue))
    write(a := [] < 1) | write("[] < 1 failed: ", &errornumber, " ", image(&errorvalue))
 end
