@@ -551,6 +551,10 @@ RT_NORETURN void stack_overflow(void);
 #define RtNegOvf(a, r) __builtin_sub_overflow((word)0, (word)(a), (r))
 #define RtRealBad(d) __builtin_isinf(d)
 
+/* x[i] of a list and an integer: the element variable in *result, or 0
+   when i lies outside (rt_inline.cpp). */
+int vqrt_list_subscript(dptr x, word i, dptr result);
+
 /* The checkpoint countdown of the virtual machine (its threads' safe
    point), and the native stack's overflow check. */
 extern RT_TLS int vqrt_pollctr;

@@ -93,6 +93,26 @@ want "size: null tests" "$(count size.c 'r_v\.dword [!=]= D_Null')" 2
 $Q -s -r "$R" size.qnt >cout.txt 2>&1 || { fail "size: build"; head cout.txt; }
 want "size: output" "$(./size)" "3 2 6"
 
+# ---- List subscripts ------------------------------------------------------------
+
+# A list subscripted by an integer reaches the element through the
+# library's own routine without the call's bookkeeping; anything else is
+# the library's call.
+cat >subsc.qnt <<'EOF'
+procedure main()
+   local L, i, x
+   L := [3, 4, 5]
+   i := 2
+   x := L[i]
+   L[i + 1] := 6
+   write(x, " ", L[3], " ", L[4] | "none")
+end
+EOF
+compile subsc.qnt
+want "subsc: element by the routine" "$(count subsc.c 'vqrt_list_subscript\(')" 3
+$Q -s -r "$R" subsc.qnt >cout.txt 2>&1 || { fail "subsc: build"; head cout.txt; }
+want "subsc: output" "$(./subsc)" "4 6 none"
+
 # ---- Operands of more than one type -----------------------------------------
 
 # x may be an integer or a real: both forms of the arithmetic apply.

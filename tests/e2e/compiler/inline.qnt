@@ -1,8 +1,9 @@
 # Arithmetic and comparisons on operands whose types are known where they
 # are used, and the cases that leave the machine operation: a zero or -1
-# divisor, an infinite real, an operand that is not a number; ranges, sizes and null tests.  Results go
-# to variables first: an operation among the arguments of write, which
-# takes any number, is called.
+# divisor, an infinite real, an operand that is not a number; ranges,
+# sizes, null tests and subscripts.  Results go to variables first: an
+# operation among the arguments of write, which takes any number, is
+# called.
 
 procedure main()
    local i, j, n, r, x, k, q, m, a, b, c, d, e, f, s, L, y
@@ -65,6 +66,21 @@ procedure main()
    a := .y
    write(a, " ", L[2], " ", L[3])
 
+   # Subscripts: of a list by an integer in line, every other kind by the
+   # library.
+   L := [10, 20, 30]
+   every i := 1 to 3 do {
+      x := L[i]
+      writes(x, " ")
+   }
+   x := L[-1]; y := L[0] | "L[0] fails"; a := L[4] | "L[4] fails"
+   write(x, " ", y, " ", a)
+   L[2] := 25
+   L[3] +:= 1
+   x := L["2"]; y := L[2.0]; a := s[2]
+   write(L[3], " ", x, " ", y, " ", a)
+   i := 5
+
    # Mixed integers and reals, and strings that spell numbers.
    x := 1
    x := 2.5
@@ -85,5 +101,6 @@ procedure main()
    k := 0
    every (x := 1 to 3 by k) & write(x)
    write("by 0 failed: ", &errornumber, " ", image(&errorvalue))
+   (x := L["z"]) | write("L[\"z\"] failed: ", &errornumber, " ", image(&errorvalue))
    write(a := [] < 1) | write("[] < 1 failed: ", &errornumber, " ", image(&errorvalue))
 end
