@@ -6,10 +6,14 @@
  * suspend, a continuation function that carries the rest of the expression.
  */
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "compiler/codegen.h"
+#include "compiler/inline.h"
+#include "compiler/typinfer.h"
 #include "compiler/literals.h"
 #include "compiler/options.h"
 #include "compiler/typefacts.h"
@@ -84,7 +88,131 @@ value_place *gen_arg_block(tree_node *node, int first, int count)
     return temp_place(V_Temp, b);
 }
 
-value_place *gen_invop(tree_node *, tree_node *node, value_place *wanted)
+/*
+ * An operation expanded in line: its arguments are bound to places the
+ * body reads them through (the named variable itself where the body only
+ * reads it, else a temporary, dereferenced once all are evaluated, as the
+ * call would), then the body is expanded.  Null when the operation is to
+ * be called instead.
+ */
+value_place *gen_inline_op(tree_node *parent, tree_node *node, op_impl *op, value_place *wanted, tree_node *lifetime)
+{
+    if (!(enable_inline || op->kind == 'K') || op->body == nullptr || !op->tended.empty() || !op->vars.empty())
+        return nullptr;
+    int n = n_of(node), np = op->nparams;
+    for (int f : op->param_flags)
+        if ((f & 0x40) || (f & 0x30) == 0x30)
+            return nullptr;
+    size_t mark = scratch_mark();
+    std::vector<tv_slot *> types(static_cast<size_t>(np), nullptr);
+    for (int k = 0; k < np; k++) {
+        if (k < n) {
+            types[static_cast<size_t>(k)] = arg_value_type(kid(node, 2 + k));
+        } else if (TI.on) {
+            tv_slot *t = scratch();
+            tv_set_range(t, TR_Null);
+            types[static_cast<size_t>(k)] = t;
+        }
+    }
+    std::vector<parm_rec> recs(static_cast<size_t>(np));
+    for (parm_rec &r : recs) {
+        r = {};
+        r.mode = 1;
+        r.itmp = r.dtmp = -1;
+        r.deref_how = 8;
+    }
+    int how = 0;
+    if (!may_inline(op, parent, node, &how, &recs, types, 0)) {
+        scratch_release(mark);
+        return nullptr;
+    }
+    value_place *result = wanted != nullptr ? wanted : &trashcan_place;
+    if (op->return_flags & 5)
+        result = result_loc(wanted, lifetime);
+    bool trash = result == &trashcan_place;
+    std::vector<value_place *> got(static_cast<size_t>(np), nullptr);
+    for (int k = 0; k < std::min(n, np); k++) {
+        tree_node *a = kid(node, 2 + k);
+        parm_rec &r = recs[static_cast<size_t>(k)];
+        int uses = r.uses - (trash ? r.result_uses : 0) + r.var_uses;
+        local_sym *named;
+        bool T = (result_types(a, &named) & 14) != 0;
+        r.deref_how = deref_kind(a);
+        bool deref = !(op->param_flags[static_cast<size_t>(k)] & 0x10);
+        if (uses == 0) {
+            r.mode = 1;
+            gen_node(node, a, &trashcan_place);
+        } else if (deref && named != nullptr) {
+            r.place = var_place(named);
+            r.mode = r.in_place ? 1 : 4;
+            gen_node(node, a, &trashcan_place);
+        } else if (a->lt_later && (r.var_uses || (deref && T))) {
+            value_place *t = desc_tmp_or_trash(a->lt_successor);
+            got[static_cast<size_t>(k)] = gen_node(node, a, t);
+            r.place = t;
+            r.mode = deref && T ? 3 : 4;
+        } else {
+            value_place *t = desc_tmp_or_trash(longer_lived(a->lt_successor, node->lt_frame));
+            got[static_cast<size_t>(k)] = gen_node(node, a, t);
+            r.place = t;
+            r.mode = deref && T ? 2 : 1;
+        }
+    }
+    for (int k = np; k < n; k++)
+        gen_node(node, kid(node, 2 + k), &trashcan_place);
+    for (int k = n; k < np; k++) {
+        parm_rec &r = recs[static_cast<size_t>(k)];
+        if (r.uses + r.var_uses == 0)
+            continue;
+        r.place = desc_tmp_or_trash(node->lt_frame);
+        emit_text({tp(r.place), ts(" = nulldesc;")});
+        r.mode = 1;
+    }
+    emit_location(node);
+    for (int k = 0; k < std::min(n, np); k++) {
+        parm_rec &r = recs[static_cast<size_t>(k)];
+        value_place *g = got[static_cast<size_t>(k)];
+        if (r.place == nullptr)
+            continue;
+        // A value the argument left elsewhere is taken from there now.
+        if (g != nullptr && g != r.place && !(g->kind == r.place->kind && g->index == r.place->index) && r.mode != 4)
+            r.mode = r.mode == 1 ? 5 : 3;
+        switch (r.mode) {
+        case 2: emit_deref(r.place, r.place, r.deref_how); break;
+        case 3:
+        case 4:
+        case 5: {
+            value_place *from = g != nullptr ? g : r.place;
+            value_place *t = desc_tmp_or_trash(node->lt_frame);
+            if (r.mode == 3)
+                emit_deref(from, t, r.deref_how);
+            else
+                emit_text({tp(t), ts(" = "), tp(from), ts(";")});
+            r.place = t;
+            break;
+        }
+        default: break;
+        }
+    }
+    for (parm_rec &r : recs)
+        r.desc = r.place;
+    if (how == 2) {
+        code_node *at = nullptr, *resume = nullptr;
+        cont_fn *f = gc_.cur_fn;
+        in_line(op->body, result, &at, &resume, nullptr, op, &recs, types, node, 0);
+        set_cursor(f, at);
+        gc_.on_failure = resume;
+    } else {
+        code_node *success = label_node(keep(std::string("end ") + op->name), 0);
+        place_ahead(success);
+        in_line(op->body, result, &success, nullptr, nullptr, op, &recs, types, node, 0);
+        set_cursor(gc_.cur_fn, success);
+    }
+    scratch_release(mark);
+    return result;
+}
+
+value_place *gen_invop(tree_node *parent, tree_node *node, value_place *wanted)
 {
     auto *op = static_cast<op_impl *>(node->slots[1].p);
     if (op == nullptr)
@@ -96,6 +224,8 @@ value_place *gen_invop(tree_node *, tree_node *node, value_place *wanted)
         if (wanted == &trashcan_place)
             wanted = nullptr;
     }
+    if (value_place *r = gen_inline_op(parent, node, op, wanted, lifetime))
+        return r;
     builtin_proto(op);
     value_place *args = gen_arg_block(node, 2, n);
     emit_location(node);

@@ -19,12 +19,20 @@
  *   ++ / **                union, intersection
  *   new T E...             a T whose components hold the values of E...
  *   typ T                  the type T; a every value, e none, v every variable
+ * and the bodies the compiler may expand, by the parts that decide what
+ * runs: if1/if2 by their conditions (cnv, def, is, !, &&), type cases by
+ * the types each arm can take, lcase by the argument count, acase by the
+ * forms that can apply (typefacts.h num_kind); C code, calls and run-time
+ * errors add no types.
  * Every other body, and the catch-all "abstr nil ++ typ a typ v" that the
  * table writes for an operation it describes no closer, is taken as
  * "anything may happen" (typrules.cpp any_effects).
  */
+#include <algorithm>
 #include <vector>
 
+#include "compiler/options.h"
+#include "compiler/typefacts.h"
 #include "compiler/typinfer.h"
 
 namespace qc {
@@ -142,15 +150,131 @@ void eval(clause_ctx &c, const db_node *e, tv_slot *target)
     }
 }
 
+/* The value type parameter `sym` receives: an argument dereferenced, null
+   for a parameter without one; null answer (unknown) for any other
+   reference. */
+tv_slot *param_value(clause_ctx &c, const db_node *sym)
+{
+    if (sym == nullptr || sym->kind != 17)
+        return nullptr;
+    size_t k = static_cast<size_t>(sym->nums[0]);
+    tv_slot *d = scratch();
+    if (k >= c.args->size())
+        tv_set_range(d, TR_Null);
+    else
+        add_deref(d, (*c.args)[k]);
+    return d;
+}
+
+/* A condition: bit 1 it may hold, bit 2 it may not; -1 a form not read. */
+int cond_eval(clause_ctx &c, const db_node *n)
+{
+    if (n == nullptr)
+        return -1;
+    switch (n->kind) {
+    case 10: {
+        int a = cond_eval(c, n->kids[0]);
+        return a < 0 ? a : ((a & 1) << 1) | ((a & 2) >> 1);
+    }
+    case 11: {
+        int a = cond_eval(c, n->kids[0]), b = cond_eval(c, n->kids[1]);
+        if (a < 0 || b < 0)
+            return -1;
+        return ((a & b) & 1) | ((a | b) & 2);
+    }
+    case 12: case 13: return conv_outcome(param_value(c, n->kids[0]), n->nums[0], 0, nullptr);
+    case 14: case 15: return conv_outcome(param_value(c, n->kids[0]), n->nums[0], 1, nullptr);
+    case 16: return type_is_code(param_value(c, n->kids[0]), n->nums[0]);
+    default: return -1;
+    }
+}
+
+bool interp(clause_ctx &c, const db_node *b, tv_slot *result);
+
+/* The arms of a type case that can be taken, each taking its types away
+   from the rest; the default runs when any type is left. */
+bool interp_tcase(clause_ctx &c, const db_node *b, tv_slot *result)
+{
+    tv_slot *rest = scratch();
+    if (tv_slot *t = param_value(c, b->kids[0]))
+        tv_union(rest, t, TI.total);
+    else
+        tv_union(rest, TI.universal, TI.total);
+    long arms = b->nums[0];
+    size_t at = 1;
+    for (long a = 0; a < arms; a++) {
+        long k = b->nums[at++];
+        bool taken = false;
+        for (long i = 0; i < k; i++) {
+            long row = b->nums[at++];
+            if (row >= 0 && row < TR_Count && TI.runs[row].count > 0 && tv_has_type(rest, static_cast<int>(row), true))
+                taken = true;
+        }
+        if (taken && !interp(c, b->kids[static_cast<size_t>(a) + 1], result))
+            return false;
+    }
+    if (b->kind == 4 && !tv_is_empty(rest))
+        return interp(c, b->kids[static_cast<size_t>(arms) + 1], result);
+    return true;
+}
+
 /* Answers false when the body holds a form that is not read. */
 bool interp(clause_ctx &c, const db_node *b, tv_slot *result)
 {
     if (b == nullptr)
         return true;
-    if (b->kind == B_Lst)
-        return interp(c, b->kids[0], result) && interp(c, b->kids[1], result);
-    if (b->kind != B_Abstr)
-        return false;
+    switch (b->kind) {
+    case 1:
+    case 2: {
+        int k = cond_eval(c, b->kids[0]);
+        if (k < 0)
+            return false;
+        if ((k & 1) && !interp(c, b->kids[1], result))
+            return false;
+        return b->kind == 1 || !(k & 2) || interp(c, b->kids[2], result);
+    }
+    case 3:
+    case 4: return interp_tcase(c, b, result);
+    case 5: {
+        // The arm of the number of arguments the variable part receives.
+        const op_impl *op = c.op;
+        bool variable = op->nparams > 0 && !op->param_flags.empty() && (op->param_flags.back() & 0x40);
+        long extra = variable ? std::max(0L, static_cast<long>(c.args->size()) - op->nparams + 1) : 0;
+        long pairs = b->nums[0];
+        for (long i = 0; i < pairs; i++)
+            if (b->nums[static_cast<size_t>(i) + 1] == extra)
+                return interp(c, b->kids[static_cast<size_t>(i)], result);
+        return interp(c, b->kids[static_cast<size_t>(pairs)], result);
+    }
+    case 6:
+    case 7:
+    case 19:
+    case 20: return true;
+    case B_Lst: return interp(c, b->kids[0], result) && interp(c, b->kids[1], result);
+    case 9: {
+        long code = b->nums[0];
+        if (code < 0 || code >= TR_Other)
+            return false;
+        tv_slot *r = scratch();
+        tv_set_range(r, static_cast<int>(code));
+        add_type(result, r);
+        return true;
+    }
+    case 30: {
+        // The integer arm only when both operands can be integers (and the
+        // large-integer arm with it under -fl), the real arm only when a
+        // real can come out.
+        int ints, reals;
+        num_kind(param_value(c, b->kids[0]), param_value(c, b->kids[1]), &ints, &reals);
+        if (ints && !interp(c, b->kids[2], result))
+            return false;
+        if (ints && flag_large_integers && !interp(c, b->kids[3], result))
+            return false;
+        return !reals || interp(c, b->kids[4], result);
+    }
+    case B_Abstr: break;
+    default: return false;
+    }
     if (const db_node *a = b->kids[0]) {
         if (a->kind != X_Assign)
             return false;

@@ -8,8 +8,10 @@
 #include "compiler/typefacts.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
+#include "compiler/options.h"
 #include "compiler/typinfer.h"
 
 namespace qc {
@@ -122,6 +124,135 @@ int type_is(int type_code, tree_node *node)
 }
 
 int args_typed(tree_node *) { return 1; }
+
+tv_slot *arg_value_type(tree_node *node)
+{
+    tv_slot *t = known_type(node);
+    if (t == nullptr)
+        return nullptr;
+    proc_info *saved = TI.cur;
+    TI.cur = owner(node);
+    tv_slot *d = scratch();
+    add_deref(d, t);
+    TI.cur = saved;
+    return d;
+}
+
+namespace {
+
+bool has_row(tv_slot *t, int row) { return TI.runs[row].count > 0 && tv_has_type(t, row, false); }
+
+bool has_any(tv_slot *t, std::initializer_list<int> rows)
+{
+    for (int r : rows)
+        if (has_row(t, r))
+            return true;
+    return false;
+}
+
+/* A bit of the type outside the rows (variables always count). */
+bool has_outside(tv_slot *t, const std::vector<int> &rows)
+{
+    for (int r = 0; r < TR_Count; r++) {
+        bool listed = false;
+        for (int x : rows)
+            listed |= x == r;
+        if (!listed && has_row(t, r))
+            return true;
+    }
+    return false;
+}
+
+struct conv_sets {
+    std::vector<int> exact, convertible, sure;
+};
+
+conv_sets sets_of(long target)
+{
+    const int S = TR_String, C = TR_Cset, I = TR_Integer, R = TR_Real;
+    std::vector<int> integer_sure;
+    if (!flag_large_integers)
+        integer_sure = {I};
+    switch (target) {
+    case TR_Cset:
+    case -10: return {{C}, {S, I, R}, {S, C, I, R}};
+    case TR_String:
+    case -9: return {{S}, {C, I, R}, {S, C, I, R}};
+    case -6: return {{}, {S, C, I, R}, {S, C, I, R}};
+    case TR_Real: return {{R}, {S, C, I}, {I, R}};
+    case -5: return {{}, {S, C, I, R}, {I, R}};
+    case TR_Integer: return {{I}, {S, C, R}, {I}};
+    case -4: return {{I}, {S, C, R}, integer_sure};
+    case -7: return {{I}, {S, C}, {I}};
+    case -8: return {{I}, {S, C}, integer_sure};
+    default: return {};
+    }
+}
+
+}  // namespace
+
+int conv_outcome(tv_slot *t, long target, int null_ok, int *flags)
+{
+    conv_sets s = sets_of(target);
+    if (t == nullptr) {
+        if (flags != nullptr)
+            *flags = (s.exact.empty() ? 0 : 4) | (s.convertible.empty() ? 0 : 1) | (null_ok ? 2 : 0);
+        return 3;
+    }
+    std::vector<int> can = s.exact, sure = s.sure;
+    can.insert(can.end(), s.convertible.begin(), s.convertible.end());
+    if (null_ok) {
+        can.push_back(TR_Null);
+        sure.push_back(TR_Null);
+    }
+    int answer = 0;
+    for (int r : can)
+        if (has_row(t, r))
+            answer |= 1;
+    if (has_outside(t, sure))
+        answer |= 2;
+    if (flags != nullptr) {
+        *flags = 0;
+        for (int r : s.exact)
+            if (has_row(t, r))
+                *flags |= 4;
+        for (int r : s.convertible)
+            if (has_row(t, r))
+                *flags |= 1;
+        if (null_ok && has_row(t, TR_Null))
+            *flags |= 2;
+    }
+    return answer;
+}
+
+int type_is_code(tv_slot *t, long code)
+{
+    if (t == nullptr)
+        return 3;
+    if (tv_is_empty(t))
+        return 0;
+    if (code < 0 && code != -3)
+        return 3;
+    std::vector<int> rows;
+    if (code == -3)
+        rows = {TR_Tvsubs, TR_Tvtbl, TR_Tvmon, TR_KwInt, TR_KwSubj, TR_KwPos, TR_KwEvent,
+                TR_KwWin, TR_KwStr, TR_Elem, TR_TblElem, TR_Field, TR_Global, TR_Local};
+    else
+        rows = {static_cast<int>(code)};
+    bool has = false;
+    for (int r : rows)
+        has |= has_row(t, r);
+    bool outside = has_outside(t, rows);
+    return 3 - (has ? 0 : 1) - (outside ? 0 : 2);
+}
+
+void num_kind(tv_slot *a, tv_slot *b, int *ints, int *reals)
+{
+    auto int_like = [](tv_slot *t) { return t == nullptr || has_any(t, {TR_Integer, TR_String, TR_Cset}); };
+    auto real_like = [](tv_slot *t) { return t == nullptr || has_any(t, {TR_Real, TR_String, TR_Cset}); };
+    *ints = int_like(a) && int_like(b);
+    *reals = (real_like(a) && (int_like(b) || real_like(b))) || (int_like(a) && real_like(b));
+}
 
 int proc_reached(proc_sym *p) { return TI.on ? p->reached : 1; }
 

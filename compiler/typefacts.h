@@ -14,6 +14,7 @@
 
 #include "compiler/ctree.h"
 #include "compiler/symbols.h"
+#include "compiler/typevec.h"
 
 namespace qc {
 
@@ -43,6 +44,29 @@ int args_typed(tree_node *node);
    in *pos), and in *others whether it can be a record without the field.
    The entries that can be hit get their possible mark. */
 int field_records(field_sym *f, tree_node *node, int *pos, int *others);
+
+/* The facts of an operation's parameters, asked of the value type each
+   receives (null: nothing is known, so every answer is "either").  Type
+   codes are the data base's: a row of the types, or -4 C integer, -5 C
+   double, -6 C string, -7 exact integer, -8 exact C integer, -9
+   temporary string, -10 temporary cset. */
+
+/* The dereferenced type of an argument node in its procedure, in a scratch
+   slot of type inference (released with its marks); null when inference
+   knows nothing. */
+tv_slot *arg_value_type(tree_node *node);
+
+/* Conversion to `target`: bit 1 it can succeed, bit 2 it can fail.  In
+   *flags: 4 the value can already be of the exact type, 1 of a type that
+   is converted, 2 null when a default exists (null_ok). */
+int conv_outcome(tv_slot *t, long target, int null_ok, int *flags);
+
+/* Whether a value of the type is of the type code: 1 always, 2 never,
+   3 either, 0 when the type is empty. */
+int type_is_code(tv_slot *t, long code);
+
+/* Which forms of an arithmetic operation can apply to the two operands. */
+void num_kind(tv_slot *a, tv_slot *b, int *ints, int *reals);
 
 /* Whether the program can call the procedure. */
 int proc_reached(proc_sym *p);

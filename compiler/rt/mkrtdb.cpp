@@ -123,6 +123,7 @@ struct op {
     bool described = false;
     std::string flags, results, returns, use, text;
     std::string clause;        /* the abstract clause, from the CLAUSE rows */
+    bool inline_body = false;  /* the clause is a body the compiler may expand */
     char prefix[3] = {0, 0, 0};
 };
 
@@ -333,6 +334,22 @@ int main(int argc, char **argv)
     for (auto &o : ops)
         if (o.clause.empty())
             fail(std::string(kind_name(o.kind)) + " \"" + o.name + "\" has no clause");
+    /* A body the compiler may expand in place of the call takes the place
+       of the clause: its abstract parts say the same to type inference. */
+    for (auto &r : read_rows(argv[4], "INLINE")) {
+        if (r.size() != 3 || r[0].size() != 1)
+            fail("in-line row of " + std::to_string(r.size()) + " fields");
+        auto it = index.find(key(r[0][0], r[1]));
+        if (it == index.end())
+            fail(std::string("in-line body without a row: ") + kind_name(r[0][0]) + " \"" + r[1] + "\"");
+        op &o = ops[it->second];
+        if (o.inline_body)
+            fail("two in-line bodies for " + r[1]);
+        if (o.variable)
+            fail("in-line body for the variable arity operation " + r[1]);
+        o.inline_body = true;
+        o.clause = unquote(r[2]);
+    }
 
     int counter = 0;
     for (auto &o : ops)
@@ -387,6 +404,18 @@ int main(int argc, char **argv)
           << (o.underef ? 1 : 0) << ", " << return_bits(o.returns) << ", "
           << (o.kind == 'F' ? "&B" + o.name : std::string("nullptr")) << ", " << o.opcode << "};\n"
           << "    return " << o.call << ", &row, r_nargs, r_args, r_rslt, r_s_cont);\n}\n\n";
+        /* The path an expanded body leaves by when it meets a case it does
+           not handle itself: the same entry, its arguments passed apart. */
+        if (o.inline_body) {
+            c << "extern \"C\" int " << o.kind << o.prefix << "x_" << o.name << "(";
+            for (int i = 0; i < o.nparams; i++)
+                c << "dptr a" << i << ", ";
+            c << "dptr r_rslt)\n{\n    struct descrip v[" << (o.nparams > 0 ? o.nparams : 1) << "] = {";
+            for (int i = 0; i < o.nparams; i++)
+                c << (i ? ", " : "") << "*a" << i;
+            c << "};\n    return " << o.kind << o.prefix << "_" << o.name << "(" << o.nparams
+              << ", v, r_rslt, nullptr);\n}\n\n";
+        }
     }
 
     auto write = [](const char *path, const std::string &text) {

@@ -558,6 +558,22 @@ static inline void vqrt_deref_any(dptr s, dptr d)
 #define InitEnd(ic) ((void)((ic).done = 1))
 #define InitLeave(ic) ((void)0)
 
+/* The checks of the bodies the compiler expands in line: true when the
+   machine operation does not give the exact result, which the library
+   then computes (a large integer, or error 203).  They are the tests of
+   the virtual machine's own checked operations (runtime/arith.cpp); the
+   edge cases of tests/scripts/qentc_inline.sh hold the two together.  A
+   real result that is infinite is the library's error 204. */
+#define RtAddOvf(a, b, r) __builtin_add_overflow((word)(a), (word)(b), (r))
+#define RtSubOvf(a, b, r) __builtin_sub_overflow((word)(a), (word)(b), (r))
+#define RtMulOvf(a, b, r) __builtin_mul_overflow((word)(a), (word)(b), (r))
+#define RtNegOvf(a, r) __builtin_sub_overflow((word)0, (word)(a), (r))
+#define RtRealBad(d) __builtin_isinf(d)
+
+/* x[i] of a list and an integer: the element variable in *result, or 0
+   when i lies outside (rt_inline.cpp). */
+int vqrt_list_subscript(dptr x, word i, dptr result);
+
 /* The checkpoint countdown of the virtual machine (its threads' safe
    point), and the native stack's overflow check. */
 extern RT_TLS int vqrt_pollctr;

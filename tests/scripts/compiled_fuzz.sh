@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fuzz-differential smoke test of the compiler: random programs from
 # compiled_fuzz.py, each of many small procedures so that one C compile
-# covers many cases, run interpreted and compiled; standard output, standard
-# error and exit status must be the same.  The seeds are fixed so that a
+# covers many cases, run interpreted and compiled (at the default options,
+# and with -na, -ne, -nt and -fe, which take the code through other paths);
+# standard output, standard error and exit status must be the same.  The seeds are fixed so that a
 # failure can be repeated: it is printed with its seed and the first lines
 # that differ.  COMPILED_FUZZ_SEEDS overrides the seeds; the run stops
 # starting new seeds after COMPILED_FUZZ_SECONDS (default 120).  In a build
@@ -35,7 +36,7 @@ for seed in $seeds; do
     "$bin/qentt" -s -o p.vm p.qnt >/dev/null 2>qentt.err || { echo "FAIL seed $seed: qentt: $(head -3 qentt.err)"; fails=$((fails + 1)); continue; }
     timeout 60 ./p.vm >vm.out 2>vm.err </dev/null
     echo $? >vm.status
-    for mode in "" -na; do
+    for mode in "" -na -ne -nt -fe; do
         if ! "$bin/qentc" "${opts[@]}" $mode -o p.c.exe p.qnt >qentc.err 2>&1; then
             echo "FAIL seed $seed${mode:+ ($mode)}: qentc failed:"; head -10 qentc.err; fails=$((fails + 1)); continue
         fi

@@ -1,0 +1,106 @@
+# Arithmetic and comparisons on operands whose types are known where they
+# are used, and the cases that leave the machine operation: a zero or -1
+# divisor, an infinite real, an operand that is not a number; ranges,
+# sizes, null tests and subscripts.  Results go to variables first: an
+# operation among the arguments of write, which takes any number, is
+# called.
+
+procedure main()
+   local i, j, n, r, x, k, q, m, a, b, c, d, e, f, s, L, y
+   n := 0
+   i := 1
+   while i < 10 do {
+      n := n + i * i - i
+      i := i + 1
+   }
+   write("loop: ", i, " ", n)
+
+   every i := -7 | 7 do
+      every j := -2 | -1 | 2 do
+         every write(i, " / ", j, " = ", q := i / j, ", ", i, " % ", j, " = ", m := i % j)
+   i := 9223372036854775807
+   a := i - 1; b := -i; c := i / -1; d := i % -1; e := i * 1; f := i + 0
+   write(a, " ", b, " ", c, " ", d, " ", e, " ", f)
+
+   r := 2.5
+   a := r + 1.0; b := r - 3.0; c := r * 2.0; d := r / 2.0; e := -r; f := r % 1.0
+   write(a, " ", b, " ", c, " ", d, " ", e, " ", f)
+
+   # A comparison that holds produces its right operand.
+   i := 5
+   a := i < 6; b := i <= 5; c := i > 4; d := i >= 5; e := i = 5; f := i ~= 4
+   write(a, " ", b, " ", c, " ", d, " ", e, " ", f)
+   a := r < 3.0; b := r <= 2.5; c := r > 2.0; d := r >= 2.5; e := r = 2.5; f := r ~= 1.0
+   write(a, " ", b, " ", c, " ", d, " ", e, " ", f)
+   every j := 4 to 6 do
+      write(j, ": ", if i < j then "i < j" else "", if i = j then "i = j" else "", if i > j then "i > j" else "")
+
+   # Ranges of integers, up to the largest, and of reals.
+   n := 0
+   every i := 1 to 4 do every j := i to 4 do n := n + j
+   write("ranges: ", n)
+   every (x := 9223372036854775805 to 9223372036854775807) & write(x)
+   every (x := 3 to 1) & write("empty range: ", x)
+   every (x := 1.5 to 3) & write(x)
+   every (x := 10 to 1 by -4) & write(x)
+   every (x := 9223372036854775800 to 9223372036854775807 by 5) & write(x)
+   n := 0
+   every i := 1 to 10 by 3 do n := n + i
+   write("by 3: ", n)
+   every (x := (1 to 3) + (10 to 20) > 21) & write("first sum above 21: ", x) & break
+   i := 5
+
+   # Sizes, null tests and values; \ and / produce their operand as it
+   # came, a variable that can be assigned.
+   s := "hello"
+   L := [1, 2, 3]
+   a := *s; b := *L; c := *12345
+   write("sizes: ", a, " ", b, " ", c)
+   y := &null
+   (\y & write("y is not null")) | write("y is null")
+   /y := 7
+   (/y & write("y is null")) | write("y is ", y)
+   \y := 8
+   \L[2] := 20
+   /L[3] := 30
+   a := .y
+   write(a, " ", L[2], " ", L[3])
+
+   # Subscripts: of a list by an integer in line, every other kind by the
+   # library.
+   L := [10, 20, 30]
+   every i := 1 to 3 do {
+      x := L[i]
+      writes(x, " ")
+   }
+   x := L[-1]; y := L[0] | "L[0] fails"; a := L[4] | "L[4] fails"
+   write(x, " ", y, " ", a)
+   L[2] := 25
+   L[3] +:= 1
+   x := L["2"]; y := L[2.0]; a := s[2]
+   write(L[3], " ", x, " ", y, " ", a)
+   i := 5
+
+   # Mixed integers and reals, and strings that spell numbers.
+   x := 1
+   x := 2.5
+   a := x + 1; b := 1 + 2.5; c := "3" + 4; d := "1.5" * 2
+   write(a, " ", b, " ", c, " ", d)
+
+   &error := -1
+   x := &null
+   every k := 1 to 3 do {
+      write("x + 1 = ", a := x + 1) | write("x + 1 failed: ", &errornumber, " ", image(&errorvalue))
+      x := k
+   }
+   write(a := 7 / (i - 5)) | write("7 / 0 failed: ", &errornumber)
+   write(a := 7 % (i - 5)) | write("7 % 0 failed: ", &errornumber, " ", image(&errorvalue))
+   write(a := r / 0.0) | write("r / 0.0 failed: ", &errornumber)
+   r := 1e308
+   write(a := r * 10.0) | write("r * 10.0 failed: ", &errornumber)
+   k := 0
+   every (x := 1 to 3 by k) & write(x)
+   write("by 0 failed: ", &errornumber, " ", image(&errorvalue))
+   (x := L["z"]) | write("L[\"z\"] failed: ", &errornumber, " ", image(&errorvalue))
+   write(a := [] < 1) | write("[] < 1 failed: ", &errornumber, " ", image(&errorvalue))
+end
