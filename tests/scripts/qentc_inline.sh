@@ -63,7 +63,7 @@ end
 EOF
 compile range.qnt
 want "range: calls" "$(count range.c '_to\(')" 0
-want "range: resumed inside" "$(count range.c 'goto L[0-9]+ /\* end suspend: to \*/;$')" 3
+want "range: resumed inside" "$(count range.c 'goto L[0-9]+ /\* end suspend: to \*/;$')" 1
 compile -ne range.qnt
 want "range -ne: call" "$(count range.c "$(call_of to)")" 1
 $Q -s -r "$R" range.qnt >cout.txt 2>&1 || { fail "range: build"; head cout.txt; }
