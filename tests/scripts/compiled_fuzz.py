@@ -3,6 +3,7 @@
 
     compiled_fuzz.py SEED PROCEDURES > prog.qnt
     compiled_fuzz.py SEED LLINES > prog.qnt     (procedures up to LINES lines)
+    compiled_fuzz.py SEED PROCEDURES errors > prog.qnt
 
 The procedures use integer and string arithmetic, lists, procedure calls,
 generators, loops, if, case, alternation, limitation and scanning; each
@@ -12,6 +13,19 @@ below 20, shallow expressions, short ranges) so that no run can overflow or
 take long, and divisors are non-zero literals: the program runs without a
 run-time error, and any difference is the implementations'.  The same seed
 always gives the same program.
+
+The "errors" programs are the other way round: each line is one operation
+that may go wrong -- integer arithmetic at the edges of the machine word,
+integer and real operands mixed (also in a variable that holds either),
+strings and the null value where numbers are wanted -- written with its
+result or with the error it raised, converted to failure by &error, as
+"= IMAGE", "err NUMBER VALUE" or "fails".  The operands of an operation that may
+overflow are machine integers and its result is written at once, never
+kept, so that a run without large integers differs from one with them
+exactly in the lines whose integer leaves the machine word, which it writes
+as "err 203 -" (compiled_fuzz.sh maps the one to the other).  The program
+ends with a run-time error in a called procedure, so the error report and
+the exit status are compared too; it needs -fe, and -fd for the report.
 """
 import random
 import sys
@@ -162,8 +176,118 @@ end
 """
 
 
+# Integers at the edges of the machine word and small ones, made at run time
+# from strings so that neither compiler can fold an operation on them.
+EDGE_INTS = ["9223372036854775807", "-9223372036854775808", "4611686018427387904", "-4611686018427387905",
+             "3037000499", "3037000500", "-3037000500", "2147483647", "-2147483648", "1", "0", "-1", "2", "7",
+             "-3"]
+REALS = ["0.5", "2.5", "-1.25", "3.0", "0.0", "1e300", "-1e-300"]
+# Strings that convert to numbers and strings that do not.
+NUM_STRS = ['"abc"', '" 12 "', '""', '"16r1F"', '"1e3"', '"2.5"', '"-7"', '"x1"', '"9223372036854775807"', '"+"']
+
+
+class ErrGen:
+    def __init__(self, rng):
+        self.r = rng
+
+    def ivar(self):
+        return self.r.choice(["a", "b", "c", "d"])
+
+    def small(self):
+        return str(self.r.randint(-3, 9))
+
+    def iopnd(self):
+        return self.ivar() if self.r.randint(0, 3) else self.small()
+
+    def real(self):
+        r = self.r
+        return r.choice(["r", "x"]) if r.randint(0, 1) else r.choice(REALS)
+
+    def expr(self):
+        """One operation that may raise a run-time error."""
+        r = self.r
+        k = r.randint(0, 13)
+        if k <= 3:
+            return "%s %s %s" % (self.iopnd(), r.choice(["+", "-", "*", "/", "%"]), self.iopnd())
+        if k == 4:
+            return "%s ^ %s" % (self.iopnd(), r.choice(["0", "1", "2", "3", "-1", "62", "63", "64"]))
+        if k == 5:
+            return r.choice(["-%s", "abs(%s)"]) % self.ivar()
+        if k == 6:
+            return "%s %s %s" % (self.iopnd(), r.choice(["+", "-", "*", "/", "<", ">=", "="]), self.real())
+        if k == 7:
+            # A small exponent: x may hold a large integer, and a large
+            # integer to a power of billions takes for ever.
+            op = r.choice(["+", "-", "*", "/", "^", "<", "~="])
+            return "%s %s %s" % (self.real(), op, self.small() if op == "^" else self.iopnd())
+        if k == 8:
+            return "x %s %s" % (r.choice(["+", "-", "*", "%", "<"]), r.choice(["x", "1", "r", "s", self.small()]))
+        if k == 9:
+            return "%s %s %s" % (r.choice(NUM_STRS + ["s", "n"]), r.choice(["+", "-", "*", "/", "<", "="]),
+                                 self.iopnd())
+        if k == 10:
+            return "%s %s %s" % (self.iopnd(), r.choice(["+", "*", "%", ">"]), r.choice(NUM_STRS + ["s", "n"]))
+        if k == 11:
+            return r.choice(['"abcde"[%s]', "(%s to 3)", "-%s", "abs(%s)", "(1 to 5 by %s)"]) % r.choice(
+                NUM_STRS + ["s", "n", "r", "x"])
+        if k == 12:
+            return r.choice(["(integer(%s) | \"none\")", "(real(%s) | \"none\")", "*%s"]) % r.choice(
+                NUM_STRS + ["s", "n", "r", "x", "a"])
+        return "[%s] %s 1" % (self.small(), r.choice(["+", "<"]))
+
+    def proc(self, n):
+        r = self.r
+        ints = [r.choice(EDGE_INTS) for _ in range(4)]
+        body = ["procedure e%d()" % n, "   local a, b, c, d, r, x, s, n",
+                "   write(\"e%d:\")" % n,
+                "   a := integer(\"%s\"); b := integer(\"%s\"); c := integer(\"%s\"); d := integer(\"%s\")"
+                % tuple(ints),
+                "   r := %s; s := %s" % (r.choice(REALS), r.choice(NUM_STRS)),
+                # x holds an integer or a real, so its arithmetic keeps both forms.
+                "   x := if %s < %s then %s else %s" % (self.ivar(), self.ivar(), self.ivar(), r.choice(REALS))]
+        for _ in range(r.randint(4, 8)):
+            # errorclear, so that &errornumber fails after an operation that
+            # failed without an error.
+            body.append('   errorclear(); write("= ", image(%s) | err() | "fails")' % self.expr())
+        body.append("end")
+        return "\n".join(body)
+
+    def final(self):
+        """The procedure whose run-time error ends the program."""
+        e = self.r.choice(['"abc" + a', 'a + &null', '"abc"[s]', 'a / (a - a)', 'a % (b - b)', '-s', 'b * s'])
+        return "\n".join(["procedure efinal(a, b)", "   local s", '   s := "x"', "   write(%s)" % e, "end"])
+
+
+ERR_HELPER = """# The error the last operation raised, if it raised one.
+procedure err()
+   return "err " || &errornumber || " " || (image(&errorvalue) | "-")
+end
+"""
+
+
+def errors_main(seed, count):
+    g = ErrGen(random.Random(seed))
+    out = ["# seed %d, errors" % seed, ERR_HELPER]
+    for n in range(1, count + 1):
+        out.append(g.proc(n))
+        out.append("")
+    out.append(g.final())
+    out.append("")
+    out.append("procedure main()")
+    out.append("   &error := -1")
+    for n in range(1, count + 1):
+        out.append("   e%d()" % n)
+    out.append("   &error := 0")
+    out.append("   efinal(%d, %d)" % (g.r.randint(1, 9), g.r.randint(1, 9)))
+    out.append("end")
+    sys.stdout.write("\n".join(out) + "\n")
+
+
 def main():
     seed, arg = int(sys.argv[1]), sys.argv[2]
+    if sys.argv[3:] == ["errors"]:
+        errors_main(seed, int(arg))
+        return
     g = Gen(random.Random(seed))
     out = ["# seed %d" % seed, HELPERS]
     lines = HELPERS.count("\n") + 1
