@@ -376,7 +376,14 @@ int rt_to(dptr argv)
     for (int i = 0; i < 3; i++)
         w[i] = argv[i];
     w[3] = onedesc;
+    /* A traceback shows the three operands of "by": let it see this
+       vector, not the caller's two. */
+    struct threadstate *ts = get_curtstate();
+    dptr shown = ts->op_args;
+    if (shown == argv)
+        ts->op_args = &w[0];
     int rc = operator_toby(&w[0]);
+    ts->op_args = shown;
     argv[0] = w[0];
     return rc;
 }
