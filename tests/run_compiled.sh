@@ -6,7 +6,7 @@
 #   run_compiled.sh BINDIR path/to/name.qnt [qentc options...]
 #
 # The compiler's options follow from what the program uses, as a user would
-# choose them (from the program and the files it includes): &error gives -fe; &trace, display, the lookup of variables by name (variable, localnames, paramnames, staticnames, and the unevaluated names and calls of a pattern), the procedures of the call chain (proc(&current, i)), the source positions keyword gives or a run-time error report
+# choose them (from the program and the files it includes): &error gives -fe; &trace, display, the lookup of variables by name (variable, localnames, paramnames, staticnames, the variables a pattern assigns by name and its unevaluated names and calls), the procedures of the call chain (proc(&current, i)), the source positions keyword gives or a run-time error report
 # in the expected standard error give -fd; a call of a quoted name, such as
 # "fact"(5), gives -fs, since only full string invocation lets a procedure
 # that is otherwise called directly be found by its name; tests/compiled_largeint.txt
@@ -37,7 +37,7 @@ opts=("$@" -s -p -Werror)
 # What the program uses is read from it with its included files.
 text=$(cd "$dir" && "$bindir/qentc" -s -E "$name.qnt" 2>/dev/null) || text=$(cat "$src")
 grep -q '&error' <<<"$text" && opts+=(-fe)
-if grep -qE '&trace|\<(display|variable|localnames|paramnames|staticnames|pattern_(unevalvar|stringfunccall|stringmethodcall|boolfunccall|boolmethodcall))\>|\<proc\(&current|\<keyword\("&?(line|file)"' <<<"$text" || grep -qs '^Run-time error' "$dir/$name.err"; then
+if grep -qE '&trace|\<(display|variable|localnames|paramnames|staticnames|pattern_(assign_onmatch|assign_immediate|unevalvar|stringfunccall|stringmethodcall|boolfunccall|boolmethodcall))\>|\<proc\(&current|\<keyword\("&?(line|file)"' <<<"$text" || grep -qs '^Run-time error' "$dir/$name.err"; then
     opts+=(-fd)
 fi
 grep -qE '"[A-Za-z_][A-Za-z0-9_]*"[[:space:]]*\(' <<<"$text" && opts+=(-fs)
