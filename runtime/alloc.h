@@ -84,7 +84,7 @@ void region_set_limit(struct region *r, word live);
    live data of several regions. */
 void region_set_allowance(struct region *r, word allow);
 /* What may be allocated after a collection that found `live` bytes live:
-   twice as much up to 4 MB, half of each further byte beyond. */
+   twice as much up to 4 MB, beyond that as much again and 4 MB. */
 word gc_allowance(word live);
 /* Makes r's limit leave room for n bytes, which must fit before its end. */
 inline void region_allow(struct region *r, word n) {

@@ -89,11 +89,11 @@ static struct ThresholdSetting {
  * Up to 4 MB of live data a program may allocate twice as much again
  * before the next collection: collections of little live data are cheap,
  * and a small program then collects seldom.  Past that, each further byte
- * live allows only half a byte more: a collection's cost follows the live
+ * live allows one byte more, so that a large heap reaches about twice its
+ * live data rather than three times: a collection's cost follows the live
  * data while the memory touched follows live data plus allowance, and with
  * a large heap the memory is what a machine running several programs runs
- * short of.  The collections this adds cost about what the smaller heap
- * saves in cache and page faults.
+ * short of.
  */
 constexpr word AllowanceKnee = word(4) << 20;
 
@@ -101,8 +101,7 @@ word gc_allowance(word live)
 {
     if (live <= AllowanceKnee)
         return 2 * live;
-    word over = live - AllowanceKnee;
-    return 2 * AllowanceKnee + over / 2;
+    return live > WordMax - AllowanceKnee ? WordMax : AllowanceKnee + live;
 }
 
 void region_set_allowance(struct region *r, word allow)

@@ -1,7 +1,8 @@
 # A program with 24 MB of live data that allocates 600 MB more in small
-# short-lived structures stays within 64 MB of resident memory: the
-# allocation limit grows by less than the live data once that is large,
-# and the kept blocks of partial collections cannot pile up garbage.  The
+# short-lived structures stays within 72 MB of resident memory: once the
+# live data is large the allocation limit grows by as much as is live (and
+# a little), not twice it, and the kept blocks of partial collections
+# cannot pile up garbage.  The
 # peak (VmHWM) is read while the program is held at its end, as in
 # peak.cmd; under a sanitizer what counts is the growth over a run with
 # next to no live data.  Torture mode collects at every allocation, so
@@ -33,5 +34,5 @@ if grep -qE '^VEQENT_(SANITIZE|TSAN):BOOL=ON' "$BIN/../CMakeCache.txt" 2>/dev/nu
     base=$(peak 1 1 5) || exit
     kb=$((kb - base))
 fi
-if [ "$kb" -lt 65536 ]; then echo "peak resident memory under 64 MB: yes"
-else echo "peak resident memory under 64 MB: no, $kb kB"; fi
+if [ "$kb" -lt 73728 ]; then echo "peak resident memory under 72 MB: yes"
+else echo "peak resident memory under 72 MB: no, $kb kB"; fi

@@ -267,7 +267,7 @@ TEST(RegionLimit, FollowsTheLiveDataWithinFloorSizeAndEnd)
 }
 
 /* The allowance grows with the live data, twice it while that is small and
-   by half of each further byte once it is large, without overflow. */
+   by one byte for each further byte once it is large, without overflow. */
 TEST(RegionLimit, AllowanceGrowsByLessThanLargeLiveData)
 {
     constexpr word MB = word(1) << 20;
@@ -277,9 +277,9 @@ TEST(RegionLimit, AllowanceGrowsByLessThanLargeLiveData)
         {0, 0},
         {MB, 2 * MB},
         {4 * MB, 8 * MB},
-        {12 * MB, 12 * MB},
-        {24 * MB, 18 * MB},
-        {INT64_MAX, 8 * MB + (INT64_MAX - 4 * MB) / 2},
+        {4 * MB + 1, 8 * MB + 1},
+        {24 * MB, 28 * MB},
+        {INT64_MAX, INT64_MAX},
     };
     for (auto &c : cases)
         EXPECT_EQ(gc_allowance(c.live), c.expect) << c.live;
