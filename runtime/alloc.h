@@ -73,13 +73,19 @@ extern word gc_threshold_floor;
 
 /*
  * The limit of r after a collection that left `live` bytes live (or after
- * r was made or taken over, with the live bytes then known): twice the live
- * bytes past the free pointer, at least the floor, at most the region's
- * size and never past its end; the whole region when the limit is off.
- * The limit is what keeps a program's touched memory near its live data,
- * however large the region's capacity.
+ * r was made or taken over, with the live bytes then known): the allowance
+ * for that much live data past the free pointer, at least the floor, at
+ * most the region's size and never past its end; the whole region when the
+ * limit is off.  The limit is what keeps a program's touched memory near
+ * its live data, however large the region's capacity.
  */
 void region_set_limit(struct region *r, word live);
+/* The same with the allowance given, for a share of one computed for the
+   live data of several regions. */
+void region_set_allowance(struct region *r, word allow);
+/* What may be allocated after a collection that found `live` bytes live:
+   twice as much up to 4 MB, beyond that as much again and 4 MB. */
+word gc_allowance(word live);
 /* Makes r's limit leave room for n bytes, which must fit before its end. */
 inline void region_allow(struct region *r, word n) {
     if (r->limit - r->free < n) r->limit = r->free + n;

@@ -134,8 +134,8 @@ static word taken_since(const struct region *r)
 }
 
 /*
- * The next collection of each compacted region comes after twice what is
- * live now has been allocated (region_set_limit): every collection marks
+ * The next collection of each compacted region comes after the allowance
+ * for what is live now has been allocated (gc_allowance): every collection marks
  * all the live data, strings and blocks, so the allowance is shared
  * between the two regions by what each took since the last collection.
  * Blocks count the other block regions too; after a partial collection
@@ -153,8 +153,9 @@ static void set_limits(bool partial, word staken, word btaken, char *sbase, char
         blive += o.free - o.base;
     double total = double(slive) + double(blive);
     double sshare = staken + btaken > 0 ? double(staken) / (double(staken) + double(btaken)) : 0.5;
-    region_set_limit(sr, word(total * sshare));
-    region_set_limit(br, word(total * (1 - sshare)));
+    double allow = double(gc_allowance(word(total)));
+    region_set_allowance(sr, word(allow * sshare));
+    region_set_allowance(br, word(allow * (1 - sshare)));
     if (sr->base == sbase)
         region_release_above_limit(sr, gcx.sfree);
     if (br->base == bbase)
@@ -187,9 +188,13 @@ int garbage_collect(int type)
         return 0;
 
     struct region *sr = ts->stringregion, *br = ts->blockregion;
+    /* The kept blocks may hold garbage a partial collection cannot free;
+       once they pass the last full collection's live bytes by a quarter
+       a full one frees it, so that what a program touches stays within
+       live data, that quarter and the allowance. */
     bool partial = partial_wanted && gc_torture_every == 0 && collection_serial != 0 &&
                    br->settled_serial == collection_serial && br->settled >= br->base && br->settled <= br->free &&
-                   br->settled - br->base <= 2 * br->live_full;
+                   br->settled - br->base <= br->live_full + br->live_full / 4;
     collection_serial++;
     word staken = taken_since(sr), btaken = taken_since(br);
     char *sbase = sr->base, *bbase = br->base;

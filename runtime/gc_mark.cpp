@@ -28,6 +28,7 @@
  * costs heap, not native stack (co-expressions run on small stacks).
  */
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +47,7 @@ struct gc_collection gcx;
 
 static bool span_less(const char *p, const gc_span &s) { return p < s.base; }
 
-bool in_other_blocks(const void *addr)
+bool in_other_blocks_search(const void *addr)
 {
     const char *p = static_cast<const char *>(addr);
     auto it = std::upper_bound(gcx.others.begin(), gcx.others.end(), p, span_less);
@@ -69,6 +70,13 @@ void gather_other_regions()
         if (r != gcx.breg)
             gcx.others.push_back({r->base, r->free});
     std::sort(gcx.others.begin(), gcx.others.end(), [](const gc_span &a, const gc_span &b) { return a.base < b.base; });
+    gcx.others_lo = gcx.others_hi = nullptr;
+    for (const gc_span &o : gcx.others) {
+        if (!gcx.others_lo || o.base < gcx.others_lo)
+            gcx.others_lo = o.base;
+        if (o.free > gcx.others_hi)
+            gcx.others_hi = o.free;
+    }
 }
 
 int in_block_regions(const void *addr)
@@ -168,21 +176,62 @@ static_assert(offsetof(b_list, listtail) + 8 == sizeof(b_list), "a list header e
 static_assert(offsetof(b_lelem, listnext) + 8 == offsetof(b_lelem, nslots));
 static_assert(offsetof(b_intarray, dims) + 8 == offsetof(b_intarray, a));
 
-[[noreturn]] static void corrupt_heap(const char *what)
+/* Each rule's traced fields must lie within the block, and every block
+   holds at least its title and size. */
+static constexpr std::array<word, MaxType + 1> min_sizes()
+{
+    std::array<word, MaxType + 1> m{};
+    for (size_t t = 0; t <= MaxType; t++) {
+        const trace_rule &r = trace_rules[t];
+        if (!r.valid)
+            continue;
+        word least = 16;
+        if (r.pfirst > least)
+            least = r.pfirst;
+        if (r.dfirst > least)
+            least = r.dfirst;
+        m[t] = least;
+    }
+    return m;
+}
+extern constexpr std::array<word, MaxType + 1> gc_min_size = min_sizes();
+
+/* The sizes of the value tables, here where the compiler can read them. */
+static constexpr word bsizes_fixed[MaxType + 1] = {
+#define TYPE(name, code, form, blkname, size) word(size),
+#include "runtime/types.def"
+};
+
+static constexpr std::array<word, MaxType + 1> fixed_sizes()
+{
+    std::array<word, MaxType + 1> f{};
+    for (size_t t = 0; t <= MaxType; t++)
+        f[t] = trace_rules[t].valid ? bsizes_fixed[t] : -1;
+    return f;
+}
+extern constexpr std::array<word, MaxType + 1> gc_fixed_size = fixed_sizes();
+/* A block of one size needs no test of that size beyond the region end. */
+static constexpr bool fixed_sizes_hold_their_fields()
+{
+    for (size_t t = 0; t <= MaxType; t++)
+        if (gc_fixed_size[t] > 0 && (gc_fixed_size[t] < gc_min_size[t] || (gc_fixed_size[t] & 7) != 0))
+            return false;
+    return true;
+}
+static_assert(fixed_sizes_hold_their_fields());
+
+void gc_corrupt_heap(const char *what)
 {
     char msg[120];
     snprintf(msg, sizeof msg, "garbage collector: %s", what);
     syserr(msg);
 }
 
-word gc_block_size(const word *b, word t, const char *end)
+void gc_bad_block(const word *, word t, const char *)
 {
-    if (uword(t) > MaxType || !trace_rules[t].valid)
-        corrupt_heap("a block with an invalid type code");
-    word size = bsizes[t] ? bsizes[t] : b[1];
-    if (size < 16 || (size & 7) != 0 || size > end - reinterpret_cast<const char *>(b))
-        corrupt_heap("a block whose size does not fit its region");
-    return size;
+    if (uword(t) > MaxType || gc_min_size[t] == 0)
+        gc_corrupt_heap("a block with an invalid type code");
+    gc_corrupt_heap("a block whose size does not fit its region");
 }
 
 /* ----------------------------------------------------------------- marking */
@@ -332,15 +381,10 @@ static void mark_location(word *loc)
     trace_block(b, t);
 }
 
-/* Block pointers first, then descriptors, by the rule of the type. */
-static void trace_block(word *b, word t)
+/* Block pointers first, then descriptors, by the rule of the type, in a
+   block whose size has been checked against the rule. */
+static inline void trace_fields(word *b, const trace_rule &r, word size)
 {
-    if (uword(t) > MaxType || !trace_rules[t].valid)
-        corrupt_heap("a reference to a block with an invalid type code");
-    const trace_rule &r = trace_rules[t];
-    word size = bsizes[t] ? bsizes[t] : b[1];
-    if (size < 16 || (size & 7) != 0 || (r.dfirst >= 0 && size < r.dfirst) || (r.pfirst >= 0 && size < r.pfirst))
-        corrupt_heap("a block with an impossible size");
     char *base = reinterpret_cast<char *>(b);
     if (r.pfirst >= 0) {
         word end = r.pend ? r.pend : size;
@@ -354,6 +398,19 @@ static void trace_block(word *b, word t)
     }
 }
 
+static void trace_block(word *b, word t)
+{
+    if (uword(t) > MaxType || gc_fixed_size[t] < 0)
+        gc_corrupt_heap("a reference to a block with an invalid type code");
+    word size = gc_fixed_size[t];
+    if (size == 0) {
+        size = b[1];
+        if (size < gc_min_size[t] || (size & 7) != 0)
+            gc_corrupt_heap("a block with an impossible size");
+    }
+    trace_fields(b, trace_rules[t], size);
+}
+
 /* Every kept block is traced once, whether or not anything reaches it: a
    kept block the program no longer reaches may still be the only holder
    of a block above it, which must then stay valid until a full collection
@@ -364,7 +421,7 @@ void mark_kept_blocks(char *base, char *end)
         word *b = reinterpret_cast<word *>(p);
         word t = *b;
         word size = gc_block_size(b, t, end);
-        trace_block(b, t);
+        trace_fields(b, trace_rules[t], size);
         p += size;
     }
 }
@@ -477,7 +534,7 @@ static inline dptr tended_slots(struct tend_desc *td)
     return reinterpret_cast<dptr>(reinterpret_cast<char *>(td) + offsetof(tend_desc, d));
 }
 
-[[noreturn]] static void broken_frames() { corrupt_heap("interpreter frames out of order on a co-expression stack"); }
+[[noreturn]] static void broken_frames() { gc_corrupt_heap("interpreter frames out of order on a co-expression stack"); }
 
 /*
  * The interpreter stack of a co-expression, from its top down to its base.

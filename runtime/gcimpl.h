@@ -13,6 +13,7 @@
 #ifndef VEQENT_RUNTIME_GCIMPL_H
 #define VEQENT_RUNTIME_GCIMPL_H
 
+#include <array>
 #include <cstddef>
 #include <vector>
 #include "runtime/alloc.h"
@@ -37,6 +38,7 @@ struct gc_collection {
     char *sbase, *sfree;                   /* strings counted: base <= s <= free */
     char *bbase, *bfree;                   /* blocks: base <= b < free */
     std::vector<gc_span> others;           /* the program's other block regions, by base */
+    char *others_lo, *others_hi;           /* the lowest base and highest free of those */
     std::vector<struct b_coexpr *> coexps; /* every co-expression marked, for the sweep */
 };
 extern struct gc_collection gcx;
@@ -47,7 +49,15 @@ inline bool in_compacted_blocks(const void *p)
     return c >= gcx.bbase && c < gcx.bfree;
 }
 inline bool in_compacted_strings(const char *s) { return s >= gcx.sbase && s <= gcx.sfree; }
-bool in_other_blocks(const void *p);
+bool in_other_blocks_search(const void *p);
+/* Most pointers a collection meets are in the compacted region or nowhere
+   near the others (a program mostly has one block region), so the search
+   runs only inside the span the others cover. */
+inline bool in_other_blocks(const void *p)
+{
+    const char *c = static_cast<const char *>(p);
+    return c >= gcx.others_lo && c < gcx.others_hi && in_other_blocks_search(p);
+}
 
 /* Gathers the other block regions of the current program into gcx.others. */
 void gather_other_regions();
@@ -60,10 +70,35 @@ void mark_kept_blocks(char *base, char *end);
 /* Forgets the visited program and thread states of the last collection. */
 void reset_marking();
 
+/* The least size of a block of each type, enough for every field the
+   collector traces in it; 0 for a type that cannot live in a region. */
+extern const std::array<word, MaxType + 1> gc_min_size;
+/* The size of a block of each type that has one size, 0 for a type whose
+   blocks give their size, -1 for a type that cannot live in a region. */
+extern const std::array<word, MaxType + 1> gc_fixed_size;
+[[noreturn]] void gc_corrupt_heap(const char *what);
+[[noreturn]] void gc_bad_block(const word *b, word t, const char *end);
+
 /* The size of the block at b whose type code is t, checked against the
    region end; a block that makes no sense ends the program (the heap is
-   corrupt and nothing it holds can be trusted). */
-word gc_block_size(const word *b, word t, const char *end);
+   corrupt and nothing it holds can be trusted).  Every walk of a region
+   takes it once a block, so it is inline, and a block of one size, whose
+   size is right by its type, costs one test against the end. */
+inline word gc_block_size(const word *b, word t, const char *end)
+{
+    word avail = end - reinterpret_cast<const char *>(b);
+    if (uword(t) <= MaxType) {
+        word size = gc_fixed_size[t];
+        if (size > 0 && size <= avail)
+            return size;
+        if (size == 0) {
+            size = b[1];
+            if (size >= gc_min_size[t] && (size & 7) == 0 && size <= avail)
+                return size;
+        }
+    }
+    gc_bad_block(b, t, end);
+}
 
 /* Compaction (gc_compact.cpp): slide the marked strings and blocks down,
    or in torture mode into fresh memory. */

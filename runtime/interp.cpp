@@ -1306,9 +1306,16 @@ fetch:
                        variables, with the registers it needs around the
                        routine (which may allocate), runs only then. */
                     static_assert(F_Variable << 1 == F_Nqual);
-                    uword vars_ = 0;
-                    for (dptr a = Top; a != argv; a--)
-                        vars_ |= a->dword & (a->dword << 1);
+                    uword vars_;
+                    if (n_ == 1) {
+                        /* Most calls pass one argument: its test alone,
+                           without the loop's setup and exit. */
+                        vars_ = Top->dword & (Top->dword << 1);
+                    } else {
+                        vars_ = 0;
+                        for (dptr a = Top; a != argv; a--)
+                            vars_ |= a->dword & (a->dword << 1);
+                    }
                     if (__builtin_expect((vars_ & F_Nqual) != 0, 0)) {
                         for (dptr a = argv + 1; a <= Top; a++) {
                             if (is_variable(*a)) {

@@ -85,16 +85,36 @@ static struct ThresholdSetting {
     }
 } threshold_setting;
 
-void region_set_limit(struct region *r, word live)
+/*
+ * Up to 4 MB of live data a program may allocate twice as much again
+ * before the next collection: collections of little live data are cheap,
+ * and a small program then collects seldom.  Past that, each further byte
+ * live allows one byte more, so that a large heap reaches about twice its
+ * live data rather than three times: a collection's cost follows the live
+ * data while the memory touched follows live data plus allowance, and with
+ * a large heap the memory is what a machine running several programs runs
+ * short of.
+ */
+constexpr word AllowanceKnee = word(4) << 20;
+
+word gc_allowance(word live)
+{
+    if (live <= AllowanceKnee)
+        return 2 * live;
+    return live > WordMax - AllowanceKnee ? WordMax : AllowanceKnee + live;
+}
+
+void region_set_allowance(struct region *r, word allow)
 {
     word room = r->end - r->free;
-    word allow = room;
-    if (gc_threshold_floor > 0) {
-        word twice = live > WordMax / 2 ? WordMax : 2 * live;
-        allow = std::min({std::max(twice, gc_threshold_floor), r->size, room});
-    }
+    if (gc_threshold_floor > 0)
+        allow = std::min({std::max(allow, gc_threshold_floor), r->size, room});
+    else
+        allow = room;
     r->limit = r->free + allow;
 }
+
+void region_set_limit(struct region *r, word live) { region_set_allowance(r, gc_allowance(live)); }
 
 /*
  * Only whole pages between the limit and the end go back, and only up to

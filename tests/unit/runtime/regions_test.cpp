@@ -234,10 +234,10 @@ TEST_F(Regions, SerialsComeInBatchesWhenConcurrent)
     EXPECT_EQ(P->list_ser, 1 + 1024);
 }
 
-/* The allocation limit after a collection: twice the live bytes past the
-   free pointer, at least the floor, at most the region's size and never
-   past its end; with the floor 0 the limit is off and the whole region
-   may fill. */
+/* The allocation limit after a collection: the allowance (twice the live
+   bytes at these sizes) past the free pointer, at least the floor, at most
+   the region's size and never past its end; with the floor 0 the limit is
+   off and the whole region may fill. */
 TEST(RegionLimit, FollowsTheLiveDataWithinFloorSizeAndEnd)
 {
     static char mem[1000000];
@@ -264,4 +264,23 @@ TEST(RegionLimit, FollowsTheLiveDataWithinFloorSizeAndEnd)
         EXPECT_EQ(r.limit - r.free, c.expect) << c.size << " " << c.used << " " << c.live << " " << c.floor;
     }
     gc_threshold_floor = saved;
+}
+
+/* The allowance grows with the live data, twice it while that is small and
+   by one byte for each further byte once it is large, without overflow. */
+TEST(RegionLimit, AllowanceGrowsByLessThanLargeLiveData)
+{
+    constexpr word MB = word(1) << 20;
+    struct {
+        word live, expect;
+    } cases[] = {
+        {0, 0},
+        {MB, 2 * MB},
+        {4 * MB, 8 * MB},
+        {4 * MB + 1, 8 * MB + 1},
+        {24 * MB, 28 * MB},
+        {INT64_MAX, INT64_MAX},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(gc_allowance(c.live), c.expect) << c.live;
 }
