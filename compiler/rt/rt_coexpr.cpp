@@ -90,8 +90,12 @@ struct kept_state {
     const char *fname = vqrt_file_name;
     int line = vqrt_line_num;
     struct b_coexpr *self = get_curtstate()->c;
+    /* Only frames built with -fd can be read by name, so only then is
+       the parked frame worth a locked table entry at every switch. */
     kept_state()
     {
+        if (!vqrt_debug_info)
+            return;
         std::lock_guard<std::mutex> g(parked_lock);
         parked[self] = parked_at{native.pfp, fname, line};
     }
@@ -100,6 +104,8 @@ struct kept_state {
         rt_set_current_suspension(susp);
         vqrt_file_name = fname;
         vqrt_line_num = line;
+        if (!vqrt_debug_info)
+            return;
         std::lock_guard<std::mutex> g(parked_lock);
         parked.erase(self);
     }
