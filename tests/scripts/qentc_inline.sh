@@ -299,11 +299,60 @@ procedure main()
 end
 EOF
 compile -fe convfe.qnt
-want "conv -fe: failure transfer" \
-    "$(grep -A2 -E 'O[0-9a-z]{2}x_plus\(.*\) != A_Resume\)' convfe.c | sed -n 3p | grep -cE '^   goto L[0-9]+ /\* alt \*/;$')" 1
+want "conv -fe: operation recorded, then the error, then the failure" \
+    "$(grep -B1 -A1 -F 'err_msg(102, &(r_f.t.d[0] /* x */));' convfe.c | sed -E 's/^   O[0-9a-z]{2}e_/   Oe_/; s/[0-9]+/N/g')" \
+"   Oe_plus(&r_f.t.d[N] /* x */, &r_f.t.d[N]);
+   err_msg(N, &(r_f.t.d[N] /* x */));
+   goto LN /* alt */;"
 $Q -s -fe -r "$R" convfe.qnt >cout.txt 2>&1 || { fail "conv -fe: build"; head cout.txt; }
 want "conv -fe: output" "$(./convfe 2>&1)" "failed: 102 &null
 2"
+
+# ---- An error the body raises itself -------------------------------------------
+
+# A zero step: the body names the operation for the traceback and raises
+# 211 with the step as the offending value, as the library does.  Under
+# -fe the failure target follows; without, nothing does.
+cat >step.qnt <<'EOF'
+procedure main()
+   k := 0
+   if *&date > 0 then &error := -1
+   if i := 1 to 3 by k then write(i) else write("failed ", &errornumber, " ", image(&errorvalue))
+   every write(1 to 3 by k)
+end
+EOF
+compile step.qnt
+want "step: called" "$(count step.c "$(call_of toby)")" 0
+want "step: error, then no code" \
+    "$(grep -A1 -F 'err_msg(211, ' step.c | sed -E 's/^   O[0-9a-z]{2}e_/   Oe_/; s/[0-9]+/N/g')" \
+"   err_msg(N, &(r_f.t.d[N]));
+LN: ; /* bound */
+--
+   err_msg(N, &(r_f.t.d[N]));
+LN: ; /* bound */"
+compile -fe step.qnt
+want "step -fe: error, then the failure" \
+    "$(grep -B1 -A1 -F 'err_msg(211, ' step.c | sed -E 's/^   O[0-9a-z]{2}e_/   Oe_/; s/[0-9]+/N/g')" \
+"   Oe_toby(&r_f.t.d[N], &r_f.t.d[N], &r_f.t.d[N] /* k */);
+   err_msg(N, &(r_f.t.d[N]));
+   goto LN /* else */;
+--
+   Oe_toby(&r_f.t.d[N], &r_f.t.d[N], &r_f.t.d[N] /* k */);
+   err_msg(N, &(r_f.t.d[N]));
+LN: ; /* bound */"
+$Q -s -fd -r "$R" step.qnt >cout.txt 2>&1 || { fail "step: build"; head cout.txt; }
+./step >out.txt 2>err.txt
+want "step: status" $? 1
+want "step: error" "$(cat out.txt err.txt)" "
+Run-time error 211
+File step.qnt; Line 4
+by value equal to zero
+offending value: 0
+Traceback:
+   main()
+   {1 to 3 by 0} from line 4 in step.qnt"
+$Q -s -fe -r "$R" step.qnt >cout.txt 2>&1 || { fail "step -fe: build"; head cout.txt; }
+want "step -fe: output" "$(./step 2>&1)" "failed 211 0"
 
 if [ $fails -gt 0 ]; then
     echo "$fails failures"
