@@ -8,6 +8,7 @@
 #include "compiler/rt/rt_adapt.h"
 #include "runtime/alloc.h"
 #include "runtime/builtin_decls.h"
+#include "runtime/lookup.h"
 
 /* x[i] of a list x and an integer i: 1 with the element variable in
    *result, 0 when i lies outside the list (the subscript fails). */
@@ -20,4 +21,15 @@ extern "C" int vqrt_list_subscript(dptr x, word i, dptr result)
         return 0;
     *result = a[0];
     return 1;
+}
+
+/* The constant csets, as the keywords' routines give them. */
+extern "C" {
+extern struct b_cset *const vqrt_k_cset, *const vqrt_k_digits, *const vqrt_k_lcase, *const vqrt_k_letters,
+    *const vqrt_k_ucase;
+struct b_cset *const vqrt_k_cset = &k_cset;
+struct b_cset *const vqrt_k_digits = &k_digits;
+struct b_cset *const vqrt_k_lcase = &k_lcase;
+struct b_cset *const vqrt_k_letters = &k_letters;
+struct b_cset *const vqrt_k_ucase = &k_ucase;
 }

@@ -87,6 +87,22 @@ procedure main()
    a := x + 1; b := 1 + 2.5; c := "3" + 4; d := "1.5" * 2
    write(a, " ", b, " ", c, " ", d)
 
+   # The constant csets, and &pos and &subject as variables of the
+   # scanning in progress, read and assigned, in a loop resumed inside.
+   c := &digits ++ &lcase ++ &ucase
+   write(*c, " ", *&cset, " ", *&letters, " ", image(&digits), " ", *(&lcase -- 'aeiou'))
+   "hello" ? {
+      move(2)
+      a := &pos; b := &subject
+      write(a, " ", b)
+      &pos := 4
+      write(tab(0))
+      every (x := &pos - (1 to 2)) & writes(x, " ")
+      &subject := "xyz"
+      a := &pos; b := &subject
+      write(a, " ", b)
+   }
+
    &error := -1
    x := &null
    every k := 1 to 3 do {
