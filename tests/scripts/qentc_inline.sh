@@ -113,6 +113,23 @@ want "subsc: element by the routine" "$(count subsc.c 'vqrt_list_subscript\(')" 
 $Q -s -r "$R" subsc.qnt >cout.txt 2>&1 || { fail "subsc: build"; head cout.txt; }
 want "subsc: output" "$(./subsc)" "4 6 none"
 
+# A string subscripted by an integer: the character, or a substring
+# variable of the variable that holds it, by the library's routine.
+cat >ssubsc.qnt <<'EOF'
+procedure main()
+   local s, i
+   s := "abc"
+   i := 2
+   x := s[i]
+   s[i + 1] := "C"
+   write(x, " ", s, " ", s[4] | "none")
+end
+EOF
+compile ssubsc.qnt
+want "ssubsc: character by the routine" "$(count ssubsc.c 'vqrt_string_subscript\(')" 3
+$Q -s -r "$R" ssubsc.qnt >cout.txt 2>&1 || { fail "ssubsc: build"; head cout.txt; }
+want "ssubsc: output" "$(./ssubsc)" "b abC none"
+
 # ---- Operands of more than one type -----------------------------------------
 
 # x may be an integer or a real: both forms of the arithmetic apply.
@@ -353,6 +370,64 @@ Traceback:
    {1 to 3 by 0} from line 4 in step.qnt"
 $Q -s -fe -r "$R" step.qnt >cout.txt 2>&1 || { fail "step -fe: build"; head cout.txt; }
 want "step -fe: output" "$(./step 2>&1)" "failed 211 0"
+
+# ---- A defaulted argument ----------------------------------------------------------
+
+# exit() can only have the null value: its default is the status, assigned
+# with no test.  A status that may be a string is converted at run time,
+# and one that fails is the library's error.
+cat >status.qnt <<'EOF'
+procedure main(a)
+   write("before")
+   if *a = 0 then exit()
+   if a[1] == "3" then exit(3)
+   exit(a[1])
+end
+EOF
+compile status.qnt
+want "status: called" "$(count status.c 'F[0-9a-z]{2}_exit\(')" 0
+want "status: the default's assignment, then the routine" \
+    "$(grep -B1 -F 'vqrt_exit(' status.c | sed -E 's/[0-9]+/N/g')" \
+"   (r_f.iN = N , N);
+   vqrt_exit(r_f.iN); 
+--
+   Poll();
+   vqrt_exit(r_f.t.d[N].vword.integr); 
+--
+LN: ; /* then: exit */
+   vqrt_exit(r_f.iN); "
+$Q -s -fd -r "$R" status.qnt >cout.txt 2>&1 || { fail "status: build"; head cout.txt; }
+for case in ":0" "3:3" "4:4" "04:4"; do
+    a=${case%:*}
+    ./status $a >out.txt 2>&1
+    want "status $a" "$? $(cat out.txt)" "${case#*:} before"
+done
+./status x >out.txt 2>err.txt
+want "status x" "$? $(cat out.txt err.txt)" "1 before
+
+Run-time error 101
+File status.qnt; Line 5
+integer expected or out of range
+offending value: \"x\"
+Traceback:
+   main(list_1 = [\"x\"])
+   exit(\"x\") from line 5 in status.qnt"
+
+# ---- Keywords ------------------------------------------------------------------------
+
+cat >kw.qnt <<'EOF'
+procedure main()
+   c := &digits ++ &lcase ++ &ucase ++ &letters ++ &cset
+   "abc" ? { move(1); p := &pos; s := &subject }
+   write(*c, " ", p, " ", s)
+end
+EOF
+compile kw.qnt
+want "kw: called" "$(count kw.c 'K[0-9a-z]{2}_')" 0
+want "kw: the machine's csets" "$(grep -oE 'vqrt_k_[a-z]+' kw.c | tr '\n' ' ')" \
+    "vqrt_k_digits vqrt_k_lcase vqrt_k_ucase vqrt_k_letters vqrt_k_cset "
+$Q -s -r "$R" kw.qnt >cout.txt 2>&1 || { fail "kw: build"; head cout.txt; }
+want "kw: output" "$(./kw)" "256 2 abc"
 
 if [ $fails -gt 0 ]; then
     echo "$fails failures"

@@ -81,6 +81,22 @@ procedure main()
    write(L[3], " ", x, " ", y, " ", a)
    i := 5
 
+   # Subscripts of strings by integers: a character of a value, or a
+   # substring variable of a variable, which can be assigned; out of range
+   # they fail.
+   s := "hello"
+   every i := -6 to 6 do writes(s[i] | "-", " ")
+   write()
+   s[2] := "E"
+   i := 5
+   s[i] := "O!"
+   y := "abc"
+   every i := 1 to 3 do y[i] := "x" || y[i]
+   a := ("lit" || "eral")[3]
+   write(s, " ", y, " ", a)
+   "scan" ? { a := &subject[2]; &subject[1] := "S"; write(a, " ", &subject) }
+   i := 5
+
    # Mixed integers and reals, and strings that spell numbers.
    x := 1
    x := 2.5
