@@ -581,8 +581,8 @@ int vqrt_string_subscript(dptr x, word i, dptr result);
 
 /* The virtual machine's own blocks of the constant cset keywords, which
    &digits and its kind produce without a call (rt_inline.cpp). */
-extern struct b_cset *const vqrt_k_cset, *const vqrt_k_digits, *const vqrt_k_lcase, *const vqrt_k_letters,
-    *const vqrt_k_ucase;
+extern struct b_cset *const vqrt_k_ascii, *const vqrt_k_cset, *const vqrt_k_digits, *const vqrt_k_lcase,
+    *const vqrt_k_letters, *const vqrt_k_ucase;
 
 /* exit(i) of an integer status, by the library's routine (rt_inline.cpp). */
 RT_NORETURN void vqrt_exit(word i);

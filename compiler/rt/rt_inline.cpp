@@ -26,8 +26,9 @@ extern "C" int vqrt_list_subscript(dptr x, word i, dptr result)
 
 /* The constant csets, as the keywords' routines give them. */
 extern "C" {
-extern struct b_cset *const vqrt_k_cset, *const vqrt_k_digits, *const vqrt_k_lcase, *const vqrt_k_letters,
-    *const vqrt_k_ucase;
+extern struct b_cset *const vqrt_k_ascii, *const vqrt_k_cset, *const vqrt_k_digits, *const vqrt_k_lcase,
+    *const vqrt_k_letters, *const vqrt_k_ucase;
+struct b_cset *const vqrt_k_ascii = &k_ascii;
 struct b_cset *const vqrt_k_cset = &k_cset;
 struct b_cset *const vqrt_k_digits = &k_digits;
 struct b_cset *const vqrt_k_lcase = &k_lcase;

@@ -417,17 +417,20 @@ Traceback:
 
 cat >kw.qnt <<'EOF'
 procedure main()
-   c := &digits ++ &lcase ++ &ucase ++ &letters ++ &cset
+   c := &digits ++ &lcase ++ &ucase ++ &letters ++ &cset ++ &ascii
    "abc" ? { move(1); p := &pos; s := &subject }
-   write(*c, " ", p, " ", s)
+   r := &pi
+   write(*c, " ", p, " ", s, " ", r)
 end
 EOF
 compile kw.qnt
 want "kw: called" "$(count kw.c 'K[0-9a-z]{2}_')" 0
 want "kw: the machine's csets" "$(grep -oE 'vqrt_k_[a-z]+' kw.c | tr '\n' ' ')" \
-    "vqrt_k_digits vqrt_k_lcase vqrt_k_ucase vqrt_k_letters vqrt_k_cset "
+    "vqrt_k_digits vqrt_k_lcase vqrt_k_ucase vqrt_k_letters vqrt_k_cset vqrt_k_ascii "
+want "kw: the variables" "$(grep -cE '\.vword\.descptr = \(dptr\)&k_(pos|subject) ;$' kw.c)" 2
+want "kw: a real" "$(grep -cF '.vword.realval = (double)(3.141592653589793 );' kw.c)" 1
 $Q -s -r "$R" kw.qnt >cout.txt 2>&1 || { fail "kw: build"; head cout.txt; }
-want "kw: output" "$(./kw)" "256 2 abc"
+want "kw: output" "$(./kw)" "256 2 abc 3.141592653589793"
 
 if [ $fails -gt 0 ]; then
     echo "$fails failures"

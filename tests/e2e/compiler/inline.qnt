@@ -107,6 +107,8 @@ procedure main()
    # scanning in progress, read and assigned, in a loop resumed inside.
    c := &digits ++ &lcase ++ &ucase
    write(*c, " ", *&cset, " ", *&letters, " ", image(&digits), " ", *(&lcase -- 'aeiou'))
+   a := &e; b := &phi; d := &pi; c := &ascii
+   write(a, " ", b, " ", d, " ", *c, " ", a * d)
    "hello" ? {
       move(2)
       a := &pos; b := &subject
