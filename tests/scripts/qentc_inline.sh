@@ -413,6 +413,64 @@ Traceback:
    main(list_1 = [\"x\"])
    exit(\"x\") from line 5 in status.qnt"
 
+# ---- Defaulted integers, and an error without an offending value -------------------
+
+# seq() has only null arguments: each is its default, assigned with no
+# test.  The step that leaves the machine integers is 203, which names no
+# value; under -fe the failure target follows it.
+cat >seq.qnt <<'EOF'
+procedure main()
+   if *&date > 0 then &error := -1
+   i := 9223372036854775806
+   if (x := seq(i)) & x < 0 then write(x) else write("failed ", &errornumber)
+   every writes(seq() \ 2, " ")
+   write()
+end
+EOF
+compile seq.qnt
+want "seq: called" "$(count seq.c 'F[0-9a-z]{2}_seq\(')" 0
+want "seq: the defaults" "$(grep -A2 -E '^   F[0-9a-z]{2}e_seq\(&r_f\.t\.d\[[0-9]+\], ' seq.c | sed -n 2,3p | sed -E 's/[0-9]+/N/g')" \
+"   (r_f.iN = N , N);
+   (r_f.iN = N , N);"
+want "seq: overflow, then no code" "$(grep -A1 -F 'err_msg(203, NULL);' seq.c | sed -E 's/[0-9]+/N/g')" \
+"   err_msg(N, NULL);
+LN: ; /* bound */
+--
+   err_msg(N, NULL);
+LN: ; /* limit */"
+compile -fe seq.qnt
+want "seq -fe: overflow, then the failure" \
+    "$(grep -B1 -A1 -F 'err_msg(203, NULL);' seq.c | sed -E 's/^   F[0-9a-z]{2}e_/   Fe_/; s/[0-9]+/N/g')" \
+"   Fe_seq(&r_f.t.d[N] /* i */, &r_f.t.d[N]);
+   err_msg(N, NULL);
+   goto LN /* else */;
+--
+   Fe_seq(&r_f.t.d[N], &r_f.t.d[N]);
+   err_msg(N, NULL);
+   goto LN /* bound */;"
+$Q -s -fe -r "$R" seq.qnt >cout.txt 2>&1 || { fail "seq -fe: build"; head cout.txt; }
+want "seq -fe: output" "$(./seq 2>&1)" "failed 203
+1 2 "
+# Without -fe each error ends the program with the library's report.
+cat >seqerr.qnt <<'EOF'
+procedure main(a)
+   k := 0
+   if a[1] == "z" then every write(seq(1, k))
+   if a[1] == "o" then every write(seq(9223372036854775807))
+   if a[1] == "s" then every write(seq(, "x"))
+end
+EOF
+$Q -s -fd -r "$R" seqerr.qnt >cout.txt 2>&1 || { fail "seqerr: build"; head cout.txt; }
+for case in "z:211:0:seq(1,0) from line 3" "o:203::seq(9223372036854775807,&null) from line 4" \
+            's:101:"x":seq(&null,"x") from line 5'; do
+    IFS=: read -r a n v tb <<<"$case"
+    ./seqerr $a >out.txt 2>err.txt
+    want "seqerr $a: status" $? 1
+    want "seqerr $a: number" "$(sed -n 2p err.txt)" "Run-time error $n"
+    want "seqerr $a: value" "$(grep '^offending value' err.txt)" "${v:+offending value: $v}"
+    want "seqerr $a: traceback" "$(tail -1 err.txt)" "   $tb in seqerr.qnt"
+done
+
 # ---- Keywords ------------------------------------------------------------------------
 
 cat >kw.qnt <<'EOF'

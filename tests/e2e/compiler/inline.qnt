@@ -44,6 +44,8 @@ procedure main()
    every (x := 1.5 to 3) & write(x)
    every (x := 10 to 1 by -4) & write(x)
    every (x := 9223372036854775800 to 9223372036854775807 by 5) & write(x)
+   every (x := seq() \ 3 | seq(-2) \ 2 | seq(5, -2) \ 3 | seq(, 10) \ 2) & writes(x, " ")
+   write()
    n := 0
    every i := 1 to 10 by 3 do n := n + i
    write("by 3: ", n)
@@ -135,6 +137,11 @@ procedure main()
    k := 0
    every (x := 1 to 3 by k) & write(x)
    write("by 0 failed: ", &errornumber, " ", image(&errorvalue))
+   every (x := seq(1, k)) & write(x)
+   write("seq by 0 failed: ", &errornumber, " ", image(&errorvalue))
+   i := 9223372036854775806
+   every (x := seq(i)) & writes(x, " ")
+   write("seq past the largest failed: ", &errornumber, " ", image(&errorvalue) | "no value")
    (x := L["z"]) | write("L[\"z\"] failed: ", &errornumber, " ", image(&errorvalue))
    write(a := [] < 1) | write("[] < 1 failed: ", &errornumber, " ", image(&errorvalue))
 end
