@@ -375,9 +375,6 @@ int inline_if(code_node *cond, const db_node *then_b, const db_node *else_b, con
     return t | f;
 }
 
-/* A failed operand conversion of an arithmetic case: the library routine
-   itself raises the error, so that its number, its offending value and
-   the traceback's offending expression are the library's. */
 /* Before an error the body raises itself: the operation and its
    arguments, recorded through the library's entry for it, so that the
    traceback shows the same offending expression as when the library
@@ -414,6 +411,8 @@ value_place *offending_place(value_place *p)
     return t;
 }
 
+/* A failed operand conversion of an arithmetic case: error 102 with the
+   operand as it came, as the library routine raises it. */
 void conv_error_code(code_node *code, int fail, const parm_rec *r)
 {
     if (code == nullptr)
