@@ -375,10 +375,45 @@ int inline_if(code_node *cond, const db_node *then_b, const db_node *else_b, con
     return t | f;
 }
 
-/* A failed operand conversion of an arithmetic case: the library routine
-   itself raises the error, so that its number, its offending value and
-   the traceback's offending expression are the library's. */
-void conv_error_code(code_node *code, int fail)
+/* Before an error the body raises itself: the operation and its
+   arguments, recorded through the library's entry for it, so that the
+   traceback shows the same offending expression as when the library
+   routine raises the error. */
+void record_op()
+{
+    std::string name = std::string(1, X.op->kind) + X.op->prefix[0] + X.op->prefix[1] + "e_" + X.op->name;
+    if (protos_written.insert(name).second) {
+        std::string parts;
+        for (int k = 0; k < X.op->nparams; k++)
+            parts += (k ? ", dptr a" : "dptr a") + std::to_string(k);
+        std::fprintf(h_file, "void %s (%s);\n", name.c_str(), parts.empty() ? "void" : parts.c_str());
+    }
+    code_node *args = new_text();
+    for (int k = 0; k < X.op->nparams && static_cast<size_t>(k) < IA.recs->size(); k++) {
+        if (k)
+            push_op(args, ts(", "));
+        push_op(args, ts("&"));
+        push_op(args, tp((*IA.recs)[static_cast<size_t>(k)].desc));
+    }
+    end_text(args);
+    emit_text({ts(keep(name)), ts("("), tn(args), ts(");")});
+}
+
+/* The value place an error names as its offending value: a C integer is
+   shown as the integer it holds, as the library's routines show it. */
+value_place *offending_place(value_place *p)
+{
+    if (p->kind != V_ITemp && p->mod != 3)
+        return p;
+    value_place *t = new_desc_tmp(1, X.lifetime);
+    emit_text({tp(t), ts(".vword.integr = "), tp(p), ts(";")});
+    emit_text({tp(t), ts(".dword = D_Integer;")});
+    return t;
+}
+
+/* A failed operand conversion of an arithmetic case: error 102 with the
+   operand as it came, as the library routine raises it. */
+void conv_error_code(code_node *code, int fail, const parm_rec *r)
 {
     if (code == nullptr)
         return;
@@ -388,29 +423,10 @@ void conv_error_code(code_node *code, int fail)
     }
     code_node *conv = inline_label("converted");
     emit_cond(code, label_ref(conv));
-    std::string name = std::string(1, X.op->kind) + X.op->prefix[0] + X.op->prefix[1] + "x_" + X.op->name;
-    if (protos_written.insert(name).second) {
-        std::string parts;
-        for (int k = 0; k < X.op->nparams; k++)
-            parts += "dptr a" + std::to_string(k) + ", ";
-        std::fprintf(h_file, "int %s (%sdptr rslt);\n", name.c_str(), parts.c_str());
-    }
-    code_node *args = new_text();
-    for (size_t k = 0; k < IA.recs->size(); k++) {
-        push_op(args, ts("&"));
-        push_op(args, tp((*IA.recs)[k].desc));
-        push_op(args, ts(", "));
-    }
-    push_op(args, ts("&"));
-    push_op(args, tp(X.result));
-    end_text(args);
-    // A body that suspends has no place to go on to before its
-    // suspension: there the library can only raise the error.
-    if (*X.success != nullptr)
-        emit_cond(c_text({ts(keep(name)), ts("("), tn(args), ts(") != A_Resume")}), label_ref(*X.success));
-    else
-        emit_text({ts(keep(name)), ts("("), tn(args), ts(");")});
-    fail_transfer();
+    record_op();
+    emit_text({ts("err_msg(102, &("), tp(r->desc), ts("));")});
+    if (flag_error_conversion)
+        fail_transfer();
     add_code(conv);
 }
 
@@ -594,12 +610,15 @@ int inline_body(const db_node *b)
     case DB_Runerr1:
     case DB_Runerr2:
         if (b->kind == DB_Runerr1) {
+            record_op();
             emit_text({ts("err_msg("), ti(b->nums[0]), ts(", NULL);")});
         } else {
             parm_rec *r = param_rec(b->kids[0]);
             if (r == nullptr || r->place == nullptr)
                 db_unknown();
-            emit_text({ts("err_msg("), ti(b->nums[0]), ts(", &("), tp(r->place), ts("));")});
+            value_place *v = offending_place(r->place);
+            record_op();
+            emit_text({ts("err_msg("), ti(b->nums[0]), ts(", &("), tp(v), ts("));")});
         }
         if (flag_error_conversion)
             fail_transfer();
@@ -634,8 +653,8 @@ int inline_body(const db_node *b)
         int ints, reals, f1, f2;
         code_node *c1, *c2;
         arith_decision(b->kids[0], b->kids[1], &ints, &reals, &f1, &c1, &f2, &c2);
-        conv_error_code(c1, f1);
-        conv_error_code(c2, f2);
+        conv_error_code(c1, f1, param_rec(b->kids[0]));
+        conv_error_code(c2, f2, param_rec(b->kids[1]));
         if (ints)
             return inline_body(b->kids[2]);
         if (reals)

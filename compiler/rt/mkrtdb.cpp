@@ -415,6 +415,21 @@ int main(int argc, char **argv)
                 c << (i ? ", " : "") << "*a" << i;
             c << "};\n    return " << o.kind << o.prefix << "_" << o.name << "(" << o.nparams
               << ", v, r_rslt, nullptr);\n}\n\n";
+            /* Called by an expanded body just before it raises an error
+               itself: the traceback then names this operation and its
+               arguments, as it does when the routine raises the error. */
+            c << "extern \"C\" void " << o.kind << o.prefix << "e_" << o.name << "(";
+            for (int i = 0; i < o.nparams; i++)
+                c << (i ? ", " : "") << "dptr a" << i;
+            if (o.nparams == 0)
+                c << "void";
+            c << ")\n{\n    static const rt_row row = {" << c_quote(o.kind == 'O' ? o.symbol : o.name) << ", "
+              << (o.underef ? 1 : 0) << ", " << return_bits(o.returns) << ", "
+              << (o.kind == 'F' ? "&B" + o.name : std::string("nullptr")) << ", " << o.opcode << "};\n"
+              << "    struct descrip v[" << (o.nparams > 0 ? o.nparams : 1) << "] = {";
+            for (int i = 0; i < o.nparams; i++)
+                c << (i ? ", " : "") << "*a" << i;
+            c << "};\n    rt_error_op(&row, " << o.nparams << ", v);\n}\n\n";
         }
     }
 

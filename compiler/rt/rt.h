@@ -574,6 +574,19 @@ static inline void vqrt_deref_any(dptr s, dptr d)
    when i lies outside (rt_inline.cpp). */
 int vqrt_list_subscript(dptr x, word i, dptr result);
 
+/* s[i] of a string, the string held in the variable x or x itself, and an
+   integer: the character in *result, or 0 when i lies outside
+   (rt_inline.cpp). */
+int vqrt_string_subscript(dptr x, word i, dptr result);
+
+/* The virtual machine's own blocks of the constant cset keywords, which
+   &digits and its kind produce without a call (rt_inline.cpp). */
+extern struct b_cset *const vqrt_k_ascii, *const vqrt_k_cset, *const vqrt_k_digits, *const vqrt_k_lcase,
+    *const vqrt_k_letters, *const vqrt_k_ucase;
+
+/* exit(i) of an integer status, by the library's routine (rt_inline.cpp). */
+RT_NORETURN void vqrt_exit(word i);
+
 /* The checkpoint countdown of the virtual machine (its threads' safe
    point), and the native stack's overflow check. */
 extern RT_TLS int vqrt_pollctr;

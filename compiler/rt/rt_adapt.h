@@ -48,6 +48,13 @@ struct rt_row {
 int rt_call_general(oper_fn f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k);
 int rt_call_var(oper_fn_n f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k);
 
+/* The operation whose arguments an expanded body has just recorded
+   (through the entry mkrtdb writes for it) before raising an error
+   itself; rt_err_msg raises it with that operation as the offending
+   expression, as the call routines leave it while the routine runs. */
+void rt_error_op(const rt_row *row, int nargs, dptr args);
+void rt_err_msg(int n, dptr v);
+
 /* "i to j by k" on integers: each value to the continuation (rt_call.cpp). */
 int rt_toby_ints(word i, word j, word by, dptr rslt, rt_continuation k);
 

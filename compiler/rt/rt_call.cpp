@@ -293,6 +293,43 @@ int rt_call_general(oper_fn f, int np, const rt_row *row, int nargs, dptr args, 
     return r;
 }
 
+namespace {
+struct pending_op {
+    const rt_row *row;
+    int nargs;
+    descrip v[4];
+};
+thread_local pending_op pending;
+}  // namespace
+
+void rt_error_op(const rt_row *row, int nargs, dptr args)
+{
+    if (nargs > 3)
+        syserr("an expanded operation with more than three arguments");
+    pending.row = row;
+    pending.nargs = nargs;
+    pending.v[0] = nulldesc;
+    fill(pending.v, nargs, row, nargs, args);
+}
+
+void rt_err_msg(int n, dptr v)
+{
+    if (pending.row == nullptr) {
+        err_msg(n, v);
+        return;
+    }
+    /* Tended while the message is written: it may allocate. */
+    Tended<4> a;
+    for (int i = 0; i <= pending.nargs; i++)
+        a[i] = pending.v[i];
+    const rt_row *row = pending.row;
+    int nargs = pending.nargs;
+    pending.row = nullptr;
+    op_state old = enter_op(&a[0], nargs, row);
+    err_msg(n, v);
+    leave_op(old);
+}
+
 /* Out of line and called last, so that the entries' own fast path keeps
    its operands in registers. */
 int rt_numeric_slots(oper_fn f, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)

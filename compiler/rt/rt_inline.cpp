@@ -8,6 +8,8 @@
 #include "compiler/rt/rt_adapt.h"
 #include "runtime/alloc.h"
 #include "runtime/builtin_decls.h"
+#include "runtime/exit.h"
+#include "runtime/lookup.h"
 
 /* x[i] of a list x and an integer i: 1 with the element variable in
    *result, 0 when i lies outside the list (the subscript fails). */
@@ -17,6 +19,54 @@ extern "C" int vqrt_list_subscript(dptr x, word i, dptr result)
     a[1] = *x;
     MakeInt(i, &a[2]);
     if (operator_subsc(&a[0]) != A_Continue)
+        return 0;
+    *result = a[0];
+    return 1;
+}
+
+/* The constant csets, as the keywords' routines give them. */
+extern "C" {
+extern struct b_cset *const vqrt_k_ascii, *const vqrt_k_cset, *const vqrt_k_digits, *const vqrt_k_lcase,
+    *const vqrt_k_letters, *const vqrt_k_ucase;
+struct b_cset *const vqrt_k_ascii = &k_ascii;
+struct b_cset *const vqrt_k_cset = &k_cset;
+struct b_cset *const vqrt_k_digits = &k_digits;
+struct b_cset *const vqrt_k_lcase = &k_lcase;
+struct b_cset *const vqrt_k_letters = &k_letters;
+struct b_cset *const vqrt_k_ucase = &k_ucase;
+}
+
+/* exit(i) of an integer: the routine itself, which ends the program (or,
+   for 10101 in a spawned thread, that thread) and does not come back. */
+extern "C" [[noreturn]] void vqrt_exit(word i)
+{
+    Tended<2> a;
+    MakeInt(i, &a[1]);
+    Zexit(&a[0]);
+    syserr("exit came back");
+}
+
+/* s[i] of a string s, held in the variable x or not, and an integer i: 1
+   with the one-character substring (a variable when x is one) in
+   *result, 0 when i lies outside s.  A substring variable is allocated,
+   and a failed allocation is the routine's error, so the operation is
+   recorded as a call records it for the traceback. */
+extern "C" int vqrt_string_subscript(dptr x, word i, dptr result)
+{
+    Tended<3> a;
+    a[1] = *x;
+    MakeInt(i, &a[2]);
+    struct threadstate *ts = get_curtstate();
+    dptr old_args = ts->op_args;
+    word old_nargs = ts->op_nargs, old_op = ts->c->current_op;
+    ts->op_args = &a[0];
+    ts->op_nargs = 2;
+    ts->c->current_op = Op_Subsc;
+    int rc = operator_subsc(&a[0]);
+    ts->op_args = old_args;
+    ts->op_nargs = old_nargs;
+    ts->c->current_op = old_op;
+    if (rc != A_Continue)
         return 0;
     *result = a[0];
     return 1;

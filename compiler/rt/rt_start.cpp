@@ -373,7 +373,7 @@ char *vqrt_strfree = &empty_string_byte;
 
 extern "C" void vqrt_err_msg(int n, dptr v)
 {
-    err_msg(n, v);
+    rt_err_msg(n, v);
 }
 
 extern "C" [[noreturn]] void vqrt_fatalerr(int n, dptr v)

@@ -113,6 +113,23 @@ want "subsc: element by the routine" "$(count subsc.c 'vqrt_list_subscript\(')" 
 $Q -s -r "$R" subsc.qnt >cout.txt 2>&1 || { fail "subsc: build"; head cout.txt; }
 want "subsc: output" "$(./subsc)" "4 6 none"
 
+# A string subscripted by an integer: the character, or a substring
+# variable of the variable that holds it, by the library's routine.
+cat >ssubsc.qnt <<'EOF'
+procedure main()
+   local s, i
+   s := "abc"
+   i := 2
+   x := s[i]
+   s[i + 1] := "C"
+   write(x, " ", s, " ", s[4] | "none")
+end
+EOF
+compile ssubsc.qnt
+want "ssubsc: character by the routine" "$(count ssubsc.c 'vqrt_string_subscript\(')" 3
+$Q -s -r "$R" ssubsc.qnt >cout.txt 2>&1 || { fail "ssubsc: build"; head cout.txt; }
+want "ssubsc: output" "$(./ssubsc)" "b abC none"
+
 # ---- Operands of more than one type -----------------------------------------
 
 # x may be an integer or a real: both forms of the arithmetic apply.
@@ -299,11 +316,179 @@ procedure main()
 end
 EOF
 compile -fe convfe.qnt
-want "conv -fe: failure transfer" \
-    "$(grep -A2 -E 'O[0-9a-z]{2}x_plus\(.*\) != A_Resume\)' convfe.c | sed -n 3p | grep -cE '^   goto L[0-9]+ /\* alt \*/;$')" 1
+want "conv -fe: operation recorded, then the error, then the failure" \
+    "$(grep -B1 -A1 -F 'err_msg(102, &(r_f.t.d[0] /* x */));' convfe.c | sed -E 's/^   O[0-9a-z]{2}e_/   Oe_/; s/[0-9]+/N/g')" \
+"   Oe_plus(&r_f.t.d[N] /* x */, &r_f.t.d[N]);
+   err_msg(N, &(r_f.t.d[N] /* x */));
+   goto LN /* alt */;"
 $Q -s -fe -r "$R" convfe.qnt >cout.txt 2>&1 || { fail "conv -fe: build"; head cout.txt; }
 want "conv -fe: output" "$(./convfe 2>&1)" "failed: 102 &null
 2"
+
+# ---- An error the body raises itself -------------------------------------------
+
+# A zero step: the body names the operation for the traceback and raises
+# 211 with the step as the offending value, as the library does.  Under
+# -fe the failure target follows; without, nothing does.
+cat >step.qnt <<'EOF'
+procedure main()
+   k := 0
+   if *&date > 0 then &error := -1
+   if i := 1 to 3 by k then write(i) else write("failed ", &errornumber, " ", image(&errorvalue))
+   every write(1 to 3 by k)
+end
+EOF
+compile step.qnt
+want "step: called" "$(count step.c "$(call_of toby)")" 0
+want "step: error, then no code" \
+    "$(grep -A1 -F 'err_msg(211, ' step.c | sed -E 's/^   O[0-9a-z]{2}e_/   Oe_/; s/[0-9]+/N/g')" \
+"   err_msg(N, &(r_f.t.d[N]));
+LN: ; /* bound */
+--
+   err_msg(N, &(r_f.t.d[N]));
+LN: ; /* bound */"
+compile -fe step.qnt
+want "step -fe: error, then the failure" \
+    "$(grep -B1 -A1 -F 'err_msg(211, ' step.c | sed -E 's/^   O[0-9a-z]{2}e_/   Oe_/; s/[0-9]+/N/g')" \
+"   Oe_toby(&r_f.t.d[N], &r_f.t.d[N], &r_f.t.d[N] /* k */);
+   err_msg(N, &(r_f.t.d[N]));
+   goto LN /* else */;
+--
+   Oe_toby(&r_f.t.d[N], &r_f.t.d[N], &r_f.t.d[N] /* k */);
+   err_msg(N, &(r_f.t.d[N]));
+LN: ; /* bound */"
+$Q -s -fd -r "$R" step.qnt >cout.txt 2>&1 || { fail "step: build"; head cout.txt; }
+./step >out.txt 2>err.txt
+want "step: status" $? 1
+want "step: error" "$(cat out.txt err.txt)" "
+Run-time error 211
+File step.qnt; Line 4
+by value equal to zero
+offending value: 0
+Traceback:
+   main()
+   {1 to 3 by 0} from line 4 in step.qnt"
+$Q -s -fe -r "$R" step.qnt >cout.txt 2>&1 || { fail "step -fe: build"; head cout.txt; }
+want "step -fe: output" "$(./step 2>&1)" "failed 211 0"
+
+# ---- A defaulted argument ----------------------------------------------------------
+
+# exit() can only have the null value: its default is the status, assigned
+# with no test.  A status that may be a string is converted at run time,
+# and one that fails is the library's error.
+cat >status.qnt <<'EOF'
+procedure main(a)
+   write("before")
+   if *a = 0 then exit()
+   if a[1] == "3" then exit(3)
+   exit(a[1])
+end
+EOF
+compile status.qnt
+want "status: called" "$(count status.c 'F[0-9a-z]{2}_exit\(')" 0
+want "status: the default's assignment, then the routine" \
+    "$(grep -B1 -F 'vqrt_exit(' status.c | sed -E 's/[0-9]+/N/g')" \
+"   (r_f.iN = N , N);
+   vqrt_exit(r_f.iN); 
+--
+   Poll();
+   vqrt_exit(r_f.t.d[N].vword.integr); 
+--
+LN: ; /* then: exit */
+   vqrt_exit(r_f.iN); "
+$Q -s -fd -r "$R" status.qnt >cout.txt 2>&1 || { fail "status: build"; head cout.txt; }
+for case in ":0" "3:3" "4:4" "04:4"; do
+    a=${case%:*}
+    ./status $a >out.txt 2>&1
+    want "status $a" "$? $(cat out.txt)" "${case#*:} before"
+done
+./status x >out.txt 2>err.txt
+want "status x" "$? $(cat out.txt err.txt)" "1 before
+
+Run-time error 101
+File status.qnt; Line 5
+integer expected or out of range
+offending value: \"x\"
+Traceback:
+   main(list_1 = [\"x\"])
+   exit(\"x\") from line 5 in status.qnt"
+
+# ---- Defaulted integers, and an error without an offending value -------------------
+
+# seq() has only null arguments: each is its default, assigned with no
+# test.  The step that leaves the machine integers is 203, which names no
+# value; under -fe the failure target follows it.
+cat >seq.qnt <<'EOF'
+procedure main()
+   if *&date > 0 then &error := -1
+   i := 9223372036854775806
+   if (x := seq(i)) & x < 0 then write(x) else write("failed ", &errornumber)
+   every writes(seq() \ 2, " ")
+   write()
+end
+EOF
+compile seq.qnt
+want "seq: called" "$(count seq.c 'F[0-9a-z]{2}_seq\(')" 0
+want "seq: the defaults" "$(grep -A2 -E '^   F[0-9a-z]{2}e_seq\(&r_f\.t\.d\[[0-9]+\], ' seq.c | sed -n 2,3p | sed -E 's/[0-9]+/N/g')" \
+"   (r_f.iN = N , N);
+   (r_f.iN = N , N);"
+want "seq: overflow, then no code" "$(grep -A1 -F 'err_msg(203, NULL);' seq.c | sed -E 's/[0-9]+/N/g')" \
+"   err_msg(N, NULL);
+LN: ; /* bound */
+--
+   err_msg(N, NULL);
+LN: ; /* limit */"
+compile -fe seq.qnt
+want "seq -fe: overflow, then the failure" \
+    "$(grep -B1 -A1 -F 'err_msg(203, NULL);' seq.c | sed -E 's/^   F[0-9a-z]{2}e_/   Fe_/; s/[0-9]+/N/g')" \
+"   Fe_seq(&r_f.t.d[N] /* i */, &r_f.t.d[N]);
+   err_msg(N, NULL);
+   goto LN /* else */;
+--
+   Fe_seq(&r_f.t.d[N], &r_f.t.d[N]);
+   err_msg(N, NULL);
+   goto LN /* bound */;"
+$Q -s -fe -r "$R" seq.qnt >cout.txt 2>&1 || { fail "seq -fe: build"; head cout.txt; }
+want "seq -fe: output" "$(./seq 2>&1)" "failed 203
+1 2 "
+# Without -fe each error ends the program with the library's report.
+cat >seqerr.qnt <<'EOF'
+procedure main(a)
+   k := 0
+   if a[1] == "z" then every write(seq(1, k))
+   if a[1] == "o" then every write(seq(9223372036854775807))
+   if a[1] == "s" then every write(seq(, "x"))
+end
+EOF
+$Q -s -fd -r "$R" seqerr.qnt >cout.txt 2>&1 || { fail "seqerr: build"; head cout.txt; }
+for case in "z:211:0:seq(1,0) from line 3" "o:203::seq(9223372036854775807,&null) from line 4" \
+            's:101:"x":seq(&null,"x") from line 5'; do
+    IFS=: read -r a n v tb <<<"$case"
+    ./seqerr $a >out.txt 2>err.txt
+    want "seqerr $a: status" $? 1
+    want "seqerr $a: number" "$(sed -n 2p err.txt)" "Run-time error $n"
+    want "seqerr $a: value" "$(grep '^offending value' err.txt)" "${v:+offending value: $v}"
+    want "seqerr $a: traceback" "$(tail -1 err.txt)" "   $tb in seqerr.qnt"
+done
+
+# ---- Keywords ------------------------------------------------------------------------
+
+cat >kw.qnt <<'EOF'
+procedure main()
+   c := &digits ++ &lcase ++ &ucase ++ &letters ++ &cset ++ &ascii
+   "abc" ? { move(1); p := &pos; s := &subject }
+   r := &pi
+   write(*c, " ", p, " ", s, " ", r)
+end
+EOF
+compile kw.qnt
+want "kw: called" "$(count kw.c 'K[0-9a-z]{2}_')" 0
+want "kw: the machine's csets" "$(grep -oE 'vqrt_k_[a-z]+' kw.c | tr '\n' ' ')" \
+    "vqrt_k_digits vqrt_k_lcase vqrt_k_ucase vqrt_k_letters vqrt_k_cset vqrt_k_ascii "
+want "kw: the variables" "$(grep -cE '\.vword\.descptr = \(dptr\)&k_(pos|subject) ;$' kw.c)" 2
+want "kw: a real" "$(grep -cF '.vword.realval = (double)(3.141592653589793 );' kw.c)" 1
+$Q -s -r "$R" kw.qnt >cout.txt 2>&1 || { fail "kw: build"; head cout.txt; }
+want "kw: output" "$(./kw)" "256 2 abc 3.141592653589793"
 
 if [ $fails -gt 0 ]; then
     echo "$fails failures"

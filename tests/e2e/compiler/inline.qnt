@@ -44,6 +44,8 @@ procedure main()
    every (x := 1.5 to 3) & write(x)
    every (x := 10 to 1 by -4) & write(x)
    every (x := 9223372036854775800 to 9223372036854775807 by 5) & write(x)
+   every (x := seq() \ 3 | seq(-2) \ 2 | seq(5, -2) \ 3 | seq(, 10) \ 2) & writes(x, " ")
+   write()
    n := 0
    every i := 1 to 10 by 3 do n := n + i
    write("by 3: ", n)
@@ -81,11 +83,45 @@ procedure main()
    write(L[3], " ", x, " ", y, " ", a)
    i := 5
 
+   # Subscripts of strings by integers: a character of a value, or a
+   # substring variable of a variable, which can be assigned; out of range
+   # they fail.
+   s := "hello"
+   every i := -6 to 6 do writes(s[i] | "-", " ")
+   write()
+   s[2] := "E"
+   i := 5
+   s[i] := "O!"
+   y := "abc"
+   every i := 1 to 3 do y[i] := "x" || y[i]
+   a := ("lit" || "eral")[3]
+   write(s, " ", y, " ", a)
+   "scan" ? { a := &subject[2]; &subject[1] := "S"; write(a, " ", &subject) }
+   i := 5
+
    # Mixed integers and reals, and strings that spell numbers.
    x := 1
    x := 2.5
    a := x + 1; b := 1 + 2.5; c := "3" + 4; d := "1.5" * 2
    write(a, " ", b, " ", c, " ", d)
+
+   # The constant csets, and &pos and &subject as variables of the
+   # scanning in progress, read and assigned, in a loop resumed inside.
+   c := &digits ++ &lcase ++ &ucase
+   write(*c, " ", *&cset, " ", *&letters, " ", image(&digits), " ", *(&lcase -- 'aeiou'))
+   a := &e; b := &phi; d := &pi; c := &ascii
+   write(a, " ", b, " ", d, " ", *c, " ", a * d)
+   "hello" ? {
+      move(2)
+      a := &pos; b := &subject
+      write(a, " ", b)
+      &pos := 4
+      write(tab(0))
+      every (x := &pos - (1 to 2)) & writes(x, " ")
+      &subject := "xyz"
+      a := &pos; b := &subject
+      write(a, " ", b)
+   }
 
    &error := -1
    x := &null
@@ -101,6 +137,11 @@ procedure main()
    k := 0
    every (x := 1 to 3 by k) & write(x)
    write("by 0 failed: ", &errornumber, " ", image(&errorvalue))
+   every (x := seq(1, k)) & write(x)
+   write("seq by 0 failed: ", &errornumber, " ", image(&errorvalue))
+   i := 9223372036854775806
+   every (x := seq(i)) & writes(x, " ")
+   write("seq past the largest failed: ", &errornumber, " ", image(&errorvalue) | "no value")
    (x := L["z"]) | write("L[\"z\"] failed: ", &errornumber, " ", image(&errorvalue))
    write(a := [] < 1) | write("[] < 1 failed: ", &errornumber, " ", image(&errorvalue))
 end
