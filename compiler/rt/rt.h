@@ -268,6 +268,7 @@ struct threadstate {
 struct progstate;
 
 /* Offsets into the virtual machine's records (checked beside its headers). */
+#define RT_ARRAY_ELEM0 4          /* word offset of a packed array's first number */
 #define RT_CE_TEND 136
 #define RT_TS_GLBL_ARGP 1696
 #define RT_TS_K_POS 1704
@@ -589,10 +590,10 @@ static inline void vqrt_deref_any(dptr s, dptr d)
 int vqrt_list_subscript(dptr x, word i, dptr result);
 
 /* The same, with the common case in the caller: an unshared list whose
-   element i lies in its first element block.  The variable is the one the
-   library's routine makes, the slot's word offset in that block; a packed
-   array (no tail), a list with a lock, an index outside the first block
-   and every failure are the routine's.  A compiled program is the root
+   element i lies in its first element block or in the packed array of
+   numbers that backs it.  The variable is the one the library's routine
+   makes, the word offset of the cell in that block; a list with a lock,
+   an index outside the first block and every failure are the routine's.  A compiled program is the root
    program, which no monitor watches, so no subscript event is lost. */
 #pragma GCC diagnostic push
 /* Where a constant that is no list reaches a subscript, the test before
@@ -606,6 +607,13 @@ static inline int RtListSubsc(dptr x, word i, dptr result)
     /* After this step 1 <= i <= size is 0 <= j < size, one unsigned
        compare; i + size + 1 cannot overflow for i <= 0. */
     word j = (i > 0 ? i : i + lp->size + 1) - 1;
+    if (lp->flags == 0 && lp->listtail == 0 && (uword)j < (uword)lp->size) {
+        /* A list of numbers kept packed: the element is the array's
+           word j, which only the library's dereferencing reads. */
+        result->dword = D_Var + (uword)(RT_ARRAY_ELEM0 + j);
+        result->vword.bptr = b;
+        return 1;
+    }
     if (lp->flags == 0 && lp->listtail != 0 && (uword)j < (uword)b->Lelem.nused) {
         word slot = b->Lelem.first + j;
         if (slot >= b->Lelem.nslots)

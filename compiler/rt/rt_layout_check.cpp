@@ -92,6 +92,7 @@ SAME_OFFSET(::tend_desc, vm::tend_desc, d, d);
 /* The run-time records that the access macros reach into. */
 SAME_OFFSET(::threadstate, vm::threadstate, c, c);
 static_assert(RT_CE_TEND == cap::ce_tend);
+static_assert(RT_ARRAY_ELEM0 * 8 == offsetof(vm::b_intarray, a) && RT_ARRAY_ELEM0 * 8 == offsetof(vm::b_realarray, a));
 static_assert(RT_TS_GLBL_ARGP == cap::ts_glbl_argp);
 static_assert(RT_TS_K_POS == cap::ts_k_pos);
 static_assert(RT_TS_K_SUBJECT == cap::ts_k_subject);

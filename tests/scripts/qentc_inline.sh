@@ -121,11 +121,12 @@ want "subsc -ne: assignment call" "$(count subsc.c "$(call_of asgn)")" 1
 
 # Indexes from the end and outside the list, elements past the first
 # block of a list that grew at both ends, stores through them and through
-# a null test, and stores into a list of numbers, which lives packed until
-# it gets an element of another kind.  The answers are the interpreter's.
+# a null test, and reads and stores of a list of numbers, which lives
+# packed until it gets an element of another kind.  The answers are the
+# interpreter's.
 cat >subsc2.qnt <<'EOF'
 procedure main()
-   local L, M, A, s, i
+   local L, M, A, R, s, i
    L := [1, 2, 3]
    every i := -4 to 5 do writes(L[i] | "-", " ")
    write()
@@ -145,6 +146,10 @@ procedure main()
    write(image(M[1]), " ", M[2], " ", (/M[2], "null") | "not null")
    A := list(4, 0)
    A[2] := 5
+   writes(A[2] + A[-3], " ", A[0] | "none", " ", A[-5] | "none", " ")
+   R := list(2, 0.5)
+   R[-1] := R[1] + R[2]
+   writes(R[2], " ")
    A[3] := 2.5
    A[4] := "x"
    every writes(image(!A), " ")
@@ -152,7 +157,7 @@ procedure main()
 end
 EOF
 $Q -s -r "$R" subsc2.qnt >cout.txt 2>&1 || { fail "subsc2: build"; head cout.txt; }
-want "subsc2: output" "$(./subsc2)" "$(printf '%s\n' '- 1 2 3 - 1 2 3 - - ' '61 37820 -20 40 1 none' '426 end' '&null 8 not null' '0 5 2.5 "x" ')"
+want "subsc2: output" "$(./subsc2)" "$(printf '%s\n' '- 1 2 3 - 1 2 3 - - ' '61 37820 -20 40 1 none' '426 end' '&null 8 not null' '10 none none 1.0 0 5 2.5 "x" ')"
 
 # ---- Operands of more than one type -----------------------------------------
 
