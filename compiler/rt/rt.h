@@ -222,6 +222,19 @@ struct b_list {
     union block *listtail;
 };
 
+/* An element block of a list: the ring of blocks holds the elements in
+   order, each block its nused slots from first on, wrapping at nslots. */
+struct b_lelem {
+    word title;
+    word blksize;
+    union block *listprev;
+    union block *listnext;
+    word nslots;
+    word first;
+    word nused;
+    struct descrip lslots[1];
+};
+
 struct b_table;
 
 /* A co-expression block: generated code reads only its result count. */
@@ -236,6 +249,7 @@ union block {
     struct b_cset Cset;
     struct b_record Record;
     struct b_list List;
+    struct b_lelem Lelem;
     struct b_coexpr Coexpr;
 };
 
@@ -254,6 +268,7 @@ struct threadstate {
 struct progstate;
 
 /* Offsets into the virtual machine's records (checked beside its headers). */
+#define RT_ARRAY_ELEM0 4          /* word offset of a packed array's first number */
 #define RT_CE_TEND 136
 #define RT_TS_GLBL_ARGP 1696
 #define RT_TS_K_POS 1704
@@ -586,6 +601,63 @@ extern struct b_cset *const vqrt_k_ascii, *const vqrt_k_cset, *const vqrt_k_digi
 
 /* exit(i) of an integer status, by the library's routine (rt_inline.cpp). */
 RT_NORETURN void vqrt_exit(word i);
+/* vqrt_list_subscript with the common case in the caller: an unshared list whose
+   element i lies in its first element block or in the packed array of
+   numbers that backs it.  The variable is the one the library's routine
+   makes, the word offset of the cell in that block; a list with a lock,
+   an index outside the first block and every failure are the routine's.  A compiled program is the root
+   program, which no monitor watches, so no subscript event is lost. */
+#pragma GCC diagnostic push
+/* Where a constant that is no list reaches a subscript, the test before
+   the call keeps this code from running, but the C compiler still sees
+   the read of a list header through a string's address. */
+#pragma GCC diagnostic ignored "-Warray-bounds"
+static inline int RtListSubsc(dptr x, word i, dptr result)
+{
+    struct b_list *lp = &BlkLoc(*x)->List;
+    union block *b = lp->listhead;
+    /* After this step 1 <= i <= size is 0 <= j < size, one unsigned
+       compare; i + size + 1 cannot overflow for i <= 0. */
+    word j = (i > 0 ? i : i + lp->size + 1) - 1;
+    if (lp->flags == 0 && lp->listtail == 0 && (uword)j < (uword)lp->size) {
+        /* A list of numbers kept packed: the element is the array's
+           word j, which only the library's dereferencing reads. */
+        result->dword = D_Var + (uword)(RT_ARRAY_ELEM0 + j);
+        result->vword.bptr = b;
+        return 1;
+    }
+    if (lp->flags == 0 && lp->listtail != 0 && (uword)j < (uword)b->Lelem.nused) {
+        word slot = b->Lelem.first + j;
+        if (slot >= b->Lelem.nslots)
+            slot -= b->Lelem.nslots;
+        result->dword = D_Var + (uword)(offsetof(struct b_lelem, lslots) / sizeof(word) + 2 * slot);
+        result->vword.bptr = b;
+        return 1;
+    }
+    return vqrt_list_subscript(x, i, result);
+}
+#pragma GCC diagnostic pop
+
+/* x := y where x is a plain variable whose cell holds a descriptor (a
+   named variable, a list element, a record field) and y is already
+   dereferenced: the library's assignment stores it just so.  0 leaves
+   everything else (a trapped variable, an element of a packed array, no
+   variable at all) to the library, untouched. */
+static inline int RtPlainStore(dptr x, dptr y)
+{
+    union block *b;
+    if ((x->dword & (D_Var | F_Typecode)) != D_Var)
+        return 0;
+    if (Offset(*x) == 0) {
+        *VarLoc(*x) = *y;
+        return 1;
+    }
+    b = BlkLoc(*x);
+    if (b->title == T_Intarray || b->title == T_Realarray)
+        return 0;
+    *(dptr)((word *)b + Offset(*x)) = *y;
+    return 1;
+}
 
 /* The checkpoint countdown of the virtual machine (its threads' safe
    point), and the native stack's overflow check. */

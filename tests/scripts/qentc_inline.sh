@@ -95,9 +95,10 @@ want "size: output" "$(./size)" "3 2 6"
 
 # ---- List subscripts ------------------------------------------------------------
 
-# A list subscripted by an integer reaches the element through the
-# library's own routine without the call's bookkeeping; anything else is
-# the library's call.
+# A list subscripted by an integer reaches an element of its first block
+# in C and any other through the library's own routine without the call's
+# bookkeeping; anything else is the library's call.  An assignment to the
+# element stores into its slot.
 cat >subsc.qnt <<'EOF'
 procedure main()
    local L, i, x
@@ -109,9 +110,54 @@ procedure main()
 end
 EOF
 compile subsc.qnt
-want "subsc: element by the routine" "$(count subsc.c 'vqrt_list_subscript\(')" 3
+want "subsc: element in line" "$(count subsc.c 'RtListSubsc\(')" 3
+want "subsc: store in line" "$(count subsc.c 'RtPlainStore\(')" 1
+want "subsc: no assignment call" "$(count subsc.c "$(call_of asgn)")" 0
 $Q -s -r "$R" subsc.qnt >cout.txt 2>&1 || { fail "subsc: build"; head cout.txt; }
 want "subsc: output" "$(./subsc)" "4 6 none"
+compile -ne subsc.qnt
+want "subsc -ne: calls" "$(count subsc.c "$(call_of subsc)")" 4
+want "subsc -ne: assignment call" "$(count subsc.c "$(call_of asgn)")" 1
+
+# Indexes from the end and outside the list, elements past the first
+# block of a list that grew at both ends, stores through them and through
+# a null test, and reads and stores of a list of numbers, which lives
+# packed until it gets an element of another kind.  The answers are the
+# interpreter's.
+cat >subsc2.qnt <<'EOF'
+procedure main()
+   local L, M, A, R, s, i
+   L := [1, 2, 3]
+   every i := -4 to 5 do writes(L[i] | "-", " ")
+   write()
+   every put(L, 4 to 40)
+   every push(L, 0 to -20 by -1)
+   s := 0
+   every i := -*L to *L do s +:= L[i] * i
+   write(*L, " ", s, " ", L[1], " ", L[-1], " ", L[22], " ", L[*L + 1] | "none")
+   every i := 1 to *L by 7 do L[i] := -L[i]
+   L[-1] := "end"
+   s := 0
+   every s +:= L[1 to *L - 1]
+   write(s, " ", L[-1])
+   M := list(3)
+   /M[2] := 7
+   \M[2] := M[2] + 1
+   write(image(M[1]), " ", M[2], " ", (/M[2], "null") | "not null")
+   A := list(4, 0)
+   A[2] := 5
+   writes(A[2] + A[-3], " ", A[0] | "none", " ", A[-5] | "none", " ")
+   R := list(2, 0.5)
+   R[-1] := R[1] + R[2]
+   writes(R[2], " ")
+   A[3] := 2.5
+   A[4] := "x"
+   every writes(image(!A), " ")
+   write()
+end
+EOF
+$Q -s -r "$R" subsc2.qnt >cout.txt 2>&1 || { fail "subsc2: build"; head cout.txt; }
+want "subsc2: output" "$(./subsc2)" "$(printf '%s\n' '- 1 2 3 - 1 2 3 - - ' '61 37820 -20 40 1 none' '426 end' '&null 8 not null' '10 none none 1.0 0 5 2.5 "x" ')"
 
 # A string subscripted by an integer: the character, or a substring
 # variable of the variable that holds it, by the library's routine.
