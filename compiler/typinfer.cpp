@@ -198,16 +198,33 @@ void names_in(tree_node *n, std::vector<const local_sym *> *seen)
         names_in(kid(n, i), seen);
 }
 
-/* An expression that always produces its value. */
-bool cannot_fail(const tree_node *e)
+/* An expression that always produces a first value. */
+bool cannot_fail(tree_node *e)
 {
     switch (e->type) {
     case N_Int:
     case N_Real:
     case N_Str:
     case N_Cset:
+    case N_Empty:
     case N_Id:
     case N_Create: return true;
+    // One alternative that always gives a value is enough: the other is
+    // either tried first, or only after that value.
+    case N_Alt: return cannot_fail(kid(e, 0)) || cannot_fail(kid(e, 1));
+    case N_InvOp: {
+        // An operation whose record says it never fails (&null among
+        // them), on operands that never fail; a run-time error that
+        // error conversion would turn into failure counts as failure.
+        auto *op = static_cast<const op_impl *>(e->slots[1].p);
+        if (op == nullptr || op->body == nullptr || (op->return_flags & 2) ||
+            ((op->return_flags & 8) && flag_error_conversion))
+            return false;
+        for (int i = 0; i < n_of(e); i++)
+            if (!cannot_fail(kid(e, 2 + i)))
+                return false;
+        return true;
+    }
     default: return false;
     }
 }

@@ -707,8 +707,12 @@ void infer_kind(tree_node *n)
         E = t;
         infer_node(kid(n, 0));
         type_store *c1 = C, *e1 = E;
-        merge(t, c1);
-        merge(r, c1);
+        // The second alternative starts where the first fails: from its
+        // own failures (they went to t), and, once it has given its
+        // values, from what fails after the alternation and resumes it.
+        // Only that later failure feeds r, so a bounded alternation, which
+        // nothing resumes, adds no store of its first alternative to what
+        // follows it.
         merge(t, r);
         C = t;
         E = e0;

@@ -135,8 +135,8 @@ TEST(TypeInference, AssignmentsAndAlternationGiveTheUnionOfTheirValues)
     // Assigned by the first statements before anything names them: never
     // seen null.
     EXPECT_EQ(f.found["main.x"], "string|integer");
-    // An alternation may fail, so y may keep its null.
-    EXPECT_EQ(f.found["main.y"], "integer|null|real");
+    // An alternation of values that cannot fail always assigns.
+    EXPECT_EQ(f.found["main.y"], "integer|real");
     EXPECT_EQ(f.found["main.z"], "null");
     EXPECT_EQ(f.found["main.w"], "null");
 }
@@ -257,7 +257,7 @@ TEST(TypeInference, StructuresShareOneTypeForWhatTheyHold)
     ASSERT_EQ(f.status, 0);
     // A subscript may be a substring of its variable, which may so become a
     // string.
-    EXPECT_EQ(f.found["main.L"], "null|list");
+    EXPECT_EQ(f.found["main.L"], "list");
     EXPECT_EQ(f.found["main.T"], "string|null|table");
     EXPECT_EQ(f.found["heap"], "string|integer|null|list");
     EXPECT_EQ(f.found["main.x"], "string|integer|null|list");
@@ -475,4 +475,47 @@ TEST(TypeInference, AMethodCallRunsTheMethodsOfTheObjectsClassWithTheObjectFirst
     EXPECT_EQ(f.found["shown"], "1");
     EXPECT_EQ(f.found["shown.y"], "string");
     EXPECT_EQ(f.found["other"], "0");
+}
+
+TEST(TypeInference, ABoundedAlternationFailsOnlyWhenItsLastAlternativeCan)
+{
+    // f and g may fail; the default after them never does.
+    facts f = infer("procedure main(args)\n"
+                    "   n := f() | 35\n"
+                    "   p(n)\n"
+                    "   m := f() | g()\n"
+                    "   write(m)\n"
+                    "   k := 1\n"
+                    "   ((k := \"s\") |\n"
+                    "    write(k)) & &fail\n"
+                    "   write(k)\n"
+                    "end\n"
+                    "procedure f()\n"
+                    "   return integer(read())\n"
+                    "end\n"
+                    "procedure g()\n"
+                    "   return read()\n"
+                    "end\n"
+                    "procedure p(x)\n"
+                    "   return x + 1\n"
+                    "end\n");
+    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.found["on"], "1");
+    static const struct {
+        const char *var, *types;
+    } table[] = {
+        {"main.n", "integer"},
+        {"main.n@3", "integer"},
+        {"p.x", "integer"},
+        // Both alternatives may fail: the statement may leave m null.
+        {"main.m", "string|integer|null"},
+        {"main.m@5", "string|integer|null"},
+        // The second alternative runs once the failure after the first
+        // has resumed it, with what the first assigned.
+        {"main.k@8", "string"},
+        // The statement always fails, after the assignment.
+        {"main.k@9", "string"},
+    };
+    for (auto &t : table)
+        EXPECT_EQ(f.found[t.var], t.types) << t.var;
 }
