@@ -13,11 +13,13 @@
  *                          last parameter of a variable count stands for
  *                          every argument from it on; 99 for all arguments
  *   store E                the values of E, every variable dereferenced
- *   . E f / C3 / C5        a record field, list element or table element
- *                          variable; . E Cn for another component: the
- *                          values held in structures
+ *   . E f / C3 / C5        a record field, list element (of the sites of
+ *                          the lists E can be) or table element variable;
+ *                          . E Cn for another component: the values held
+ *                          in structures
  *   ++ / **                union, intersection
- *   new T E...             a T whose components hold the values of E...
+ *   new T E...             a T whose components hold the values of E...;
+ *                          a list is one of the invocation's own site
  *   typ T                  the type T; a every value, e none, v every variable
  * and the bodies the compiler may expand, by the parts that decide what
  * runs: if1/if2 by their conditions (cnv, def, is, !, &&), type cases by
@@ -46,6 +48,7 @@ constexpr int AllArguments = 99;
 
 struct clause_ctx {
     op_impl *op;
+    const tree_node *node;   /* the invocation, whose lists are its own */
     const std::vector<tv_slot *> *args;
     bool unknown;   /* a form this reader does not take */
 };
@@ -92,10 +95,20 @@ void eval(clause_ctx &c, const db_node *e, tv_slot *target)
     }
     case X_Comp: {
         long comp = e->nums[0];
-        if (comp == -1)
+        if (comp == -1) {
             tv_set_range(target, TR_Field);
-        else if (comp == 3)
-            tv_set_range(target, TR_Elem);
+        } else if (comp == 3) {
+            // The elements of the lists the operand can be, by their sites.
+            tv_slot *s = scratch(), *d = scratch();
+            eval(c, e->kids.empty() ? nullptr : e->kids[0], s);
+            add_deref(d, s);
+            const tv_run &r = TI.runs[TR_List];
+            const int *bits;
+            int n = tv_range_bits(d, r.first, r.first + r.count - 1, &bits);
+            std::vector<int> lists(bits, bits + n);
+            for (int b : lists)
+                tv_set_bit(target, elem_bit_of(b));
+        }
         else if (comp == 5)
             tv_set_range(target, TR_TblElem);
         else
@@ -118,6 +131,19 @@ void eval(clause_ctx &c, const db_node *e, tv_slot *target)
         long row = e->nums[0];
         if (row < 0 || row >= TR_Other) {
             c.unknown = true;
+            return;
+        }
+        if (row == TR_List) {
+            // A list of the invocation's own site, whose elements start
+            // with the values given.
+            int bit = list_site_bit(c.node);
+            tv_set_bit(target, bit);
+            for (const db_node *k : e->kids) {
+                tv_slot *s = scratch();
+                eval(c, k, s);
+                add_deref(elem_store(elem_bit_of(bit)), s);
+                add_deref(TI.heap, s);
+            }
             return;
         }
         tv_set_range(target, static_cast<int>(row));
@@ -190,6 +216,27 @@ int cond_eval(clause_ctx &c, const db_node *n)
 }
 
 bool interp(clause_ctx &c, const db_node *b, tv_slot *result);
+
+/* A string assigned to an argument as it was given is what assigning to
+   a substring of it does later; a substring is made only of a variable
+   whose value converts to a string, so the other variables keep what they
+   hold (a list subscripted never becomes a string). */
+void substring_targets(tv_slot *vars)
+{
+    const int *b;
+    int n = tv_range_bits(vars, TI.first_class, TI.total - 1, &b);
+    std::vector<int> bits(b, b + n);
+    for (int bit : bits) {
+        tv_slot *one = scratch(), *v = scratch();
+        tv_set_bit(one, bit);
+        add_deref(v, one);
+        bool converts = false;
+        for (int row : {TR_String, TR_Cset, TR_Integer, TR_Real})
+            converts |= tv_has_type(v, row, false);
+        if (!converts)
+            tv_clear_bit(vars, bit);
+    }
+}
 
 /* The arms of a type case that can be taken, each taking its types away
    from the rest; the default runs when any type is left. */
@@ -283,6 +330,8 @@ bool interp(clause_ctx &c, const db_node *b, tv_slot *result)
         eval(c, a->kids[1], vals);
         if (c.unknown)
             return false;
+        if (a->kids[0] != nullptr && a->kids[0]->kind == X_Vartyp && is_typ(a->kids[1], TR_String))
+            substring_targets(vars);
         assign_to(vars, vals);
     }
     tv_slot *r = scratch();
@@ -308,12 +357,11 @@ bool clause_is_catch_all(const op_impl *op)
 
 void invoke_clause(op_impl *op, tree_node *node, const std::vector<tv_slot *> &args, tv_slot *result)
 {
-    (void)node;
     if (clause_is_catch_all(op)) {
         any_effects(args, result, op);
         return;
     }
-    clause_ctx c{op, &args, false};
+    clause_ctx c{op, node, &args, false};
     if (!interp(c, op->body, result))
         any_effects(args, result, op);
 }

@@ -31,6 +31,10 @@ std::unordered_map<const local_sym *, int> local_index;
 
 bool cut_off;
 
+/* List allocation sites by node: the node's index among them. */
+std::unordered_map<const tree_node *, int> list_sites;
+constexpr int FirstSiteBit = 2;   /* after "no known site" and main's arguments */
+
 /* Scratch types live while the node that took them is interpreted.  They
    come from chunks of their own, so that a merge can tell them from the
    persistent types, whose growth alone is counted. */
@@ -120,11 +124,74 @@ int number_symbols(int *nglobals)
     return most;
 }
 
+/* Whether an operation's clause makes a list of its own. */
+bool makes_list(const db_node *b)
+{
+    if (b == nullptr)
+        return false;
+    if (b->kind == 28 && !b->nums.empty() && b->nums[0] == TR_List)
+        return true;
+    for (const db_node *k : b->kids)
+        if (makes_list(k))
+            return true;
+    return false;
+}
+
+bool op_makes_list(const void *op)
+{
+    return op != nullptr && makes_list(static_cast<const op_impl *>(op)->body);
+}
+
+/* Numbers the nodes that make lists, in procedure-list and tree order, so
+   that the bits (and the generated C) depend on the program alone. */
+void number_list_sites(tree_node *n)
+{
+    if (n == nullptr)
+        return;
+    int first = 0;
+    switch (n->type) {
+    case N_Int:
+    case N_Real:
+    case N_Str:
+    case N_Cset:
+    case N_Empty:
+    case N_Op:
+    case N_Res:
+    case N_Next:
+    case N_Id: return;
+    case N_InvOp:
+    case N_SmplAug:
+        if (op_makes_list(n->slots[1].p) && !list_sites.count(n))
+            list_sites.emplace(n, static_cast<int>(list_sites.size()));
+        first = 2;
+        break;
+    case N_Augop:
+    case N_Sect:
+        if ((op_makes_list(n->slots[0].p) || op_makes_list(n->slots[1].p)) && !list_sites.count(n))
+            list_sites.emplace(n, static_cast<int>(list_sites.size()));
+        first = 2;
+        break;
+    case N_InvProc:
+    case N_InvRec:
+    case N_SmplAsgn: first = 2; break;
+    case N_Invok:
+    case N_Loop:
+    case N_Ret:
+    case N_Scan:
+    case N_Activat: first = 1; break;
+    default: break;
+    }
+    int last = n->type == N_Field ? 1 : n->nslots;
+    for (int i = first; i < last; i++)
+        number_list_sites(kid(n, i));
+}
+
 void lay_out(int nglobals, int nlocals)
 {
     int count[TR_Count];
     for (int &c : count)
         c = 1;
+    count[TR_List] = count[TR_Elem] = FirstSiteBit + static_cast<int>(list_sites.size());
     count[TR_Proc] = 1 + static_cast<int>(TI.proc_bit_global.size());
     // Fields of the records by record number, so the layout follows the
     // order of the declarations.
@@ -260,6 +327,11 @@ void set_up()
 {
     int nglobals;
     int nlocals = number_symbols(&nglobals);
+    list_sites.clear();
+    for (proc_info &pi : TI.procs) {
+        number_list_sites(kid(pi.proc->tree, 1));
+        number_list_sites(kid(pi.proc->tree, 2));
+    }
     lay_out(nglobals, nlocals);
     tv_init(true, TI.first_class, TI.total);
     scratch_top = 0;
@@ -273,6 +345,10 @@ void set_up()
     TI.field_types[0] = TI.heap;
     for (size_t i = 1; i < TI.field_types.size(); i++)
         TI.field_types[i] = tv_new();
+    TI.list_elems.assign(static_cast<size_t>(TI.runs[TR_List].count), nullptr);
+    TI.list_elems[0] = TI.heap;
+    for (size_t i = 1; i < TI.list_elems.size(); i++)
+        TI.list_elems[i] = tv_new();
     keyword_values();
     TI.global_types.assign(static_cast<size_t>(nglobals), nullptr);
     for (tv_slot *&h : TI.global_types) {
@@ -300,8 +376,10 @@ void set_up()
             if (static_cast<int>(i) < nparams)
                 pi.entry_types.push_back(tv_new());
         }
+        // The list of the remaining arguments is made by the call: its
+        // elements, the heap, hold what every call passes there.
         if (pi.proc->nargs < 0 && nparams > 0)
-            tv_set_range(pi.entry_types[static_cast<size_t>(nparams - 1)], TR_List);
+            tv_set_bit(pi.entry_types[static_cast<size_t>(nparams - 1)], TI.runs[TR_List].first);
         drop_unseen_nulls(pi);
         most = std::max(most, pi.locals.size());
     }
@@ -386,6 +464,20 @@ tv_slot *field_store(int bit)
 {
     size_t k = static_cast<size_t>(bit - TI.runs[TR_Field].first);
     return k < TI.field_types.size() ? TI.field_types[k] : TI.heap;
+}
+
+int list_site_bit(const tree_node *node)
+{
+    auto it = node == nullptr ? list_sites.end() : list_sites.find(node);
+    return TI.runs[TR_List].first + (it == list_sites.end() ? 0 : FirstSiteBit + it->second);
+}
+
+int elem_bit_of(int list_bit) { return TI.runs[TR_Elem].first + (list_bit - TI.runs[TR_List].first); }
+
+tv_slot *elem_store(int elem_bit)
+{
+    size_t k = static_cast<size_t>(elem_bit - TI.runs[TR_Elem].first);
+    return k < TI.list_elems.size() ? TI.list_elems[k] : TI.heap;
 }
 
 proc_info *info_of(const proc_sym *p)
@@ -476,12 +568,16 @@ void infer_types()
     // main gets the list of the program's arguments, its other parameters
     // nothing.
     if (mainp->proc->nargs != 0) {
-        tv_set_range(mainp->entry_types[0], TR_List);
+        tv_set_bit(mainp->entry_types[0], TI.runs[TR_List].first + 1);
+        tv_set_range(TI.list_elems[1], TR_String);
         tv_set_range(TI.heap, TR_String);
         int n = std::abs(mainp->proc->nargs);
         for (int k = 1; k < n; k++) {
             bool rest = mainp->proc->nargs < 0 && k == n - 1;
-            tv_set_range(mainp->entry_types[static_cast<size_t>(k)], rest ? TR_List : TR_Null);
+            if (rest)
+                tv_set_bit(mainp->entry_types[static_cast<size_t>(k)], TI.runs[TR_List].first);
+            else
+                tv_set_range(mainp->entry_types[static_cast<size_t>(k)], TR_Null);
         }
     }
     tv_changes = 0;

@@ -13,13 +13,18 @@
  * values held inside structures (list elements, table keys, values and
  * defaults, set members, record fields) share one type, the heap; each
  * field of each declared record has besides a type of its own, which a
- * field reference of a record known to have it answers with.
+ * field reference of a record known to have it answers with, and so have
+ * the elements of the lists of each allocation site (each node that makes
+ * lists): whatever goes into a structure goes into the heap as well, so
+ * that what reads structures whole stays a superset.
  *
  * Bits of a type, first-class types first:
  *   string integer record proc(1 + one per procedure value) coexpr null
  *   cset real list table file pattern set other
- * (record: 1 + one per declared record) then the variables: tvsubs tvtbl
- * tvmonitored, six keyword variables, a list element, a table element, the
+ * (record: 1 + one per declared record; list: unknown site, the program's
+ * arguments, one per allocation site) then the variables: tvsubs tvtbl
+ * tvmonitored, six keyword variables, a list element per list bit, a
+ * table element, the
  * record fields (1 + one per field of each declared record), one bit per
  * global and static, one bit per local of the procedure being
  * interpreted.
@@ -67,6 +72,10 @@ struct infer_state {
     /* By field bit: [0] the field of a record no declaration names (the
        heap), then the fields of each record, by record number. */
     std::vector<tv_slot *> field_types;
+    /* By list bit: what the elements of the lists made there hold.  [0]
+       (lists made where no site is known) is the heap, [1] the list of
+       the program's arguments, then one per allocation site. */
+    std::vector<tv_slot *> list_elems;
     std::vector<int> field_base;                /* by record number */
     std::vector<record_sym *> records;          /* by record number */
     tv_slot *kw_value[6];   /* the values of the keyword variables */
@@ -98,6 +107,12 @@ int proc_bit(const global_sym *g);
 int record_bit(const record_sym *r);
 int field_bit(const record_sym *r, int index);
 tv_slot *field_store(int bit);
+/* The list bit of the lists a node makes (bit 0 of the row when the node
+   is no allocation site), the element variable bit of a list bit, and the
+   type an element variable bit holds. */
+int list_site_bit(const tree_node *node);
+int elem_bit_of(int list_bit);
+tv_slot *elem_store(int elem_bit);
 proc_info *info_of(const proc_sym *p);
 tv_slot *node_type(tree_node *n);
 tv_slot *scratch();

@@ -321,6 +321,8 @@ void any_effects(const std::vector<tv_slot *> &args, tv_slot *result, const op_i
     }
     for (tv_slot *f : TI.field_types)
         add_first_class(f, any_value());
+    for (tv_slot *f : TI.list_elems)
+        add_first_class(f, any_value());
     std::vector<tv_slot *> unknown(static_cast<size_t>(max_arity > 0 ? max_arity : 1), any_value());
     tv_slot *ignored = scratch();
     for (size_t i = 0; i < TI.proc_bit_global.size(); i++) {
@@ -344,7 +346,9 @@ void add_deref(tv_slot *to, tv_slot *t)
     for (int b : bits_of(t, TI.first_class)) {
         if (in_row(b, TR_Tvsubs)) {
             add_row(to, TR_String);
-        } else if (in_row(b, TR_Tvtbl) || in_row(b, TR_Tvmon) || in_row(b, TR_Elem) || in_row(b, TR_TblElem)) {
+        } else if (in_row(b, TR_Elem)) {
+            add_first_class(to, elem_store(b));
+        } else if (in_row(b, TR_Tvtbl) || in_row(b, TR_Tvmon) || in_row(b, TR_TblElem)) {
             add_first_class(to, TI.heap);
         } else if (in_row(b, TR_Field)) {
             add_first_class(to, field_store(b));
@@ -370,7 +374,11 @@ void assign_to(tv_slot *vars, tv_slot *vals)
     tv_slot *d = scratch();
     add_deref(d, vals);
     for (int b : bits_of(vars, TI.first_class)) {
-        if (in_row(b, TR_Tvtbl) || in_row(b, TR_Tvmon) || in_row(b, TR_Elem) || in_row(b, TR_TblElem)) {
+        if (in_row(b, TR_Tvtbl) || in_row(b, TR_Tvmon) || in_row(b, TR_TblElem)) {
+            add_first_class(TI.heap, d);
+        } else if (in_row(b, TR_Elem)) {
+            // The heap too, as for fields.
+            add_first_class(elem_store(b), d);
             add_first_class(TI.heap, d);
         } else if (in_row(b, TR_Field)) {
             // What reads structures whole (sorting, copying, generating

@@ -80,6 +80,7 @@ facts infer(const std::string &program, std::uint64_t cutoff = 12000000)
         }
         if (TI.on) {
             out += "heap " + rows_of(TI.heap) + "\n";
+
             std::vector<std::pair<tree_node *, tv_slot *>> reads;
             local_reads(&reads);
             std::map<std::string, tv_slot *> at;
@@ -180,9 +181,9 @@ TEST(TypeInference, MainsArgumentIsAListOfStrings)
                     "   every write(!args)\n"
                     "end\n");
     ASSERT_EQ(f.status, 0);
-    // "!" on a variable may make a substring of it, so the variable may
-    // come to hold a string.
-    EXPECT_EQ(f.found["main.args"], "string|list");
+    // "!" on a variable makes substrings of a string only: a list stays
+    // one.
+    EXPECT_EQ(f.found["main.args"], "list");
     EXPECT_EQ(f.found["heap"], "string");
 }
 
@@ -255,10 +256,10 @@ TEST(TypeInference, StructuresShareOneTypeForWhatTheyHold)
                     "   x := get(L)\n"
                     "end\n");
     ASSERT_EQ(f.status, 0);
-    // A subscript may be a substring of its variable, which may so become a
+    // A subscript is a substring of its variable only when that holds a
     // string.
     EXPECT_EQ(f.found["main.L"], "list");
-    EXPECT_EQ(f.found["main.T"], "string|null|table");
+    EXPECT_EQ(f.found["main.T"], "null|table");
     EXPECT_EQ(f.found["heap"], "string|integer|null|list");
     EXPECT_EQ(f.found["main.x"], "string|integer|null|list");
 }
@@ -518,4 +519,51 @@ TEST(TypeInference, ABoundedAlternationFailsOnlyWhenItsLastAlternativeCan)
     };
     for (auto &t : table)
         EXPECT_EQ(f.found[t.var], t.types) << t.var;
+}
+
+TEST(TypeInference, TheElementsOfListsKeepTheTypesOfTheirSites)
+{
+    facts f = infer("procedure main()\n"
+                    "   a := list(3, 0)\n"
+                    "   b := list(2)\n"
+                    "   c := [\"s\", 2.5]\n"
+                    "   b[1] := 1\n"
+                    "   d := list(3, 0)\n"
+                    "   m := (c | d)\n"
+                    "   m[1] := &null\n"
+                    "   f := [0.5]\n"
+                    "   e := list(f)\n"
+                    "   put(e, [])\n"
+                    "   every x := !a do\n"
+                    "      write(x)\n"
+                    "   every x := !b do\n"
+                    "      write(x)\n"
+                    "   every x := !c do\n"
+                    "      write(x)\n"
+                    "   every x := !d do\n"
+                    "      write(x)\n"
+                    "   every x := !e do\n"
+                    "      write(x)\n"
+                    "   every x := !f do\n"
+                    "      write(x)\n"
+                    "end\n");
+    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.found["on"], "1");
+    static const struct {
+        const char *read, *types;
+    } table[] = {
+        // Each constructor's lists hold what was given or assigned to them
+        // alone.
+        {"main.x@13", "integer"},
+        {"main.x@15", "integer|null"},
+        // A variable of the lists of two sites changes the elements of both.
+        {"main.x@17", "string|null|real"},
+        {"main.x@19", "integer|null"},
+        // A list made of a list may be that list: both gain the new
+        // element.
+        {"main.x@21", "real|list"},
+        {"main.x@23", "real|list"},
+    };
+    for (auto &t : table)
+        EXPECT_EQ(f.found[t.read], t.types) << t.read;
 }
