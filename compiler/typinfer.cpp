@@ -323,6 +323,67 @@ void drop_unseen_nulls(proc_info &pi)
     }
 }
 
+/* Whether evaluating the expression runs none of the program's own code:
+   no call, no co-expression, no operation whose effects are not known. */
+bool runs_no_procedure(tree_node *n)
+{
+    if (n == nullptr)
+        return true;
+    switch (n->type) {
+    case N_Int:
+    case N_Real:
+    case N_Str:
+    case N_Cset:
+    case N_Empty:
+    case N_Id: return true;
+    case N_Alt: return runs_no_procedure(kid(n, 0)) && runs_no_procedure(kid(n, 1));
+    case N_SmplAsgn: return kid(n, 2)->type == N_Id && runs_no_procedure(kid(n, 3));
+    case N_InvOp: {
+        auto *op = static_cast<const op_impl *>(n->slots[1].p);
+        if (op == nullptr || clause_is_catch_all(op))
+            return false;
+        for (int i = 0; i < n_of(n); i++)
+            if (!runs_no_procedure(kid(n, 2 + i)))
+                return false;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+/* A global that main's first statements assign, before anything names it,
+   by an assignment that cannot fail, is never seen null: nothing but
+   those statements runs before it, as long as they call nothing (and no
+   procedure is a value some operation could call). */
+void drop_unseen_global_nulls(proc_info &mainp)
+{
+    for (global_sym *g : TI.proc_bit_global)
+        if (g->flags & F_Proc)
+            return;
+    if (!runs_no_procedure(kid(mainp.proc->tree, 1)))
+        return;
+    std::vector<const local_sym *> seen;
+    names_in(kid(mainp.proc->tree, 1), &seen);
+    const tv_run &globals = TI.runs[TR_Global];
+    for (tree_node *s = kid(mainp.proc->tree, 2); s != nullptr;) {
+        tree_node *stmt = s->type == N_Slist ? kid(s, 0) : s;
+        if (!runs_no_procedure(stmt))
+            return;
+        if (stmt->type == N_SmplAsgn && cannot_fail(kid(stmt, 3))) {
+            auto *l = static_cast<const local_sym *>(kid(stmt, 2)->slots[0].p);
+            names_in(kid(stmt, 3), &seen);
+            int bit = var_bit(l);
+            bool named = false;
+            for (const local_sym *x : seen)
+                named |= var_bit(x) == bit;
+            if ((l->flags & F_Global) && !named && bit >= globals.first && bit < globals.first + globals.count)
+                tv_empty(TI.global_types[static_cast<size_t>(bit - globals.first)]);
+        }
+        names_in(stmt, &seen);
+        s = s->type == N_Slist ? kid(s, 1) : nullptr;
+    }
+}
+
 void set_up()
 {
     int nglobals;
@@ -564,6 +625,7 @@ void infer_types()
         return;
     }
     TI.on = 1;
+    drop_unseen_global_nulls(*mainp);
     reach_proc(mainp);
     // main gets the list of the program's arguments, its other parameters
     // nothing.

@@ -9,7 +9,9 @@
  * along the flow of control, success, failure and resumption alike, so an
  * assignment to a local replaces what it held (typrules.cpp tells how).
  * Globals and statics keep one type for the whole program: the union of
- * every value ever assigned to them and of their initial null.  All the
+ * every value ever assigned to them and of their initial null (which a
+ * global that main's first statements assign, before anything can read
+ * it, never shows).  All the
  * values held inside structures (list elements, table keys, values and
  * defaults, set members, record fields) share one type, the heap; each
  * field of each declared record has besides a type of its own, which a

@@ -567,3 +567,38 @@ TEST(TypeInference, TheElementsOfListsKeepTheTypesOfTheirSites)
     for (auto &t : table)
         EXPECT_EQ(f.found[t.read], t.types) << t.read;
 }
+
+TEST(TypeInference, AGlobalMainAssignsBeforeAnythingRunsIsNeverSeenNull)
+{
+    const std::string p = "procedure p()\n"
+                          "   a := N\n"
+                          "   b := K\n"
+                          "   c := J\n"
+                          "end\n";
+    facts f = infer("global N, K, J\n"
+                    "procedure main(args)\n"
+                    "   N := integer(args[1]) | 12\n"
+                    "   x := J\n"
+                    "   J := 2\n"
+                    "   p()\n"
+                    "   K := 5\n"
+                    "   p()\n"
+                    "end\n" +
+                    p);
+    ASSERT_EQ(f.status, 0);
+    EXPECT_EQ(f.found["p.a"], "integer");
+    // Assigned after a call, or named before the assignment.
+    EXPECT_EQ(f.found["p.b"], "integer|null");
+    EXPECT_EQ(f.found["p.c"], "integer|null");
+    // A procedure that is a value could be called by an operation before
+    // the assignment.
+    facts v = infer("global N, K, J\n"
+                    "procedure main()\n"
+                    "   N := 1\n"
+                    "   q := p\n"
+                    "   p()\n"
+                    "end\n" +
+                    p);
+    ASSERT_EQ(v.status, 0);
+    EXPECT_EQ(v.found["p.a"], "integer|null");
+}
