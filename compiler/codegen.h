@@ -44,7 +44,7 @@ enum {
 enum { A_Str = 0, A_ValLoc = 1, A_Intgr = 2, A_ProcCont = 3, A_SBuf = 4, A_CBuf = 5, A_Ary = 6, A_End = 7 };
 
 /* Value place kinds and access modifiers. */
-enum { V_NamedVar = 1, V_Temp = 2, V_ITemp = 3, V_DTemp = 4, V_PRslt = 5, V_Const = 6, V_CVar = 7, V_Ignore = 8 };
+enum { V_NamedVar = 1, V_Temp = 2, V_ITemp = 3, V_DTemp = 4, V_PRslt = 5, V_Const = 6, V_CVar = 7, V_Ignore = 8, V_IntLit = 9 };
 enum { M_None = 0, M_CharPtr = 1, M_BlkPtr = 2, M_CInt = 3, M_Addr = 4 };
 
 struct code_node;

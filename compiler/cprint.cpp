@@ -68,6 +68,16 @@ void out_val_loc(value_place *p, int ctx)
     case V_DTemp: std::fprintf(c_file, "%s.d%lld", frame_text(ctx), static_cast<long long>(p->index)); break;
     case V_PRslt: out(ctx == PrtProc ? "(*r_rslt)" : "(*r_pfp->rslt)"); break;
     case V_Const: std::fprintf(c_file, "%lld", static_cast<long long>(p->index)); break;
+    case V_IntLit:
+        // An integer literal an expanded body only reads: the number itself
+        // where the body wants the C integer, else a descriptor of it made
+        // on the spot for the library routine of the slow path.
+        if (p->mod == M_CInt) {
+            std::fprintf(c_file, "((word)%lldL)", static_cast<long long>(p->index));
+            return;
+        }
+        std::fprintf(c_file, "((struct descrip){D_Integer, {.integr = %lldL}})", static_cast<long long>(p->index));
+        break;
     case V_CVar: out(p->cvar); break;
     case V_Ignore: out("trashcan"); break;
     default: break;

@@ -95,6 +95,21 @@ value_place *gen_arg_block(tree_node *node, int first, int count)
  * call would), then the body is expanded.  Null when the operation is to
  * be called instead.
  */
+/* An integer literal that fits a C integer: the body reads it as a
+   constant instead of from a descriptor built at run time. */
+static bool small_int_literal(tree_node *a, std::int64_t *v)
+{
+    if (a->type != N_Int)
+        return false;
+    auto *l = static_cast<literal_sym *>(a->slots[0].p);
+    bool overflow;
+    int_literal_scan(l->text, &overflow);
+    if (l->kind != F_IntLit || overflow)
+        return false;
+    *v = l->ivalue;
+    return true;
+}
+
 value_place *gen_inline_op(tree_node *parent, tree_node *node, op_impl *op, value_place *wanted, tree_node *lifetime)
 {
     if (!(enable_inline || op->kind == 'K') || op->body == nullptr || !op->tended.empty() || !op->vars.empty())
@@ -139,9 +154,13 @@ value_place *gen_inline_op(tree_node *parent, tree_node *node, op_impl *op, valu
         bool T = (result_types(a, &named) & 14) != 0;
         r.deref_how = deref_kind(a);
         bool deref = !(op->param_flags[static_cast<size_t>(k)] & 0x10);
+        std::int64_t lit;
         if (uses == 0) {
             r.mode = 1;
             gen_node(node, a, &trashcan_place);
+        } else if (r.var_uses == 0 && small_int_literal(a, &lit)) {
+            r.place = temp_place(V_IntLit, lit);
+            r.mode = 1;
         } else if (deref && named != nullptr) {
             r.place = var_place(named);
             r.mode = r.in_place ? 1 : 4;

@@ -630,7 +630,8 @@ int inline_body(const db_node *b)
     case DB_Block: {
         std::vector<value_place *> outer = X.block_tended;
         X.block_tended.clear();
-        for (size_t k = 1; k < b->nums.size(); k++) {
+        // nums: the flag, the count, then one kind per tended variable.
+        for (size_t k = 2; k < b->nums.size(); k++) {
             value_place *t = new_desc_tmp(1, X.lifetime);
             if (b->nums[k] == 2)
                 emit_text({tp(t), ts(" = emptystr;")});

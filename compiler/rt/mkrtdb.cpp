@@ -249,6 +249,8 @@ int main(int argc, char **argv)
         ll.opcode = "Op_Llist";
         op cj{};
         cj.kind = 'O', cj.name = "conj", cj.symbol = "&", cj.nparams = 2;
+        /* x & y produces y itself, a variable when y is one. */
+        cj.underef = true;
         cj.call = "rt_call_fixed(rt_conj, 2";
         cj.opcode = "0";
         ops.push_back(to), ops.push_back(ll), ops.push_back(cj);

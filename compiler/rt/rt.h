@@ -235,6 +235,16 @@ struct b_lelem {
     struct descrip lslots[1];
 };
 
+/* The packed array of numbers that backs a list made of numbers only:
+   listp is the list that owns it, a[] its elements. */
+struct b_intarray {
+    word title;
+    word blksize;
+    union block *listp;
+    union block *dims;
+    word a[1];
+};
+
 struct b_table;
 
 /* A co-expression block: generated code reads only its result count. */
@@ -250,6 +260,7 @@ union block {
     struct b_record Record;
     struct b_list List;
     struct b_lelem Lelem;
+    struct b_intarray Intarray;
     struct b_coexpr Coexpr;
 };
 
@@ -653,8 +664,19 @@ static inline int RtPlainStore(dptr x, dptr y)
         return 1;
     }
     b = BlkLoc(*x);
-    if (b->title == T_Intarray || b->title == T_Realarray)
-        return 0;
+    if (b->title == T_Intarray || b->title == T_Realarray) {
+        /* An integer into a packed array of integers is the bare number,
+           while the list is unshared and still backed by this array: the
+           library's own first step.  Every other value, a real array, a
+           list reshaped since x was made, is the library's. */
+        struct b_list *lp = &b->Intarray.listp->List;
+        uword k = Offset(*x) - RT_ARRAY_ELEM0;
+        if (b->title != T_Intarray || y->dword != D_Integer || lp->flags != 0 || lp->listtail != 0 ||
+            lp->listhead != b || k >= (uword)(b->Intarray.blksize - RT_ARRAY_ELEM0 * 8) / 8)
+            return 0;
+        b->Intarray.a[k] = IntVal(*y);
+        return 1;
+    }
     *(dptr)((word *)b + Offset(*x)) = *y;
     return 1;
 }

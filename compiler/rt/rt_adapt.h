@@ -189,12 +189,10 @@ __attribute__((always_inline)) inline int rt_call_fixed(oper_fn f, int np, const
             }
             break;
         default:
-            if (f == rt_conj && np == 2 && !row->underef) {
-                if (const descrip *v = rt_slot_value(&args[1])) {
-                    if (rslt != nullptr)
-                        *rslt = *v;
-                    return RtContinue;
-                }
+            if (f == rt_conj && np == 2) {
+                if (rslt != nullptr)
+                    *rslt = args[1];
+                return RtContinue;
             }
             break;
         }

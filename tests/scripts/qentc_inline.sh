@@ -364,7 +364,7 @@ EOF
 compile -fe convfe.qnt
 want "conv -fe: operation recorded, then the error, then the failure" \
     "$(grep -B1 -A1 -F 'err_msg(102, &(r_f.t.d[0] /* x */));' convfe.c | sed -E 's/^   O[0-9a-z]{2}e_/   Oe_/; s/[0-9]+/N/g')" \
-"   Oe_plus(&r_f.t.d[N] /* x */, &r_f.t.d[N]);
+"   Oe_plus(&r_f.t.d[N] /* x */, &((struct descrip){D_Integer, {.integr = NL}}));
    err_msg(N, &(r_f.t.d[N] /* x */));
    goto LN /* alt */;"
 $Q -s -fe -r "$R" convfe.qnt >cout.txt 2>&1 || { fail "conv -fe: build"; head cout.txt; }
@@ -396,11 +396,11 @@ LN: ; /* bound */"
 compile -fe step.qnt
 want "step -fe: error, then the failure" \
     "$(grep -B1 -A1 -F 'err_msg(211, ' step.c | sed -E 's/^   O[0-9a-z]{2}e_/   Oe_/; s/[0-9]+/N/g')" \
-"   Oe_toby(&r_f.t.d[N], &r_f.t.d[N], &r_f.t.d[N] /* k */);
+"   Oe_toby(&((struct descrip){D_Integer, {.integr = NL}}), &((struct descrip){D_Integer, {.integr = NL}}), &r_f.t.d[N] /* k */);
    err_msg(N, &(r_f.t.d[N]));
    goto LN /* else */;
 --
-   Oe_toby(&r_f.t.d[N], &r_f.t.d[N], &r_f.t.d[N] /* k */);
+   Oe_toby(&((struct descrip){D_Integer, {.integr = NL}}), &((struct descrip){D_Integer, {.integr = NL}}), &r_f.t.d[N] /* k */);
    err_msg(N, &(r_f.t.d[N]));
 LN: ; /* bound */"
 $Q -s -fd -r "$R" step.qnt >cout.txt 2>&1 || { fail "step: build"; head cout.txt; }
@@ -438,7 +438,7 @@ want "status: the default's assignment, then the routine" \
    vqrt_exit(r_f.iN); 
 --
    Poll();
-   vqrt_exit(r_f.t.d[N].vword.integr); 
+   vqrt_exit(((word)NL)); 
 --
 LN: ; /* then: exit */
    vqrt_exit(r_f.iN); "
@@ -516,6 +516,82 @@ for case in "z:211:0:seq(1,0) from line 3" "o:203::seq(9223372036854775807,&null
     want "seqerr $a: value" "$(grep '^offending value' err.txt)" "${v:+offending value: $v}"
     want "seqerr $a: traceback" "$(tail -1 err.txt)" "   $tb in seqerr.qnt"
 done
+
+# ---- Literal operands, conjunction, stores into packed lists -------------------
+
+# An integer literal that an expanded body only reads is the C constant;
+# only the library's path gets a descriptor of it, made on the spot.
+cat >lit.qnt <<'EOF'
+procedure main()
+   local i, n, d, c
+   n := 0
+   every i := 1 to 10 do
+      if i % 3 = 0 then n := n + 2
+   d := n - 9223372036854775807
+   c := (n < 7) | "no"
+   write(n, " ", d, " ", c)
+end
+EOF
+compile lit.qnt
+want "lit: constants" "$(grep -oE '\(\(word\)[0-9]+L\)' lit.c | LC_ALL=C sort -u | tr '\n' ' ')" \
+    "((word)0L) ((word)10L) ((word)1L) ((word)2L) ((word)3L) ((word)7L) ((word)9223372036854775807L) "
+want "lit: no descriptor made for them" "$(count lit.c 'vword\.integr = [0-9]+;$')" 1
+want "lit: the library's operand" "$(count lit.c 'O[0-9a-z]{2}x_plus\(&r_f\.t\.d\[[0-9]+\] /\* n \*/, &\(\(struct descrip\)\{D_Integer, \{\.integr = 2L\}\}\)')" 1
+$Q -s -r "$R" lit.qnt >cout.txt 2>&1 || { fail "lit: build"; head cout.txt; }
+want "lit: output" "$(./lit)" "6 -9223372036854775801 7"
+
+# x & y is y itself, a variable when y is one, with no call; x still runs
+# first and may fail.
+cat >conj.qnt <<'EOF'
+procedure main()
+   local L, y, a, b, c, d
+   L := [1, &null, 3]
+   y := 5
+   a := (1 & 2)
+   b := (L[1] & y)
+   c := (\L[2] & 3) | "failed"
+   d := (/L[2] & L[3]) + 1
+   (L[1] & y) := 6
+   write(a, " ", b, " ", c, " ", d, " ", y)
+end
+EOF
+compile conj.qnt
+want "conj: calls" "$(count conj.c 'O[0-9a-z]{2}_conj\(')" 0
+compile -ne conj.qnt
+want "conj -ne: calls" "$(count conj.c 'O[0-9a-z]{2}_conj\(')" 5
+for o in "" -ne; do
+    $Q -s $o -r "$R" conj.qnt >cout.txt 2>&1 || { fail "conj $o: build"; head cout.txt; }
+    want "conj $o: output" "$(./conj 2>&1)" "2 5 failed 4 6"
+done
+
+# An integer stored into a list of integers kept packed is written into
+# the array in line while the list still owns it unchanged; a list changed
+# between the subscript and the store, and any other value, are the
+# library's.  A body's own temporaries are as many as it declares.
+cat >packed.qnt <<'EOF'
+procedure main()
+   local A, B, C, D, i
+   A := list(3, 0)
+   every i := 1 to 3 do A[i] := i * 10
+   A[1] := (pop(A), 5)
+   every writes(image(!A), " "); write(*A)
+   B := list(3, 0)
+   B[3] := (put(B, 1), 6)
+   every writes(image(!B), " "); write(*B)
+   C := list(3, 0)
+   C[2] := (C[1] := "s", 4)
+   every writes(image(!C), " "); write(*C)
+   D := list(2, 0)
+   D[2] := (push(D, 8), 7)
+   D[1] := 2.5
+   every writes(image(!D), " "); write(*D)
+end
+EOF
+compile packed.qnt
+want "packed: stores in line" "$(count packed.c 'RtPlainStore\(')" 7
+want "packed: no string temporaries" "$(count packed.c '= emptystr;')" 0
+$Q -s -r "$R" packed.qnt >cout.txt 2>&1 || { fail "packed: build"; head cout.txt; }
+want "packed: output" "$(./packed)" "$(printf '%s\n' '5 30 2' '0 0 6 1 4' '"s" 4 0 3' '2.5 7 0 3')"
 
 # ---- Keywords ------------------------------------------------------------------------
 

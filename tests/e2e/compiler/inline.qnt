@@ -6,7 +6,7 @@
 # called.
 
 procedure main()
-   local i, j, n, r, x, k, q, m, a, b, c, d, e, f, s, L, y
+   local i, j, n, r, x, k, q, m, a, b, c, d, e, f, s, L, y, A
    n := 0
    i := 1
    while i < 10 do {
@@ -144,4 +144,21 @@ procedure main()
    write("seq past the largest failed: ", &errornumber, " ", image(&errorvalue) | "no value")
    (x := L["z"]) | write("L[\"z\"] failed: ", &errornumber, " ", image(&errorvalue))
    write(a := [] < 1) | write("[] < 1 failed: ", &errornumber, " ", image(&errorvalue))
+
+   # x & y produces y itself, a variable that can be assigned; an integer
+   # goes into a list of integers in line only while the list is unchanged
+   # since the subscript; literal operands at the edge of the integers.
+   y := 5
+   (L[1] & y) := 6
+   b := (\L[1] & y)
+   write("conj: ", y, " ", b, " ", (/L[1] & 1) | "failed")
+   A := list(3, 0)
+   every k := 1 to 3 do A[k] := k * 10
+   A[1] := (pop(A), 5)
+   A[2] := (put(A, 1), 6)
+   A[3] := 2.5
+   every writes(image(!A), " ")
+   write(*A)
+   i := 9223372036854775806
+   write(a := i + 1, " ", b := i - 9223372036854775807, " ", c := i < 9223372036854775807)
 end
