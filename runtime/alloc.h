@@ -43,6 +43,7 @@ struct region {
     char *settled;          /* collector word: the free pointer the last collection left */
     word settled_serial;    /* collector word: that collection's number, 0 when none */
     word live_full;         /* collector word: bytes live after the last full collection */
+    char *high;             /* collector word: the highest free pointer a collection started from */
     char *concat_mark;      /* collector word: cleared by every string collection */
     char *reserve_end;      /* collector word: cleared by every string collection */
     struct region *Tprev, *Tnext;   /* thread chain */
@@ -84,8 +85,15 @@ void region_set_limit(struct region *r, word live);
    live data of several regions. */
 void region_set_allowance(struct region *r, word allow);
 /* What may be allocated after a collection that found `live` bytes live:
-   twice as much up to 4 MB, beyond that as much again and 4 MB. */
+   twice as much, but no more than half as much plus 4 MB. */
 word gc_allowance(word live);
+/* The same below the region's high point: twice as much up to 4 MB,
+   beyond that as much again and 4 MB. */
+word gc_reuse_allowance(word live);
+/* After r's limit was set by the allowance: lets it reach up to r's high
+   point (the highest free pointer a collection started from, which the
+   caller has recorded) within the reuse allowance given. */
+void region_reach_high_point(struct region *r, word reuse);
 /* Makes r's limit leave room for n bytes, which must fit before its end. */
 inline void region_allow(struct region *r, word n) {
     if (r->limit - r->free < n) r->limit = r->free + n;

@@ -133,9 +133,22 @@ static word taken_since(const struct region *r)
     return r->free - from;
 }
 
+/* The free pointer r had before the collection is its high point when
+   it is the highest yet; old_free is null when the region moved (torture
+   mode), whose old high point then means nothing in the new memory. */
+static void note_high_point(struct region *r, char *old_free)
+{
+    bool known = r->high >= r->base && r->high <= r->end;
+    if (!old_free)
+        r->high = nullptr;
+    else if (!known || r->high < old_free)
+        r->high = old_free;
+}
+
 /*
  * The next collection of each compacted region comes after the allowance
- * for what is live now has been allocated (gc_allowance): every collection marks
+ * for what is live now has been allocated (gc_allowance, or up to the
+ * region's high point gc_reuse_allowance): every collection marks
  * all the live data, strings and blocks, so the allowance is shared
  * between the two regions by what each took since the last collection.
  * Blocks count the other block regions too; after a partial collection
@@ -154,8 +167,13 @@ static void set_limits(bool partial, word staken, word btaken, char *sbase, char
     double total = double(slive) + double(blive);
     double sshare = staken + btaken > 0 ? double(staken) / (double(staken) + double(btaken)) : 0.5;
     double allow = double(gc_allowance(word(total)));
+    double reuse = double(gc_reuse_allowance(word(total)));
+    note_high_point(sr, sr->base == sbase ? gcx.sfree : nullptr);
+    note_high_point(br, br->base == bbase ? gcx.bfree : nullptr);
     region_set_allowance(sr, word(allow * sshare));
     region_set_allowance(br, word(allow * (1 - sshare)));
+    region_reach_high_point(sr, word(reuse * sshare));
+    region_reach_high_point(br, word(reuse * (1 - sshare)));
     if (sr->base == sbase)
         region_release_above_limit(sr, gcx.sfree);
     if (br->base == bbase)

@@ -137,6 +137,48 @@ static int icode_fault(const char *name, struct icode_file *f, int fd, char *ima
     return IcodeDamaged;
 }
 
+/* n bytes of fd from offset `at` into buf; false on a read error or a
+   file shorter than that. */
+static bool read_whole(int fd, char *buf, word n, word at)
+{
+    word got = 0;
+    while (got < n) {
+        ssize_t r = pread(fd, buf + got, size_t(n - got), at + got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        got += r;
+    }
+    return true;
+}
+
+/*
+ * The offset of the sentinel line in the file of `size` bytes, -1 when
+ * there is none, -2 when the file cannot be read.  The file is searched a
+ * chunk at a time, each chunk read with the sentinel's length and its line
+ * end beyond it, so that a line starting in one chunk is matched whole
+ * there; the last chunk ends with the file, where the whole-text search
+ * would stop too.
+ */
+static word find_sentinel_in_file(int fd, word size)
+{
+    constexpr word Chunk = 64 * 1024;
+    constexpr word Overlap = SentinelLen + 1;
+    std::vector<char> buf(size_t(Chunk + Overlap));
+    for (word at = 0; at < size; at += Chunk) {
+        word n = std::min(Chunk + Overlap, size - at);
+        if (!read_whole(fd, buf.data(), n, at))
+            return -2;
+        word i = find_sentinel_line(Sentinel, buf.data(), n);
+        if (i >= 0)
+            return at + i;
+        if (n < Chunk + Overlap)
+            break;
+    }
+    return -1;
+}
+
 /*
  * Open the icode file and check it: sentinel line, the bytes after it, the
  * header, the version and the header's offsets.  A bound program reads its
@@ -158,29 +200,27 @@ int open_icode(const char *name, struct icode_header *hdr, struct icode_file *f)
     if (fd < 0)
         return IcodeMissing;
 
-    /* The whole file, with two spare bytes so that the scans below may
-       look one byte past a short file. */
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return icode_fault(name, f, fd, nullptr, "can't read interpreter file header");
     word size = st.st_size;
+    word s = find_sentinel_in_file(fd, size);
+    if (s < 0)
+        return icode_fault(name, f, fd, nullptr, "can't read interpreter file header");
+    /* Only the file from its sentinel line on is kept, with two spare
+       bytes so that the scans below may look one byte past a short file:
+       the machine a bound executable holds before it is megabytes that
+       would otherwise count in every program's peak memory. */
+    size -= s;
     char *image = static_cast<char *>(std::malloc(size_t(size) + 2));
     if (image == nullptr)
         return icode_fault(name, f, fd, nullptr, "can't read interpreter file header");
-    word got = 0;
-    while (got < size) {
-        ssize_t n = pread(fd, image + got, size_t(size - got), got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return icode_fault(name, f, fd, image, "can't read interpreter file header");
-        got += n;
-    }
-    image[size] = image[size + 1] = 0;
-
-    word s = find_sentinel_line(Sentinel, image, size);
-    if (s < 0)
+    if (!read_whole(fd, image, size, s))
         return icode_fault(name, f, fd, image, "can't read interpreter file header");
+    image[size] = image[size + 1] = 0;
+    f->image_pos = s;
+    s = 0;
+
     word pos = s + SentinelLen + 2;
     while (pos < size && image[pos] != '\f') {
         char ch = image[pos];
@@ -255,7 +295,7 @@ int open_icode(const char *name, struct icode_header *hdr, struct icode_file *f)
     f->fd = fd;
     f->image = image;
     f->image_size = size;
-    f->code_pos = pos + word(sizeof *hdr);
+    f->code_pos = f->image_pos + pos + word(sizeof *hdr);
     f->compressed = compressed;
     return IcodeOpened;
 }
@@ -284,7 +324,7 @@ word read_icode_code(struct icode_file *f, char *dest, word n)
 {
     if (f->compressed)
         return read_compressed_code(f, dest, n);
-    std::memcpy(dest, f->image + f->code_pos, size_t(n));
+    std::memcpy(dest, f->image + (f->code_pos - f->image_pos), size_t(n));
     return n;
 }
 

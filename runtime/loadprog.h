@@ -34,7 +34,8 @@ struct icode_file {
     int fd = -1;
     char *image = nullptr;
     word image_size = 0;
-    word code_pos = 0;
+    word image_pos = 0;    /* offset in the file of image[0] */
+    word code_pos = 0;     /* offset in the file */
     bool compressed = false;
     bool soft = false;
     const char *fault = nullptr;

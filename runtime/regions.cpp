@@ -86,18 +86,28 @@ static struct ThresholdSetting {
 } threshold_setting;
 
 /*
- * Up to 4 MB of live data a program may allocate twice as much again
- * before the next collection: collections of little live data are cheap,
- * and a small program then collects seldom.  Past that, each further byte
- * live allows one byte more, so that a large heap reaches about twice its
- * live data rather than three times: a collection's cost follows the live
- * data while the memory touched follows live data plus allowance, and with
- * a large heap the memory is what a machine running several programs runs
- * short of.
+ * What may be allocated before the next collection: twice the live bytes
+ * while that is little (collections of little live data are cheap, and a
+ * small program then collects seldom), but never more than half of them
+ * plus 4 MB, so that a program that builds a large structure touches about
+ * half as much again as it holds rather than twice it: the memory touched
+ * follows live data plus allowance, and with a large heap the memory is
+ * what a machine running several programs runs short of.
+ *
+ * Below the highest point a region reached before, the allowance is the
+ * live bytes and up to 4 MB more (gc_reuse_allowance): those pages counted
+ * in the program's peak already, and a program whose large structure was
+ * replaced by a smaller one then collects as seldom as its earlier size
+ * allowed.
  */
 constexpr word AllowanceKnee = word(4) << 20;
 
 word gc_allowance(word live)
+{
+    return std::min(2 * std::min(live, WordMax / 2), AllowanceKnee + live / 2);
+}
+
+word gc_reuse_allowance(word live)
 {
     if (live <= AllowanceKnee)
         return 2 * live;
@@ -115,6 +125,16 @@ void region_set_allowance(struct region *r, word allow)
 }
 
 void region_set_limit(struct region *r, word live) { region_set_allowance(r, gc_allowance(live)); }
+
+void region_reach_high_point(struct region *r, word reuse)
+{
+    if (!(r->high >= r->base && r->high <= r->end) || r->high < r->free)
+        r->high = r->free;
+    char *normal = r->limit;
+    region_set_allowance(r, reuse);
+    char *cap = std::min(r->limit, r->high);
+    r->limit = std::max(normal, cap);
+}
 
 /*
  * Only whole pages between the limit and the end go back, and only up to

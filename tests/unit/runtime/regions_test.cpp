@@ -267,20 +267,58 @@ TEST(RegionLimit, FollowsTheLiveDataWithinFloorSizeAndEnd)
 }
 
 /* The allowance grows with the live data, twice it while that is small and
-   by one byte for each further byte once it is large, without overflow. */
+   by half a byte for each further byte once it is large; below a region's
+   high point twice it up to 4 MB and one byte for each further byte; both
+   without overflow. */
 TEST(RegionLimit, AllowanceGrowsByLessThanLargeLiveData)
 {
     constexpr word MB = word(1) << 20;
     struct {
-        word live, expect;
+        word live, expect, reuse;
     } cases[] = {
-        {0, 0},
-        {MB, 2 * MB},
-        {4 * MB, 8 * MB},
-        {4 * MB + 1, 8 * MB + 1},
-        {24 * MB, 28 * MB},
-        {INT64_MAX, INT64_MAX},
+        {0, 0, 0},
+        {MB, 2 * MB, 2 * MB},
+        {2 * MB, 4 * MB, 4 * MB},
+        {4 * MB, 6 * MB, 8 * MB},
+        {4 * MB + 2, 6 * MB + 1, 8 * MB + 2},
+        {24 * MB, 16 * MB, 28 * MB},
+        {INT64_MAX, (word(4) << 20) + INT64_MAX / 2, INT64_MAX},
     };
-    for (auto &c : cases)
+    for (auto &c : cases) {
         EXPECT_EQ(gc_allowance(c.live), c.expect) << c.live;
+        EXPECT_EQ(gc_reuse_allowance(c.live), c.reuse) << c.live;
+    }
+}
+
+/* After a collection the limit may reach up to the region's high point
+   within the reuse allowance, never below what the allowance gave, and a
+   high point below the free pointer or outside the region counts as none. */
+TEST(RegionLimit, ReachesUpToTheHighPointWithinTheReuseAllowance)
+{
+    static char mem[1000000];
+    word saved = gc_threshold_floor;
+    gc_threshold_floor = 4096;
+    struct {
+        word used, allow, high, reuse, expect;
+        const char *what;
+    } cases[] = {
+        {100000, 10000, 500000, 600000, 400000, "up to the high point"},
+        {100000, 10000, 500000, 50000, 50000, "no further than the reuse allowance"},
+        {100000, 10000, 105000, 300000, 10000, "a high point below the limit"},
+        {100000, 10000, 50000, 300000, 10000, "a high point below the free pointer"},
+        {100000, 10000, -1, 300000, 10000, "no high point"},
+        {100000, 10000, 1000000, 2000000, 900000, "the end"},
+    };
+    for (auto &c : cases) {
+        region r{};
+        r.size = sizeof mem;
+        r.base = mem;
+        r.end = mem + sizeof mem;
+        r.free = mem + c.used;
+        r.high = c.high < 0 ? nullptr : mem + c.high;
+        region_set_allowance(&r, c.allow);
+        region_reach_high_point(&r, c.reuse);
+        EXPECT_EQ(r.limit - r.free, c.expect) << c.what;
+    }
+    gc_threshold_floor = saved;
 }
