@@ -25,8 +25,8 @@
  * other pnull becomes PnullDone, the same push without the look at what
  * follows it.  The numbers lie above every opcode the linker writes, in a
  * block of their own with room left below it: PnullLocal to PnullDone,
- * then FusedBase + op * 12 + k1 * 4 + k2, then the PnullPnull forms and
- * the subscript forms.
+ * then FusedBase + op * 12 + k1 * 4 + k2, then the PnullPnull forms, the
+ * subscript forms and the forms of the marks that begin a test.
  */
 #ifndef VEQENT_RUNTIME_FUSED_H
 #define VEQENT_RUNTIME_FUSED_H
@@ -58,7 +58,19 @@ constexpr uint32_t SubscVar = SubscFused + 3 * 24;
    SubscSum3 + vk * 4 + oi * 2 + oi2 (the inner and the outer operator),
    whose operands the form reads as it runs. */
 constexpr uint32_t SubscSum3 = SubscVar + 3 * 4;
-constexpr uint32_t CodeMax = SubscSum3 + 3 * 4 - 1;   /* the largest number code may hold */
+/* `mark L; mark0; a op b; unmark`, the test of an if or a while, with op a
+   fused comparison (FusedBase + 24 + i, i = (o - 2) * 12 + k1 * 4 + k2):
+   its mark becomes MarkTest + i, or MarkTestRet + i when the test is
+   followed by the return of a value that cannot fail (`mark L2; arg n;
+   pret`, or a local or an integer literal in place of the argument).  Two
+   marks in a row whose second begins none of the sequences the mark
+   looks for (a statement that begins with an expression of its own,
+   `return f(x) + 1`) become MarkPair. */
+constexpr uint32_t MarkTest = SubscSum3 + 3 * 4;
+constexpr int MarkTests = 6 * 12;
+constexpr uint32_t MarkTestRet = MarkTest + MarkTests;
+constexpr uint32_t MarkPair = MarkTestRet + MarkTests;
+constexpr uint32_t CodeMax = MarkPair;   /* the largest number code may hold */
 
 /*
  * Where the words of a fused sequence lie, in bytes from the operand word
@@ -222,8 +234,41 @@ inline uint32_t fusable_form(const char *after_op, const char *end)
     return pair;
 }
 
+/*
+ * What the mark whose operand word is at `opnd` becomes when a test
+ * follows it: MarkTest or MarkTestRet + the comparison's index, or 0 when
+ * no fused comparison and unmark follow the mark0 after it.  The words
+ * read are the linker's or rewritten ones that never change again (a
+ * fused pnull, a mark that may still be in its first form), so the answer
+ * holds for every later execution.  `end` bounds the code.
+ */
+inline uint32_t mark_test_form(const char *opnd, const char *end)
+{
+    const char *m0 = opnd + 8;   /* the mark0's word */
+    if (end - m0 < 16 + FusedEnd + 4 || fused_word(m0) != Op_Mark0)
+        return 0;
+    uint32_t t = fused_word(m0 + 4);
+    if (t < FusedBase + 2 * 12 || t > FusedMax)
+        return 0;
+    const char *fp = fused_operands(m0 + 8);
+    if (fused_word(fp + FusedEnd) != Op_Unmark)
+        return 0;
+    uint32_t i = t - (FusedBase + 2 * 12);
+    const char *m = fp + FusedEnd + 4;   /* after the unmark */
+    if (end - m >= 40 && (fused_word(m) == Op_Mark || fused_word(m) == Op_MarkAddr)) {
+        const char *q = fused_operands(m) + 8;
+        uint32_t k = fused_word(q);
+        if ((k == Op_Arg || k == Op_Local || k == Op_Int) && fused_word(fused_operands(q) + 8) == Op_Pret)
+            return MarkTestRet + i;
+    }
+    return MarkTest + i;
+}
+
 /* Rewrite the pnull's opcode word into what fusable_form answered, with
    the world stopped while the program is concurrent (quicken.cpp). */
 void fuse_instruction(char *opword, uint32_t fused);
+/* The same for a mark_addr's opcode word and MarkTest, MarkTestRet or
+   MarkPair forms. */
+void fuse_mark(char *opword, uint32_t form);
 
 #endif

@@ -208,6 +208,13 @@ static inline word fetch_word(const char *p)
     return v;
 }
 
+/* The opcode word of the instruction whose operand is at opnd: the word
+   before it, or the one before the noop pad. */
+static inline char *mark_opword(char *opnd)
+{
+    return fetch_op(opnd - 4) == Op_Noop ? opnd - 8 : opnd - 4;
+}
+
 /*
  * `mark0; a op b; unmark`, whose mark0's word ends at p, with op a fused
  * comparison: the test of an if or a while.  On two small integers it
@@ -360,16 +367,21 @@ LOOP_ATTRIBUTES static int interp_loop(int fsig, dptr cargp)
 #define SUBSC_F_ADDR(vk, oi, k1, k2) &&L_SF##vk##_##oi##_##k1##_##k2,
 #define SUBSC_V_ADDR(vk, k) &&L_SV##vk##_##k,
 #define SUBSC_S_ADDR(vk, oi, oi2) &&L_SS##vk##_##oi##_##oi2,
+#define MT_ADDR(o, k1, k2) &&L_MT##o##_##k1##_##k2,
+#define MR_ADDR(o, k1, k2) &&L_MR##o##_##k1##_##k2,
     static const void *const disptab[CodeMax + 1] = {OPCODE_SLOTS &&L_PnullLocal, &&L_PnullArg,
                                                      &&L_PnullAddr, &&L_PnullDone,
                                                      FUSED_FORMS(FUSED_ADDR) &&L_PnullPnullLocal,
                                                      &&L_PnullPnullArg, &&L_PnullPnullAddr,
                                                      SUBSC_FUSED_FORMS(SUBSC_F_ADDR) SUBSC_VAR_FORMS(SUBSC_V_ADDR)
-                                                     SUBSC_SUM3_FORMS(SUBSC_S_ADDR)};
+                                                     SUBSC_SUM3_FORMS(SUBSC_S_ADDR) MARK_TEST_FORMS(MT_ADDR)
+                                                     MARK_TEST_FORMS(MR_ADDR) &&L_MarkPair};
 #undef FUSED_ADDR
 #undef SUBSC_F_ADDR
 #undef SUBSC_V_ADDR
 #undef SUBSC_S_ADDR
+#undef MT_ADDR
+#undef MR_ADDR
 #endif
     struct threadstate *ts = get_curtstate();
     struct b_coexpr *c = ts->c;
@@ -512,10 +524,10 @@ fetch:
     }
     op = fetch_op(ipc);
     ipc += 4;
-    /* The monitored loop sees a fused form as the pnull it replaced, and
-       so runs the sequence instruction by instruction. */
+    /* The monitored loop sees a fused form as the pnull or the mark it
+       replaced, and so runs the sequence instruction by instruction. */
     if (Monitored && op >= PnullLocal && op <= CodeMax)
-        op = Op_Pnull;
+        op = op >= MarkTest ? Op_MarkAddr : Op_Pnull;
     EvInt(E_Opcode, word(op));
 #if VQ_COMPUTED_GOTO
     if (op > CodeMax) {
@@ -1004,6 +1016,9 @@ fetch:
         goto checkpoint;
 
     CASE(MarkAddr)
+#if !VQ_COMPUTED_GOTO
+    mark_addr:
+#endif
         AlignOpnd();
         GetWord(w);
         if (!Monitored && unmonitored) {
@@ -1015,6 +1030,18 @@ fetch:
                    only success makes this frame. */
                 const char *um_;
                 int t_ = fused_test(ipc + 4, c, ts, &um_);
+                if (t_ >= 0) {
+                    /* The mark becomes the test's own form, which runs it
+                       from then on without this look at the sequence. */
+                    char *opw_ = mark_opword(ipc - 8);
+                    if (fetch_op(opw_) == Op_MarkAddr && ipc >= curpstate->code_base && ipc < curpstate->ecode) {
+                        uint32_t f_ = mark_test_form(ipc - 8, curpstate->ecode);
+                        if (f_ != 0) {
+                            SyncOut();
+                            fuse_mark(opw_, f_);
+                        }
+                    }
+                }
                 if (t_ == 0) {
                     c->fail_ipc = nullptr;
                     /* A jump forward needs no checkpoint: the jump back of
@@ -1061,6 +1088,11 @@ fetch:
                 const char *o2_ = fused_operands(ipc);
                 uint32_t nx2_ = fetch_op(o2_ + 8);
                 if (nx2_ != Op_Mark0 && nx2_ != Op_Arg && nx2_ != Op_Local && nx2_ != Op_Int) {
+                    char *opw_ = mark_opword(ipc - 8);
+                    if (fetch_op(opw_) == Op_MarkAddr && ipc >= curpstate->code_base && ipc < curpstate->ecode) {
+                        SyncOut();
+                        fuse_mark(opw_, MarkPair);
+                    }
                     ef = reinterpret_cast<struct expr_frame *>(sp + 1);
                     ef->failure_ipc = reinterpret_cast<char *>(w);
                     ef->efp = c->efp;
@@ -1086,6 +1118,70 @@ fetch:
         EvSyntax(ipc);
         EvInt(E_Mark, reinterpret_cast<char *>(w) - curpstate->code_base);
         Next();
+
+    MARK_TEST_FORMS(MARK_TEST_CASE)
+    MARK_TEST_FORMS(MARK_TEST_RET_CASE)
+
+    mark_test_return:
+    {
+        /* `return x` of a value that cannot fail follows the test, at
+           ipc: the return would remove the mark's frame with its own, so
+           neither is made. */
+        const char *q_ = fused_operands(ipc) + 8;
+        uint32_t k_ = fetch_op(q_);
+        word n_ = fetch_word(fused_operands(q_));
+        if (k_ == Op_Arg)
+            retval = ts->glbl_argp[n_ + 1];
+        else if (k_ == Op_Local)
+            retval = c->pfp->locals[n_];
+        else {
+            retval.dword = D_Integer;
+            retval.vword.integr = n_;
+        }
+        if (!is_variable(retval) && QuickReturn())
+            goto pret_value;
+    }
+    mark_test_passed:
+        PushExprFrame(reinterpret_cast<char *>(w));
+        Next();
+
+    mark_test_failed:
+        /* What the mark_addr case does when the test fails. */
+        c->fail_ipc = nullptr;
+        if (__builtin_expect(w < reinterpret_cast<word>(ipc), 0)) {
+            ipc = reinterpret_cast<char *>(w);
+            PollCount();
+            goto checkpoint;
+        }
+        ipc = reinterpret_cast<char *>(w);
+        PollCount();
+        Next();
+
+    MPCASE
+    {
+        /* Two marks in a row, as the mark_addr case makes them. */
+        op = Op_MarkAddr;
+        if (Monitored || !unmonitored || sp + 8 >= slimit)
+            MarkAddrFallback();
+        AlignOpnd();
+        GetWord(w);
+        const char *o2_ = fused_operands(ipc);
+        ef = reinterpret_cast<struct expr_frame *>(sp + 1);
+        ef->failure_ipc = reinterpret_cast<char *>(w);
+        ef->efp = c->efp;
+        ef->gfp = c->gfp;
+        ef->ilevel = c->ilevel;
+        struct expr_frame *ef2 = ef + 1;
+        ef2->failure_ipc = reinterpret_cast<char *>(fetch_word(o2_));
+        ef2->efp = ef;
+        ef2->gfp = nullptr;
+        ef2->ilevel = ef->ilevel;
+        sp += 8;
+        c->efp = ef2;
+        c->gfp = nullptr;
+        ipc = const_cast<char *>(o2_) + 8;
+        Next();
+    }
 
     CASE(Mark0)
     mark0:
@@ -1294,8 +1390,10 @@ fetch:
             const descrip *callee = argv[0].dword == D_Var ? argv[0].vword.descptr : &argv[0];
             if (callee->dword == D_Proc) {
                 struct b_proc *bp = &BlkLoc(*callee)->proc;
-                word q = bp->ndynam;
-                if (bp->nparam == n_ && (q | bp->nstatic) >= 0) {
+                /* The local count is read where it is used rather than
+                   kept: held across the stores below it would take a
+                   slot on the native stack. */
+                if (bp->nparam == n_ && (bp->ndynam | bp->nstatic) >= 0) {
                     ts->op_args = argv;
                     ts->op_nargs = n_;
                     argv[0].dword = D_Proc;
@@ -1328,11 +1426,11 @@ fetch:
                             }
                         }
                     }
-                    if (sp + (ProcFrameWords + StackCushion / 8) + 2 * q > slimit) {
+                    if (sp + (ProcFrameWords + StackCushion / 8) + 2 * bp->ndynam > slimit) {
                         SyncOut();
                         fatalerr(301, nullptr);
                     }
-                    sp = open_proc_frame(c, ts, sp, n_, argv, ipc, q);
+                    sp = open_proc_frame(c, ts, sp, n_, argv, ipc, bp->ndynam);
                     c->efp = nullptr;
                     c->gfp = nullptr;
                     ipc = bp->entryp.icode;
@@ -1847,7 +1945,7 @@ eret_unwind:
 
 stack_overflow:
     if (op >= PnullLocal && op <= CodeMax)
-        op = Op_Pnull;
+        op = op >= MarkTest ? Op_MarkAddr : Op_Pnull;
     SyncOut();
     fatalerr(301, nullptr);
 }

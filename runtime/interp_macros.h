@@ -61,7 +61,11 @@ static_assert(FusedOps == 8);
 #define SUBSC_VAR_FORMS(X) SUBSC_V_K(X, 0) SUBSC_V_K(X, 1) SUBSC_V_K(X, 2)
 #define SUBSC_S_VK(X, vk) X(vk, 0, 0) X(vk, 0, 1) X(vk, 1, 0) X(vk, 1, 1)
 #define SUBSC_SUM3_FORMS(X) SUBSC_S_VK(X, 0) SUBSC_S_VK(X, 1) SUBSC_S_VK(X, 2)
-static_assert(SubscVar == SubscFused + 3 * 24 && SubscSum3 == SubscVar + 12 && CodeMax == SubscSum3 + 11);
+/* The marks of tests: the comparisons only, operators 2 to 7. */
+#define MARK_TEST_FORMS(X)                                                                          \
+    FUSED_K1(X, 2) FUSED_K1(X, 3) FUSED_K1(X, 4) FUSED_K1(X, 5) FUSED_K1(X, 6) FUSED_K1(X, 7)
+static_assert(SubscVar == SubscFused + 3 * 24 && SubscSum3 == SubscVar + 12 && MarkTest == SubscSum3 + 12 &&
+              MarkPair == MarkTest + 2 * MarkTests && CodeMax == MarkPair);
 
 #if VQ_COMPUTED_GOTO
 #define CASE(id) L_##id:
@@ -70,6 +74,9 @@ static_assert(SubscVar == SubscFused + 3 * 24 && SubscSum3 == SubscVar + 12 && C
 #define SFCASE(vk, oi, k1, k2) L_SF##vk##_##oi##_##k1##_##k2:
 #define SVCASE(vk, k) L_SV##vk##_##k:
 #define SSCASE(vk, oi, oi2) L_SS##vk##_##oi##_##oi2:
+#define MTCASE(o, k1, k2) L_MT##o##_##k1##_##k2:
+#define MRCASE(o, k1, k2) L_MR##o##_##k1##_##k2:
+#define MPCASE L_MarkPair:
 #else
 #define CASE(id) case Op_##id:
 #define CASE_ALIAS(id)
@@ -77,6 +84,9 @@ static_assert(SubscVar == SubscFused + 3 * 24 && SubscSum3 == SubscVar + 12 && C
 #define SFCASE(vk, oi, k1, k2) case SubscFused + (vk) * 24 + (oi) * 12 + (k1) * 4 + (k2):
 #define SVCASE(vk, k) case SubscVar + (vk) * 4 + (k):
 #define SSCASE(vk, oi, oi2) case SubscSum3 + (vk) * 4 + (oi) * 2 + (oi2):
+#define MTCASE(o, k1, k2) case MarkTest + ((o) - 2) * 12 + (k1) * 4 + (k2):
+#define MRCASE(o, k1, k2) case MarkTestRet + ((o) - 2) * 12 + (k1) * 4 + (k2):
+#define MPCASE case MarkPair:
 #endif
 
 /*
@@ -536,6 +546,44 @@ static inline int fused_compute(int oc, word a, word b, word *v)
             SUBSC_FINISH((vk), lo_, lo_ + SubscVarEnd);                                                 \
         goto fused_fallback;                                                                   \
     }
+
+/* To the mark_addr case, which runs the instructions themselves: through
+   the table, where there is one, so that the case keeps the one way in
+   that the optimiser lays it out for. */
+#if VQ_COMPUTED_GOTO
+#define MarkAddrFallback() goto *disptab[Op_MarkAddr]
+#else
+#define MarkAddrFallback() goto mark_addr
+#endif
+
+/*
+ * The mark of a test (fused.h): the mark's frame, the mark0's and the
+ * comparison in one, as the mark_addr case does them after its look at
+ * what follows it, without the look.  The operand of the mark is at ipc
+ * once aligned, the comparison's operands at tp_; success goes on after
+ * the unmark with the mark's frame made (or to the return after it),
+ * failure to the mark's label.  Anything else (monitoring, too little
+ * room, operands other than two small integers) goes to the mark_addr
+ * case.  The tails are shared, in interp.cpp.
+ */
+#define MARK_TEST_BODY(o, k1, k2, success)                                                     \
+    {                                                                                          \
+        op = Op_MarkAddr;                                                                      \
+        AlignOpnd();                                                                           \
+        const char *tp_ = fused_operands(ipc + 16);                                            \
+        if (Monitored || !unmonitored || sp + 14 >= slimit ||                                  \
+            !fused_int((k1), fetch_word(tp_), c, ts, &fused_a) ||                              \
+            !fused_int((k2), fetch_word(tp_ + FusedV2Operand), c, ts, &fused_b))               \
+            MarkAddrFallback();                                                                \
+        int r_ = fused_compute(fused_operators[o], fused_a, fused_b, &w);                      \
+        w = fetch_word(ipc);                                                                   \
+        if (r_ != FP_Value)                                                                    \
+            goto mark_test_failed;                                                             \
+        ipc = const_cast<char *>(tp_) + FusedEnd + 4;                                          \
+        goto success;                                                                          \
+    }
+#define MARK_TEST_CASE(o, k1, k2) MTCASE(o, k1, k2) MARK_TEST_BODY(o, k1, k2, mark_test_passed)
+#define MARK_TEST_RET_CASE(o, k1, k2) MRCASE(o, k1, k2) MARK_TEST_BODY(o, k1, k2, mark_test_return)
 
 /* A new expression frame on the stack, failing to `failure` and linked to
    the current one, which becomes the current frame, with no generator. */

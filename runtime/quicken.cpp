@@ -178,6 +178,18 @@ void fuse_instruction(char *opword, uint32_t fused)
     std::memcpy(opword, &fused, 4);
 }
 
+/* A mark_addr becomes the form of the test or the pair of marks it begins,
+   under the same stop and with the same single store. */
+void fuse_mark(char *opword, uint32_t form)
+{
+    CodeRewrite stopped;
+    int32_t current;
+    std::memcpy(&current, opword, 4);
+    if (current != Op_MarkAddr)
+        return;
+    std::memcpy(opword, &form, 4);
+}
+
 /* ---------------------------------------------------- initial clauses */
 
 /* The opcode word of the instruction whose (first) operand is at `operand`:
