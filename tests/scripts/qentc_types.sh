@@ -211,6 +211,37 @@ for o in "" -nt; do
     [ "$(./fields)" = "$(printf 'te\n2')" ] || fail "fields $o: output"
 done
 
+# A parameter given a value that a default always supplies, a global main
+# sets before it calls anything, and the elements of a list made of
+# integers are integers: every "+" is in line, without a conversion.
+cat >sites.qnt <<'EOF'
+global N
+procedure main(args)
+   N := integer(args[1]) | 10
+   n := integer(args[2]) | 3
+   L := list(3, 2)
+   C := list(2)
+   C[1] := "x"
+   write(add(n), " ", sum(L), " ", *C)
+end
+procedure add(n)
+   return n + N
+end
+procedure sum(L)
+   s := 0
+   every s := s + !L
+   return s
+end
+EOF
+$Q -s -c -r "$R" sites.qnt || fail "sites: compile"
+grep -qE '_plus\(2,|converted: plus' sites.c && fail "sites: the C still calls or converts for \"+\""
+$Q -s -nt -c -r "$R" sites.qnt || fail "sites -nt: compile"
+grep -qE '_plus\(2,|converted: plus' sites.c || fail "sites -nt: the C has no general \"+\""
+for o in "" -nt; do
+    $Q -s $o -r "$R" sites.qnt >cout.txt 2>&1 || { fail "sites $o: build"; head cout.txt; continue; }
+    [ "$(./sites; ./sites 1 2)" = "$(printf '13 6 2\n3 6 2')" ] || fail "sites $o: output"
+done
+
 if [ $fails -gt 0 ]; then
     echo "$fails failures"
     exit 1

@@ -546,6 +546,12 @@ TEST(TypeInference, TheElementsOfListsKeepTheTypesOfTheirSites)
                     "      write(x)\n"
                     "   every x := !f do\n"
                     "      write(x)\n"
+                    "   T := table(\"t\")\n"
+                    "   S := set(\"u\")\n"
+                    "   g := list(1, 0)\n"
+                    "   insert(g, 1, 2.5)\n"
+                    "   every x := !g do\n"
+                    "      write(x)\n"
                     "end\n");
     ASSERT_EQ(f.status, 0);
     ASSERT_EQ(f.found["on"], "1");
@@ -563,6 +569,9 @@ TEST(TypeInference, TheElementsOfListsKeepTheTypesOfTheirSites)
         // element.
         {"main.x@21", "real|list"},
         {"main.x@23", "real|list"},
+        // What tables and sets are given stays out of the lists; insert
+        // puts its values into the list it is given.
+        {"main.x@29", "integer|real"},
     };
     for (auto &t : table)
         EXPECT_EQ(f.found[t.read], t.types) << t.read;
