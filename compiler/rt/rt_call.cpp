@@ -229,10 +229,14 @@ __attribute__((always_inline)) inline void fill(dptr v, int count, const rt_row 
 {
     if (row != nullptr && row->block != nullptr)
         MakeDesc(D_Proc, reinterpret_cast<union block *>(row->block), &v[0]);
-    for (int i = 1; i <= count && i <= nargs; i++) {
-        if (row != nullptr && row->underef)
+    int n = count < nargs ? count : nargs;
+    if (row != nullptr && row->underef) {
+        for (int i = 1; i <= n; i++)
             v[i] = args[i - 1];
-        else if (const descrip *x = rt_slot_value(&args[i - 1]))
+        return;
+    }
+    for (int i = 1; i <= n; i++) {
+        if (const descrip *x = rt_slot_value(&args[i - 1]))
             v[i] = *x;
         else
             deref(&args[i - 1], &v[i]);
@@ -270,16 +274,27 @@ bool compiled_position(const rt_row *row, dptr v)
 
 }  // namespace
 
-int rt_call_general(oper_fn f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
+namespace {
+
+/*
+ * The general call, its argument count NP fixed where an operation has few
+ * (0 to 3, nearly all of them), so that clearing and filling the vector is
+ * straight-line code: in programs whose time goes to the library's string
+ * and scanning routines this adapter is the largest cost compiled code adds.
+ * NP < 0 takes the count from np.
+ */
+template <int NP>
+int call_general(oper_fn f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
 {
+    const int count = NP >= 0 ? NP : np;
     struct threadstate *ts = get_curtstate();
-    ArgBlock a(np + 1, ts);
+    ArgBlock a(count + 1, ts);
     dptr v = a.v();
-    fill(v, np, row, nargs, args);
+    fill(v, count, row, nargs, args);
     rt_susp s{k, rslt != nullptr ? rslt : &trash_local, row, 0};
     rt_susp *prev = cur_susp;
     cur_susp = &s;
-    op_state old = enter_op(ts, v, np, row);
+    op_state old = enter_op(ts, v, count, row);
     int rc;
     {
         rt_native_state keep;
@@ -291,6 +306,19 @@ int rt_call_general(oper_fn f, int np, const rt_row *row, int nargs, dptr args, 
     int r = answer(rc, v, &s);
     leave_op(ts, old);
     return r;
+}
+
+}  // namespace
+
+int rt_call_general(oper_fn f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
+{
+    switch (np) {
+    case 0: return call_general<0>(f, 0, row, nargs, args, rslt, k);
+    case 1: return call_general<1>(f, 1, row, nargs, args, rslt, k);
+    case 2: return call_general<2>(f, 2, row, nargs, args, rslt, k);
+    case 3: return call_general<3>(f, 3, row, nargs, args, rslt, k);
+    default: return call_general<-1>(f, np, row, nargs, args, rslt, k);
+    }
 }
 
 namespace {
