@@ -1145,6 +1145,14 @@ fetch:
         PushExprFrame(reinterpret_cast<char *>(w));
         Next();
 
+    mark_test_other:
+        /* A test of other values: the instructions from the mark0 on. */
+        GetWord(w);
+        PushExprFrame(reinterpret_cast<char *>(w));
+        op = Op_Mark0;
+        ipc += 4;
+        goto mark0_frame;
+
     mark_test_failed:
         /* What the mark_addr case does when the test fails. */
         c->fail_ipc = nullptr;

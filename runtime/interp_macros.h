@@ -562,19 +562,21 @@ static inline int fused_compute(int oc, word a, word b, word *v)
  * what follows it, without the look.  The operand of the mark is at ipc
  * once aligned, the comparison's operands at tp_; success goes on after
  * the unmark with the mark's frame made (or to the return after it),
- * failure to the mark's label.  Anything else (monitoring, too little
- * room, operands other than two small integers) goes to the mark_addr
- * case.  The tails are shared, in interp.cpp.
+ * failure to the mark's label.  Operands other than two small integers
+ * make the mark's frame and go on with the mark0's, as the mark_addr case
+ * does after its look; monitoring or too little room go to that case.
+ * The tails are shared, in interp.cpp.
  */
 #define MARK_TEST_BODY(o, k1, k2, success)                                                     \
     {                                                                                          \
         op = Op_MarkAddr;                                                                      \
         AlignOpnd();                                                                           \
         const char *tp_ = fused_operands(ipc + 16);                                            \
-        if (Monitored || !unmonitored || sp + 14 >= slimit ||                                  \
-            !fused_int((k1), fetch_word(tp_), c, ts, &fused_a) ||                              \
-            !fused_int((k2), fetch_word(tp_ + FusedV2Operand), c, ts, &fused_b))               \
+        if (Monitored || !unmonitored || sp + 14 >= slimit)                                    \
             MarkAddrFallback();                                                                \
+        if (!fused_int((k1), fetch_word(tp_), c, ts, &fused_a) ||                              \
+            !fused_int((k2), fetch_word(tp_ + FusedV2Operand), c, ts, &fused_b))               \
+            goto mark_test_other;                                                              \
         int r_ = fused_compute(fused_operators[o], fused_a, fused_b, &w);                      \
         w = fetch_word(ipc);                                                                   \
         if (r_ != FP_Value)                                                                    \
