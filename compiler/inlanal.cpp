@@ -14,6 +14,7 @@
 #include "compiler/inline.h"
 #include "compiler/options.h"
 #include "compiler/typefacts.h"
+#include "compiler/typinfer.h"
 
 namespace qc {
 
@@ -241,6 +242,75 @@ void arith_decision(const db_node *s1, const db_node *s2, int *ints, int *reals,
         one(s2, fail2, code2);
 }
 
+/* The arms of a type case that the argument's types leave: each arm takes
+   its types away from the rest, so a later arm listing a type an earlier
+   one took never runs.  At most one run-time test is allowed, between the
+   one arm of a single type and one other body (an arm, the default, or
+   nothing); a selection that needs more counts above 2. */
+void tcase_select(const db_node *b, tcase_sel *s)
+{
+    *s = {};
+    s->test_type = -1;
+    tv_slot *t = param_type(b->kids[0]);
+    if (t == nullptr) {
+        s->count = 3;
+        return;
+    }
+    tv_slot *rest = scratch();
+    tv_union(rest, t, TI.total);
+    long arms = b->nums[0];
+    size_t at = 1;
+    bool have_other = false, other_is_arm = false;
+    const db_node *test_body = nullptr;
+    long test_type = -1;
+    for (long a = 0; a < arms; a++) {
+        long k = b->nums[at++];
+        int matched = 0;
+        long one = -1;
+        for (long i = 0; i < k; i++) {
+            long row = b->nums[at++];
+            if (row >= 0 && row < TR_Count && TI.runs[row].count > 0 && tv_has_type(rest, static_cast<int>(row), true)) {
+                matched++;
+                one = row;
+            }
+        }
+        if (matched == 0)
+            continue;
+        s->count++;
+        const db_node *arm = b->kids[static_cast<size_t>(a) + 1];
+        if (matched == 1 && test_type < 0) {
+            test_type = one;
+            test_body = arm;
+        } else if (!have_other) {
+            s->other = arm;
+            have_other = other_is_arm = true;
+        } else {
+            s->count = 3;
+        }
+    }
+    bool left = !tv_is_empty(rest);
+    if (left) {
+        if (have_other)
+            s->count = 3;
+        else if (b->kind == DB_Tcase2)
+            s->other = b->kids[static_cast<size_t>(arms) + 1], have_other = true;
+    }
+    if (s->count > 2)
+        return;
+    if (test_type < 0) {
+        // No arm of one type: a several-type arm with types left over
+        // would need a test of each; otherwise one body runs alone.
+        if (other_is_arm && left)
+            s->count = 3;
+        s->body = s->other;
+        s->other = nullptr;
+        return;
+    }
+    s->body = test_body;
+    if (have_other || left)
+        s->test_type = test_type;
+}
+
 int body_analysis(const db_node *b)
 {
     if (b == nullptr)
@@ -268,11 +338,22 @@ int body_analysis(const db_node *b)
         return r;
     }
     case DB_Tcase1:
-    case DB_Tcase2:
-        // No expanded body selects by type cases yet; one is left to the
-        // library routine rather than expanded without its selection.
-        IA.complexity += 2;
-        return 1;
+    case DB_Tcase2: {
+        tcase_sel s;
+        tcase_select(b, &s);
+        if (s.count > 2) {
+            IA.complexity += 2;
+            return 1;
+        }
+        if (s.test_type >= 0) {
+            IA.complexity++;
+            use(b->kids[0]);
+        }
+        int r = body_analysis(s.body);
+        if (s.test_type >= 0)
+            r |= s.other != nullptr ? body_analysis(s.other) : 1;
+        return r;
+    }
     case DB_Lcase: {
         long pairs = b->nums[0];
         for (long i = 0; i < pairs; i++)

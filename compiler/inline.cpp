@@ -357,12 +357,15 @@ int inline_call(const db_node *b)
     return 0;
 }
 
-int inline_if(code_node *cond, const db_node *then_b, const db_node *else_b, const std::vector<value_place *> &saved)
+int inline_if(code_node *cond, const db_node *then_b, const db_node *else_b, const std::vector<value_place *> &saved,
+              parm_rec *tested = nullptr, value_place *seen = nullptr)
 {
     code_node *then_l = inline_label("then"), *end_l = inline_label("end if");
     emit_cond(cond, label_ref(then_l));
     code_node *after_cond = gc_.cur_fn->cursor;
     add_code(then_l);
+    if (seen != nullptr)
+        tested->place = seen;
     int t = inline_body(then_b);
     add_code(end_l);
     std::vector<value_place *> after_then = save_param_locs();
@@ -428,6 +431,27 @@ void conv_error_code(code_node *code, int fail, const parm_rec *r)
     if (flag_error_conversion)
         fail_transfer();
     add_code(conv);
+}
+
+/* The run-time test of a type case.  The types it selects by are those
+   of the argument's value, and an argument passed as it is may still be a
+   variable: the test looks at the value it holds, in a copy.  An arm of
+   a structure type then works on that copy (*seen), which saves it a
+   second dereferencing; a string arm keeps the argument itself, since the
+   character it selects is a substring of the variable. */
+code_node *tcase_test_code(long type, parm_rec *r, value_place **seen)
+{
+    *seen = nullptr;
+    value_place *p = r->place;
+    if (p->kind == V_ITemp || p->kind == V_DTemp || p->kind == V_IntLit || p->kind == V_Const || p->kind == V_CVar ||
+        p->mod != M_None)
+        return type_test_code(type, r);
+    parm_rec v = *r;
+    v.place = new_desc_tmp(1, X.lifetime);
+    if (type != TR_String)
+        *seen = v.place;
+    return c_text({ts("(DerefAny(&("), tp(p), ts("), &("), tp(v.place), ts(")), "), tn(type_test_code(type, &v)),
+                   ts(")")});
 }
 
 }  // namespace
@@ -599,6 +623,22 @@ int inline_body(const db_node *b)
         int r = has_else ? inline_body(else_b) : 1;
         fill_lost(aside);
         return r;
+    }
+    case DB_Tcase1:
+    case DB_Tcase2: {
+        tcase_sel sel;
+        tcase_select(b, &sel);
+        if (sel.count > 2)
+            db_unknown();
+        if (sel.test_type < 0)
+            return inline_body(sel.body);
+        parm_rec *r = param_rec(b->kids[0]);
+        if (r == nullptr || r->place == nullptr)
+            db_unknown();
+        std::vector<value_place *> saved = save_param_locs();
+        value_place *seen = nullptr;
+        code_node *test = tcase_test_code(sel.test_type, r, &seen);
+        return inline_if(test, sel.body, sel.other, saved, r, seen);
     }
     case DB_Lcase: {
         long pairs = b->nums[0];

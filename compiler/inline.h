@@ -57,7 +57,18 @@ extern inl_state IA;
 
 [[noreturn]] void db_unknown();
 
+/* The selection of a type case's arms: the body to run, and when one
+   run-time test remains, the type it tests and the body run otherwise
+   (none: nothing).  A count above 2 leaves the operation to the call. */
+struct tcase_sel {
+    int count;
+    long test_type;        /* -1: no test */
+    const db_node *body;
+    const db_node *other;
+};
+
 /* Analysis (inlanal.cpp). */
+void tcase_select(const db_node *b, tcase_sel *s);
 int may_inline(op_impl *op, tree_node *parent, tree_node *node, int *how, std::vector<parm_rec> *recs,
                const std::vector<tv_slot *> &types, int selector);
 int body_analysis(const db_node *b);

@@ -623,7 +623,10 @@ RT_NORETURN void vqrt_exit(word i);
    the call keeps this code from running, but the C compiler still sees
    the read of a list header through a string's address. */
 #pragma GCC diagnostic ignored "-Warray-bounds"
-static inline int RtListSubsc(dptr x, word i, dptr result)
+/* Always in line: a procedure with many subscripts, each with its arms,
+   grows past the C compiler's own limit, and the call costs more than the
+   test. */
+static inline __attribute__((always_inline)) int RtListSubsc(dptr x, word i, dptr result)
 {
     struct b_list *lp = &BlkLoc(*x)->List;
     union block *b = lp->listhead;

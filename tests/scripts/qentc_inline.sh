@@ -612,6 +612,52 @@ want "kw: a real" "$(grep -cF '.vword.realval = (double)(3.141592653589793 );' k
 $Q -s -r "$R" kw.qnt >cout.txt 2>&1 || { fail "kw: build"; head cout.txt; }
 want "kw: output" "$(./kw)" "256 2 abc 3.141592653589793"
 
+# ---- Subscripts selected by the value's type ------------------------------------
+
+# The value's possible types pick the arms: a value that can only be a
+# list gets the list arm with no test of its type; one that is a list or
+# a string tests once and has both arms; one that may be anything else
+# too (a table here) is the library's call.  The index is checked in each
+# arm, since an integer in the type facts may be a variable's value.
+cat >tsub.qnt <<'EOF'
+procedure main()
+   local L, S, T, i
+   L := [10, 20, 30]
+   i := 2
+   write(L[i])
+   S := if i > 1 then [7, 8] else "ab"
+   write(S[i])
+   S := "xyz"
+   write(S[i])
+   T := if i > 1 then table(5) else if i > 0 then [1] else "s"
+   write(T[i])
+end
+EOF
+compile tsub.qnt
+# The list-or-string test of the first S[i]; the second knows a string.
+list_test='\(DerefAny\(&\(r_f\.t\.d\[[0-9]+\]( /\* S \*/)?\), &\(r_f\.t\.d\[[0-9]+\]\)\), \(\(r_f\.t\.d\[[0-9]+\]\)\.dword == D_List\)\)'
+want "tsub: one test" "$(count tsub.c "$list_test")" 1
+want "tsub: no other type test" "$(count tsub.c 'Qual\(|== D_Table')" 0
+want "tsub: list arms" "$(count tsub.c 'RtListSubsc\(')" 2
+want "tsub: string arms" "$(count tsub.c 'vqrt_string_subscript\(')" 2
+want "tsub: table call" "$(count tsub.c "$(call_of subsc)")" 1
+$Q -s -r "$R" tsub.qnt >cout.txt 2>&1 || { fail "tsub: build"; head cout.txt; }
+want "tsub: output" "$(./tsub | tr '\n' ' ')" "20 8 y 5 "
+
+# A list known to be one, by an integer: the list arm alone.
+cat >tsub1.qnt <<'EOF'
+procedure main()
+   local L
+   L := [1, 2, 3]
+   write(L[2])
+end
+EOF
+compile tsub1.qnt
+want "tsub1: list arm" "$(count tsub1.c 'RtListSubsc\(')" 1
+want "tsub1: no type test" "$(count tsub1.c 'D_List|Qual\(|vqrt_string_subscript')" 0
+compile -ne tsub1.qnt
+want "tsub1 -ne: call" "$(count tsub1.c "$(call_of subsc)")" 1
+
 if [ $fails -gt 0 ]; then
     echo "$fails failures"
     exit 1

@@ -161,4 +161,35 @@ procedure main()
    write(*A)
    i := 9223372036854775806
    write(a := i + 1, " ", b := i - 9223372036854775807, " ", c := i < 9223372036854775807)
+   subscripts()
+end
+
+# A subscript by the kind its value can be: a list, a string, either of
+# the two, or that and a value of a third kind; indexes at and past both
+# ends, an index that is a variable, and the errors of a value or index
+# of the wrong kind, with their offending values.
+procedure subscripts()
+   local L, S, E, i, j, v
+   L := [1, 2, 3]
+   S := "abc"
+   every i := -4 | -3 | -1 | 0 | 1 | 3 | 4 do
+      writes(image(L[i]) | "-", " ", image(S[i]) | "-", " ")
+   write()
+   every E := [5, 6] | "de" | table("t") do {
+      every i := 2 | -1 | 3 do writes(image(E[i]) | "-", " ")
+      write()
+   }
+   j := 2
+   every E := [5, 6] | "de" do writes(image(E[j]), " ")
+   write()
+   S[j] := "B"
+   L[j] := 20
+   E := "xy"
+   E[1] := "X"
+   write(S, " ", L[2], " ", E)
+   (v := L["q"]) | write("L[\"q\"] failed: ", &errornumber, " ", image(&errorvalue))
+   (v := S["q"]) | write("S[\"q\"] failed: ", &errornumber, " ", image(&errorvalue))
+   every E := [5] | "d" | 3 | &null do
+      (v := E[1]) | write("E[1] failed: ", &errornumber, " ", image(&errorvalue))
+   write(v)
 end
