@@ -1093,20 +1093,7 @@ fetch:
                         SyncOut();
                         fuse_mark(opw_, MarkPair);
                     }
-                    ef = reinterpret_cast<struct expr_frame *>(sp + 1);
-                    ef->failure_ipc = reinterpret_cast<char *>(w);
-                    ef->efp = c->efp;
-                    ef->gfp = c->gfp;
-                    ef->ilevel = c->ilevel;
-                    struct expr_frame *ef2 = ef + 1;
-                    ef2->failure_ipc = reinterpret_cast<char *>(fetch_word(o2_));
-                    ef2->efp = ef;
-                    ef2->gfp = nullptr;
-                    ef2->ilevel = ef->ilevel;
-                    sp += 8;
-                    c->efp = ef2;
-                    c->gfp = nullptr;
-                    ipc = const_cast<char *>(o2_) + 8;
+                    PushMarkPair(reinterpret_cast<char *>(w), o2_);
                     Next();
                 }
             }
@@ -1174,20 +1161,7 @@ fetch:
         AlignOpnd();
         GetWord(w);
         const char *o2_ = fused_operands(ipc);
-        ef = reinterpret_cast<struct expr_frame *>(sp + 1);
-        ef->failure_ipc = reinterpret_cast<char *>(w);
-        ef->efp = c->efp;
-        ef->gfp = c->gfp;
-        ef->ilevel = c->ilevel;
-        struct expr_frame *ef2 = ef + 1;
-        ef2->failure_ipc = reinterpret_cast<char *>(fetch_word(o2_));
-        ef2->efp = ef;
-        ef2->gfp = nullptr;
-        ef2->ilevel = ef->ilevel;
-        sp += 8;
-        c->efp = ef2;
-        c->gfp = nullptr;
-        ipc = const_cast<char *>(o2_) + 8;
+        PushMarkPair(reinterpret_cast<char *>(w), o2_);
         Next();
     }
 

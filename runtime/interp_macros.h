@@ -601,4 +601,25 @@ static inline int fused_compute(int oc, word a, word b, word *v)
         c->gfp = nullptr;                                        \
     } while (0)
 
+/* Two expression frames at once, for two marks in a row: the outer one fails
+   to `failure`, the inner one to the word at `o2` (the second mark's
+   operand), and execution goes on past that operand. */
+#define PushMarkPair(failure, o2)                                              \
+    do {                                                                       \
+        ef = reinterpret_cast<struct expr_frame *>(sp + 1);                    \
+        ef->failure_ipc = (failure);                                           \
+        ef->efp = c->efp;                                                      \
+        ef->gfp = c->gfp;                                                      \
+        ef->ilevel = c->ilevel;                                                \
+        struct expr_frame *ef2_ = ef + 1;                                      \
+        ef2_->failure_ipc = reinterpret_cast<char *>(fetch_word(o2));          \
+        ef2_->efp = ef;                                                        \
+        ef2_->gfp = nullptr;                                                   \
+        ef2_->ilevel = ef->ilevel;                                             \
+        sp += 8;                                                               \
+        c->efp = ef2_;                                                         \
+        c->gfp = nullptr;                                                      \
+        ipc = const_cast<char *>(o2) + 8;                                      \
+    } while (0)
+
 #endif
