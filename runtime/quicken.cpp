@@ -163,31 +163,29 @@ static void quicken(char *opnd_area, int opcode)
     std::memcpy(opword, &newop, 4);
 }
 
-/*
- * A pnull becomes the fused form of the sequence it begins.  Only its own
- * opcode word changes, one aligned 4-byte store: a thread that fetched the
- * pnull before the stop executes the intact sequence, which means the same.
- */
-void fuse_instruction(char *opword, uint32_t fused)
+/* The opcode word at `opword` becomes `form` if it still holds `expected`:
+   one aligned 4-byte store under the stop, so a thread that fetched the old
+   opcode before the stop executes the intact sequence, which means the same. */
+static void rewrite_opword(char *opword, int32_t expected, uint32_t form)
 {
     CodeRewrite stopped;
     int32_t current;
     std::memcpy(&current, opword, 4);
-    if (current != Op_Pnull)
-        return;
-    std::memcpy(opword, &fused, 4);
-}
-
-/* A mark_addr becomes the form of the test or the pair of marks it begins,
-   under the same stop and with the same single store. */
-void fuse_mark(char *opword, uint32_t form)
-{
-    CodeRewrite stopped;
-    int32_t current;
-    std::memcpy(&current, opword, 4);
-    if (current != Op_MarkAddr)
+    if (current != expected)
         return;
     std::memcpy(opword, &form, 4);
+}
+
+/* A pnull becomes the fused form of the sequence it begins. */
+void fuse_instruction(char *opword, uint32_t fused)
+{
+    rewrite_opword(opword, Op_Pnull, fused);
+}
+
+/* A mark_addr becomes the form of the test or the pair of marks it begins. */
+void fuse_mark(char *opword, uint32_t form)
+{
+    rewrite_opword(opword, Op_MarkAddr, form);
 }
 
 /* ---------------------------------------------------- initial clauses */
