@@ -602,6 +602,18 @@ TEST(TypeInference, TablesAndSetsKeepTheTypesOfTheirSites)
                     "      write(x)\n"
                     "   every x := !U do\n"
                     "      write(x)\n"
+                    "   every x := !list(S ++ U) do\n"
+                    "      write(x)\n"
+                    "   every x := !list(U -- S) do\n"
+                    "      write(x)\n"
+                    "   V := S ** U\n"
+                    "   insert(V, &null)\n"
+                    "   every x := !S do\n"
+                    "      write(x)\n"
+                    "   every x := key(A ++ B) do\n"
+                    "      write(x)\n"
+                    "   every x := key(B -- A) do\n"
+                    "      write(x)\n"
                     "end\n");
     ASSERT_EQ(f.status, 0);
     ASSERT_EQ(f.found["on"], "1");
@@ -624,6 +636,17 @@ TEST(TypeInference, TablesAndSetsKeepTheTypesOfTheirSites)
         // together, may be one).
         {"main.x@21", "string|integer"},
         {"main.x@23", "real|list"},
+        // A union has the members of both, a difference those of its
+        // first set; what goes into the new set stays out of the sets it
+        // was made of.  (Each set may still be null here, as set() can
+        // fail: list() of that gives a null element.)
+        {"main.x@25", "string|integer|null|real|list"},
+        {"main.x@27", "null|real|list"},
+        {"main.x@31", "string|integer"},
+        // Tables make new tables by the same operators: the keys of both
+        // or of the first.
+        {"main.x@33", "string|integer|null|real|list"},
+        {"main.x@35", "integer|null|real|list"},
     };
     for (auto &t : table)
         EXPECT_EQ(f.found[t.read], t.types) << t.read;
