@@ -13,9 +13,10 @@
  *                          last parameter of a variable count stands for
  *                          every argument from it on; 99 for all arguments
  *   store E                the values of E, every variable dereferenced
- *   . E f / C3 / C5        a record field, list element (of the sites of
- *                          the lists E can be) or table element variable
- *                          (of its tables' sites); C4 / C8 the keys or
+ *   . E f / C3 / C5        a record field (of E's records), list element
+ *                          (of the sites of the lists E can be) or table
+ *                          element variable (of its tables' sites);
+ *                          C4 / C8 the keys or
  *                          members of E's tables or sets by site;
  *                          . E Cn for another component: the values held
  *                          in structures
@@ -117,7 +118,19 @@ void eval(clause_ctx &c, const db_node *e, tv_slot *target)
     case X_Comp: {
         long comp = e->nums[0];
         if (comp == -1) {
-            tv_set_range(target, TR_Field);
+            // The fields of the records the operand can be; of a record
+            // no declaration names, the heap's.
+            tv_slot *d = operand_value(c, e);
+            int first = TI.runs[TR_Record].first;
+            for (int b : row_bits(d, TR_Record)) {
+                size_t k = static_cast<size_t>(b - first);
+                record_sym *r = k == 0 || k > TI.records.size() ? nullptr : TI.records[k - 1];
+                if (r == nullptr)
+                    tv_set_bit(target, field_bit(nullptr, 0));
+                else
+                    for (int i = 0; i < r->nfields; i++)
+                        tv_set_bit(target, field_bit(r, i));
+            }
         } else if (comp == 3) {
             // The elements of the lists the operand can be, by their sites.
             tv_slot *s = scratch(), *d = scratch();
@@ -136,14 +149,14 @@ void eval(clause_ctx &c, const db_node *e, tv_slot *target)
             for (int b : row_bits(d, TR_Table))
                 tv_set_bit(target, TI.runs[TR_TblElem].first + (b - TI.runs[TR_Table].first));
         } else if (comp == 4 || comp == 8) {
-            // Keys or members by site.  Lists and tables answer for their
-            // contents through their own components; of a structure with
-            // none here, the heap.
+            // Keys or members by site.  Lists, tables and records answer
+            // for their contents through their own components; of a
+            // structure with none here, the heap.
             int row = comp == 4 ? TR_Table : TR_Set;
             tv_slot *d = operand_value(c, e);
             for (int b : row_bits(d, row))
                 tv_union_types(target, site_store(comp == 4 ? TI.tbl_keys : TI.set_members, row, b));
-            for (int other : {TR_Record, TR_Pattern, TR_Other, TR_Coexpr})
+            for (int other : {TR_Pattern, TR_Other, TR_Coexpr})
                 if (tv_has_type(d, other, false))
                     tv_union_types(target, TI.heap);
         } else {

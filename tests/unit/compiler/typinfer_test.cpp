@@ -652,6 +652,28 @@ TEST(TypeInference, TablesAndSetsKeepTheTypesOfTheirSites)
         EXPECT_EQ(f.found[t.read], t.types) << t.read;
 }
 
+TEST(TypeInference, ASubscriptReadsOnlyTheStructuresItsOperandCanBe)
+{
+    facts f = infer("record R(a, b)\n"
+                    "procedure main()\n"
+                    "   r := R(1, 2)\n"
+                    "   T := table(0.5)\n"
+                    "   L := [[]]\n"
+                    "   x := r[1]\n"
+                    "   write(x)\n"
+                    "   x := T[\"k\"]\n"
+                    "   write(x)\n"
+                    "end\n");
+    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.found["on"], "1");
+    // Neither the list's element nor the other structure's contents: the
+    // fields of R, then the table's default (and a string, which a
+    // subscript of a string gives; x keeps what it had when the subscript
+    // fails).
+    EXPECT_EQ(f.found["main.x@7"], "string|integer|null");
+    EXPECT_EQ(f.found["main.x@9"], "string|integer|null|real");
+}
+
 TEST(TypeInference, AGlobalMainAssignsBeforeAnythingRunsIsNeverSeenNull)
 {
     const std::string p = "procedure p()\n"
