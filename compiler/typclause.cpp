@@ -13,13 +13,17 @@
  *                          last parameter of a variable count stands for
  *                          every argument from it on; 99 for all arguments
  *   store E                the values of E, every variable dereferenced
- *   . E f / C3 / C5        a record field, list element (of the sites of
- *                          the lists E can be) or table element variable;
+ *   . E f / C3 / C5        a record field (of E's records), list element
+ *                          (of the sites of the lists E can be) or table
+ *                          element variable (of its tables' sites);
+ *                          C4 / C8 the keys or
+ *                          members of E's tables or sets by site;
  *                          . E Cn for another component: the values held
  *                          in structures
  *   ++ / **                union, intersection
  *   new T E...             a T whose components hold the values of E...;
- *                          a list is one of the invocation's own site
+ *                          a list, table (keys, values) or set is one of
+ *                          the invocation's own site
  *   typ T                  the type T; a every value, e none, v every variable
  * and the bodies the compiler may expand, by the parts that decide what
  * runs: if1/if2 by their conditions (cnv, def, is, !, &&), type cases by
@@ -56,6 +60,24 @@ struct clause_ctx {
 bool is_typ(const db_node *n, long code) { return n != nullptr && n->kind == X_Typ && n->nums[0] == code; }
 
 void eval(clause_ctx &c, const db_node *e, tv_slot *target);
+
+/* The bits of one row a type holds. */
+std::vector<int> row_bits(tv_slot *t, int row)
+{
+    const tv_run &r = TI.runs[row];
+    const int *bits;
+    int n = tv_range_bits(t, r.first, r.first + r.count - 1, &bits);
+    return std::vector<int>(bits, bits + n);
+}
+
+/* The dereferenced values of a component's operand. */
+tv_slot *operand_value(clause_ctx &c, const db_node *e)
+{
+    tv_slot *s = scratch(), *d = scratch();
+    eval(c, e->kids.empty() ? nullptr : e->kids[0], s);
+    add_deref(d, s);
+    return d;
+}
 
 void eval_arg(clause_ctx &c, long k, tv_slot *target)
 {
@@ -96,7 +118,19 @@ void eval(clause_ctx &c, const db_node *e, tv_slot *target)
     case X_Comp: {
         long comp = e->nums[0];
         if (comp == -1) {
-            tv_set_range(target, TR_Field);
+            // The fields of the records the operand can be; of a record
+            // no declaration names, the heap's.
+            tv_slot *d = operand_value(c, e);
+            int first = TI.runs[TR_Record].first;
+            for (int b : row_bits(d, TR_Record)) {
+                size_t k = static_cast<size_t>(b - first);
+                record_sym *r = k == 0 || k > TI.records.size() ? nullptr : TI.records[k - 1];
+                if (r == nullptr)
+                    tv_set_bit(target, field_bit(nullptr, 0));
+                else
+                    for (int i = 0; i < r->nfields; i++)
+                        tv_set_bit(target, field_bit(r, i));
+            }
         } else if (comp == 3) {
             // The elements of the lists the operand can be, by their sites.
             tv_slot *s = scratch(), *d = scratch();
@@ -109,10 +143,25 @@ void eval(clause_ctx &c, const db_node *e, tv_slot *target)
             for (int b : lists)
                 tv_set_bit(target, elem_bit_of(b));
         }
-        else if (comp == 5)
-            tv_set_range(target, TR_TblElem);
-        else
+        else if (comp == 5 || comp == 6) {
+            // The element variables of the tables the operand can be.
+            tv_slot *d = operand_value(c, e);
+            for (int b : row_bits(d, TR_Table))
+                tv_set_bit(target, TI.runs[TR_TblElem].first + (b - TI.runs[TR_Table].first));
+        } else if (comp == 4 || comp == 8) {
+            // Keys or members by site.  Lists, tables and records answer
+            // for their contents through their own components; of a
+            // structure with none here, the heap.
+            int row = comp == 4 ? TR_Table : TR_Set;
+            tv_slot *d = operand_value(c, e);
+            for (int b : row_bits(d, row))
+                tv_union_types(target, site_store(comp == 4 ? TI.tbl_keys : TI.set_members, row, b));
+            for (int other : {TR_Pattern, TR_Other, TR_Coexpr})
+                if (tv_has_type(d, other, false))
+                    tv_union_types(target, TI.heap);
+        } else {
             tv_union_types(target, TI.heap);
+        }
         return;
     }
     case X_Union:
@@ -146,6 +195,21 @@ void eval(clause_ctx &c, const db_node *e, tv_slot *target)
             }
             return;
         }
+        if (row == TR_Table || row == TR_Set) {
+            // A table of the invocation's own site, keys then values (the
+            // default among them); a set, members.
+            int bit = site_bit(static_cast<int>(row), c.node);
+            tv_set_bit(target, bit);
+            for (size_t i = 0; i < e->kids.size(); i++) {
+                tv_slot *s = scratch();
+                eval(c, e->kids[i], s);
+                const std::vector<tv_slot *> &stores =
+                    row == TR_Set ? TI.set_members : i == 0 ? TI.tbl_keys : TI.tbl_vals;
+                add_deref(site_store(stores, static_cast<int>(row), bit), s);
+                add_deref(TI.heap, s);
+            }
+            return;
+        }
         tv_set_range(target, static_cast<int>(row));
         for (const db_node *k : e->kids) {
             tv_slot *s = scratch();
@@ -156,7 +220,14 @@ void eval(clause_ctx &c, const db_node *e, tv_slot *target)
     }
     case X_Typ: {
         long code = e->nums[0];
-        if (code >= 0 && code < TR_Other)
+        if (code == TR_Tvtbl && !c.args->empty()) {
+            // Only a table subscripted makes one: those of the first
+            // argument's tables.
+            tv_slot *d = scratch();
+            add_deref(d, (*c.args)[0]);
+            for (int b : row_bits(d, TR_Table))
+                tv_set_bit(target, TI.runs[TR_Tvtbl].first + (b - TI.runs[TR_Table].first));
+        } else if (code >= 0 && code < TR_Other)
             tv_set_range(target, static_cast<int>(code));
         else if (code == -1 || code == -3)
             tv_set_range(target, static_cast<int>(code));
@@ -236,6 +307,36 @@ void substring_targets(tv_slot *vars)
         if (!converts)
             tv_clear_bit(vars, bit);
     }
+}
+
+/* The stores a clause's assignment reaches.  A table's component names
+   its keys (C4, and C5: the key an assignment through the element variable
+   of a subscript inserts), its values and default (C6); a set's (C8) its
+   members; each by the sites of the operand's structures, and the heap. */
+void assign_clause(clause_ctx &c, const db_node *to, const db_node *from, tv_slot *vals)
+{
+    if (to != nullptr && to->kind == X_Union) {
+        assign_clause(c, to->kids[0], from, vals);
+        assign_clause(c, to->kids[1], from, vals);
+        return;
+    }
+    if (to != nullptr && to->kind == X_Comp && to->nums[0] >= 4 && to->nums[0] <= 8 && to->nums[0] != 7) {
+        long comp = to->nums[0];
+        int row = comp == 8 ? TR_Set : TR_Table;
+        const std::vector<tv_slot *> &stores = comp == 8 ? TI.set_members : comp == 6 ? TI.tbl_vals : TI.tbl_keys;
+        tv_slot *d = operand_value(c, to);
+        for (int b : row_bits(d, row))
+            add_deref(site_store(stores, row, b), vals);
+        add_deref(TI.heap, vals);
+        return;
+    }
+    tv_slot *vars = scratch();
+    eval(c, to, vars);
+    if (c.unknown)
+        return;
+    if (to != nullptr && to->kind == X_Vartyp && is_typ(from, TR_String))
+        substring_targets(vars);
+    assign_to(vars, vals);
 }
 
 /* The arms of a type case that can be taken, each taking its types away
@@ -325,14 +426,13 @@ bool interp(clause_ctx &c, const db_node *b, tv_slot *result)
     if (const db_node *a = b->kids[0]) {
         if (a->kind != X_Assign)
             return false;
-        tv_slot *vars = scratch(), *vals = scratch();
-        eval(c, a->kids[0], vars);
+        tv_slot *vals = scratch();
         eval(c, a->kids[1], vals);
         if (c.unknown)
             return false;
-        if (a->kids[0] != nullptr && a->kids[0]->kind == X_Vartyp && is_typ(a->kids[1], TR_String))
-            substring_targets(vars);
-        assign_to(vars, vals);
+        assign_clause(c, a->kids[0], a->kids[1], vals);
+        if (c.unknown)
+            return false;
     }
     tv_slot *r = scratch();
     eval(c, b->kids[1], r);

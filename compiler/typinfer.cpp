@@ -33,6 +33,8 @@ bool cut_off;
 
 /* List allocation sites by node: the node's index among them. */
 std::unordered_map<const tree_node *, int> list_sites;
+/* Table and set allocation sites likewise; their bit 0 is "no known site". */
+std::unordered_map<const tree_node *, int> table_sites, set_sites;
 constexpr int FirstSiteBit = 2;   /* after "no known site" and main's arguments */
 
 /* Scratch types live while the node that took them is interpreted.  They
@@ -124,22 +126,31 @@ int number_symbols(int *nglobals)
     return most;
 }
 
-/* Whether an operation's clause makes a list of its own. */
-bool makes_list(const db_node *b)
+/* Whether an operation's clause makes a structure of the row of its own. */
+bool makes(const db_node *b, int row)
 {
     if (b == nullptr)
         return false;
-    if (b->kind == 28 && !b->nums.empty() && b->nums[0] == TR_List)
+    if (b->kind == 28 && !b->nums.empty() && b->nums[0] == row)
         return true;
     for (const db_node *k : b->kids)
-        if (makes_list(k))
+        if (makes(k, row))
             return true;
     return false;
 }
 
-bool op_makes_list(const void *op)
+bool op_makes(const void *op, int row)
 {
-    return op != nullptr && makes_list(static_cast<const op_impl *>(op)->body);
+    return op != nullptr && makes(static_cast<const op_impl *>(op)->body, row);
+}
+
+void add_site(const tree_node *n, const void *op1, const void *op2)
+{
+    std::pair<std::unordered_map<const tree_node *, int> *, int> kinds[] = {
+        {&list_sites, TR_List}, {&table_sites, TR_Table}, {&set_sites, TR_Set}};
+    for (auto &k : kinds)
+        if ((op_makes(op1, k.second) || op_makes(op2, k.second)) && !k.first->count(n))
+            k.first->emplace(n, static_cast<int>(k.first->size()));
 }
 
 /* Numbers the nodes that make lists, in procedure-list and tree order, so
@@ -161,14 +172,12 @@ void number_list_sites(tree_node *n)
     case N_Id: return;
     case N_InvOp:
     case N_SmplAug:
-        if (op_makes_list(n->slots[1].p) && !list_sites.count(n))
-            list_sites.emplace(n, static_cast<int>(list_sites.size()));
+        add_site(n, n->slots[1].p, nullptr);
         first = 2;
         break;
     case N_Augop:
     case N_Sect:
-        if ((op_makes_list(n->slots[0].p) || op_makes_list(n->slots[1].p)) && !list_sites.count(n))
-            list_sites.emplace(n, static_cast<int>(list_sites.size()));
+        add_site(n, n->slots[0].p, n->slots[1].p);
         first = 2;
         break;
     case N_InvProc:
@@ -192,6 +201,9 @@ void lay_out(int nglobals, int nlocals)
     for (int &c : count)
         c = 1;
     count[TR_List] = count[TR_Elem] = FirstSiteBit + static_cast<int>(list_sites.size());
+    // A table's element variables, trapped or not, are of its site too.
+    count[TR_Table] = count[TR_TblElem] = count[TR_Tvtbl] = 1 + static_cast<int>(table_sites.size());
+    count[TR_Set] = 1 + static_cast<int>(set_sites.size());
     count[TR_Proc] = 1 + static_cast<int>(TI.proc_bit_global.size());
     // Fields of the records by record number, so the layout follows the
     // order of the declarations.
@@ -389,6 +401,8 @@ void set_up()
     int nglobals;
     int nlocals = number_symbols(&nglobals);
     list_sites.clear();
+    table_sites.clear();
+    set_sites.clear();
     for (proc_info &pi : TI.procs) {
         number_list_sites(kid(pi.proc->tree, 1));
         number_list_sites(kid(pi.proc->tree, 2));
@@ -410,6 +424,15 @@ void set_up()
     TI.list_elems[0] = TI.heap;
     for (size_t i = 1; i < TI.list_elems.size(); i++)
         TI.list_elems[i] = tv_new();
+    auto site_stores = [](std::vector<tv_slot *> &v, int row) {
+        v.assign(static_cast<size_t>(TI.runs[row].count), nullptr);
+        v[0] = TI.heap;
+        for (size_t i = 1; i < v.size(); i++)
+            v[i] = tv_new();
+    };
+    site_stores(TI.tbl_keys, TR_Table);
+    site_stores(TI.tbl_vals, TR_Table);
+    site_stores(TI.set_members, TR_Set);
     keyword_values();
     TI.global_types.assign(static_cast<size_t>(nglobals), nullptr);
     for (tv_slot *&h : TI.global_types) {
@@ -539,6 +562,19 @@ tv_slot *elem_store(int elem_bit)
 {
     size_t k = static_cast<size_t>(elem_bit - TI.runs[TR_Elem].first);
     return k < TI.list_elems.size() ? TI.list_elems[k] : TI.heap;
+}
+
+int site_bit(int row, const tree_node *node)
+{
+    auto &sites = row == TR_Table ? table_sites : set_sites;
+    auto it = node == nullptr ? sites.end() : sites.find(node);
+    return TI.runs[row].first + (it == sites.end() ? 0 : 1 + it->second);
+}
+
+tv_slot *site_store(const std::vector<tv_slot *> &stores, int row, int bit)
+{
+    size_t k = static_cast<size_t>(bit - TI.runs[row].first);
+    return k < stores.size() ? stores[k] : TI.heap;
 }
 
 proc_info *info_of(const proc_sym *p)

@@ -17,16 +17,19 @@
  * field of each declared record has besides a type of its own, which a
  * field reference of a record known to have it answers with, and so have
  * the elements of the lists of each allocation site (each node that makes
- * lists): whatever goes into a structure goes into the heap as well, so
- * that what reads structures whole stays a superset.
+ * lists), the keys and the values (default among them) of the tables of
+ * each site and the members of the sets of each site: whatever goes into
+ * a structure goes into the heap as well, so that what reads structures
+ * whole stays a superset.
  *
  * Bits of a type, first-class types first:
  *   string integer record proc(1 + one per procedure value) coexpr null
  *   cset real list table file pattern set other
  * (record: 1 + one per declared record; list: unknown site, the program's
- * arguments, one per allocation site) then the variables: tvsubs tvtbl
- * tvmonitored, six keyword variables, a list element per list bit, a
- * table element, the
+ * arguments, one per allocation site; table and set: unknown site, one per
+ * allocation site) then the variables: tvsubs and tvtbl (one per table
+ * bit), tvmonitored, six keyword variables, a list element per list bit, a
+ * table element per table bit, the
  * record fields (1 + one per field of each declared record), one bit per
  * global and static, one bit per local of the procedure being
  * interpreted.
@@ -78,6 +81,9 @@ struct infer_state {
        (lists made where no site is known) is the heap, [1] the list of
        the program's arguments, then one per allocation site. */
     std::vector<tv_slot *> list_elems;
+    /* By table bit: its keys, its values and default; by set bit: its
+       members.  [0] (no known site) is the heap. */
+    std::vector<tv_slot *> tbl_keys, tbl_vals, set_members;
     std::vector<int> field_base;                /* by record number */
     std::vector<record_sym *> records;          /* by record number */
     tv_slot *kw_value[6];   /* the values of the keyword variables */
@@ -115,6 +121,12 @@ tv_slot *field_store(int bit);
 int list_site_bit(const tree_node *node);
 int elem_bit_of(int list_bit);
 tv_slot *elem_store(int elem_bit);
+/* The table or set bit (row TR_Table or TR_Set) of what a node makes, bit
+   0 of the row when it is no site of that row; the store of a bit of a row
+   whose bits index the stores (a table, table element or trapped table
+   element bit for tbl_keys and tbl_vals, a set bit for set_members). */
+int site_bit(int row, const tree_node *node);
+tv_slot *site_store(const std::vector<tv_slot *> &stores, int row, int bit);
 proc_info *info_of(const proc_sym *p);
 tv_slot *node_type(tree_node *n);
 tv_slot *scratch();

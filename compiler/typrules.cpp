@@ -323,6 +323,9 @@ void any_effects(const std::vector<tv_slot *> &args, tv_slot *result, const op_i
         add_first_class(f, any_value());
     for (tv_slot *f : TI.list_elems)
         add_first_class(f, any_value());
+    for (auto *v : {&TI.tbl_keys, &TI.tbl_vals, &TI.set_members})
+        for (tv_slot *f : *v)
+            add_first_class(f, any_value());
     std::vector<tv_slot *> unknown(static_cast<size_t>(max_arity > 0 ? max_arity : 1), any_value());
     tv_slot *ignored = scratch();
     for (size_t i = 0; i < TI.proc_bit_global.size(); i++) {
@@ -348,7 +351,11 @@ void add_deref(tv_slot *to, tv_slot *t)
             add_row(to, TR_String);
         } else if (in_row(b, TR_Elem)) {
             add_first_class(to, elem_store(b));
-        } else if (in_row(b, TR_Tvtbl) || in_row(b, TR_Tvmon) || in_row(b, TR_TblElem)) {
+        } else if (in_row(b, TR_Tvtbl)) {
+            add_first_class(to, site_store(TI.tbl_vals, TR_Tvtbl, b));
+        } else if (in_row(b, TR_TblElem)) {
+            add_first_class(to, site_store(TI.tbl_vals, TR_TblElem, b));
+        } else if (in_row(b, TR_Tvmon)) {
             add_first_class(to, TI.heap);
         } else if (in_row(b, TR_Field)) {
             add_first_class(to, field_store(b));
@@ -374,7 +381,12 @@ void assign_to(tv_slot *vars, tv_slot *vals)
     tv_slot *d = scratch();
     add_deref(d, vals);
     for (int b : bits_of(vars, TI.first_class)) {
-        if (in_row(b, TR_Tvtbl) || in_row(b, TR_Tvmon) || in_row(b, TR_TblElem)) {
+        if (in_row(b, TR_Tvtbl) || in_row(b, TR_TblElem)) {
+            // The value goes to the table's site; its key came with the
+            // subscript that made the variable.
+            add_first_class(site_store(TI.tbl_vals, in_row(b, TR_Tvtbl) ? TR_Tvtbl : TR_TblElem, b), d);
+            add_first_class(TI.heap, d);
+        } else if (in_row(b, TR_Tvmon)) {
             add_first_class(TI.heap, d);
         } else if (in_row(b, TR_Elem)) {
             // The heap too, as for fields.

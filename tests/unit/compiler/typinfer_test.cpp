@@ -577,6 +577,103 @@ TEST(TypeInference, TheElementsOfListsKeepTheTypesOfTheirSites)
         EXPECT_EQ(f.found[t.read], t.types) << t.read;
 }
 
+TEST(TypeInference, TablesAndSetsKeepTheTypesOfTheirSites)
+{
+    facts f = infer("procedure main()\n"
+                    "   A := table(0)\n"
+                    "   A[\"k\"] := 1\n"
+                    "   B := table()\n"
+                    "   insert(B, 2.5, [])\n"
+                    "   C := table(\"d\")\n"
+                    "   M := (A | C)\n"
+                    "   M[3] := 'c'\n"
+                    "   S := set(\"a\")\n"
+                    "   insert(S, 4)\n"
+                    "   U := set([0.5])\n"
+                    "   every x := !A do\n"
+                    "      write(x)\n"
+                    "   every x := key(A) do\n"
+                    "      write(x)\n"
+                    "   every x := !B do\n"
+                    "      write(x)\n"
+                    "   every x := !C do\n"
+                    "      write(x)\n"
+                    "   every x := !S do\n"
+                    "      write(x)\n"
+                    "   every x := !U do\n"
+                    "      write(x)\n"
+                    "   every x := !list(S ++ U) do\n"
+                    "      write(x)\n"
+                    "   every x := !list(U -- S) do\n"
+                    "      write(x)\n"
+                    "   V := S ** U\n"
+                    "   insert(V, &null)\n"
+                    "   every x := !S do\n"
+                    "      write(x)\n"
+                    "   every x := key(A ++ B) do\n"
+                    "      write(x)\n"
+                    "   every x := key(B -- A) do\n"
+                    "      write(x)\n"
+                    "end\n");
+    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.found["on"], "1");
+    static const struct {
+        const char *read, *types;
+    } table[] = {
+        // A table's values are its default and what is assigned into it;
+        // a variable of the tables of two sites reaches both, and no
+        // other.
+        {"main.x@13", "integer|cset"},
+        // Keys: what subscripts it (and, as table()'s arguments are taken
+        // together, its default).
+        {"main.x@15", "string|integer"},
+        // insert puts into the table it is given alone (its key and value
+        // both, as it takes any number of them).
+        {"main.x@17", "null|real|list"},
+        {"main.x@19", "string|cset"},
+        // A set's members: what set() and insert give it; a list given to
+        // set() gives its elements (and, as the arguments are taken
+        // together, may be one).
+        {"main.x@21", "string|integer"},
+        {"main.x@23", "real|list"},
+        // A union has the members of both, a difference those of its
+        // first set; what goes into the new set stays out of the sets it
+        // was made of.  (Each set may still be null here, as set() can
+        // fail: list() of that gives a null element.)
+        {"main.x@25", "string|integer|null|real|list"},
+        {"main.x@27", "null|real|list"},
+        {"main.x@31", "string|integer"},
+        // Tables make new tables by the same operators: the keys of both
+        // or of the first.
+        {"main.x@33", "string|integer|null|real|list"},
+        {"main.x@35", "integer|null|real|list"},
+    };
+    for (auto &t : table)
+        EXPECT_EQ(f.found[t.read], t.types) << t.read;
+}
+
+TEST(TypeInference, ASubscriptReadsOnlyTheStructuresItsOperandCanBe)
+{
+    facts f = infer("record R(a, b)\n"
+                    "procedure main()\n"
+                    "   r := R(1, 2)\n"
+                    "   T := table(0.5)\n"
+                    "   L := [[]]\n"
+                    "   x := r[1]\n"
+                    "   write(x)\n"
+                    "   x := T[\"k\"]\n"
+                    "   write(x)\n"
+                    "end\n");
+    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.found["on"], "1");
+    // Neither the list's element nor the other structure's contents: the
+    // fields of R, then the table's default (and a string, which a
+    // subscript of a string gives; x keeps what it had when the subscript
+    // fails).
+    EXPECT_EQ(f.found["main.x@7"], "string|integer|null");
+    EXPECT_EQ(f.found["main.x@9"], "string|integer|null|real");
+}
+
 TEST(TypeInference, AGlobalMainAssignsBeforeAnythingRunsIsNeverSeenNull)
 {
     const std::string p = "procedure p()\n"
