@@ -31,8 +31,8 @@ TEST(SentinelLine, FindsTheFirstWholeLine)
         EXPECT_EQ(find_sentinel_line("END", c.text.data(), word(c.text.size())), c.expected) << c.text;
 }
 
-// The file is searched a piece at a time: the sentinel line is found
-// wherever it falls against the pieces' ends, also as the file's last
+// The file is searched a chunk at a time: the sentinel line is found
+// wherever it falls against the chunks' ends, also as the file's last
 // bytes, and a file without one is refused.  A stray byte after the
 // sentinel makes the fault that proves the line was found.
 TEST(SentinelLine, FoundInTheFileWhereverItLies)
@@ -45,7 +45,7 @@ TEST(SentinelLine, FoundInTheFileWhereverItLies)
         const char *fault;
     } cases[] = {
         {10, "\r\nX", nullptr},
-        {65536 - 38, "\r\nX", nullptr},   // the sentinel ends the first piece
+        {65536 - 38, "\r\nX", nullptr},   // the sentinel ends the first chunk
         {65536 - 37, "\r\nX", nullptr},   // its return starts the second
         {65535, "\r\nX", nullptr},
         {65536, "\r\nX", nullptr},
