@@ -1042,19 +1042,8 @@ fetch:
                         }
                     }
                 }
-                if (t_ == 0) {
-                    c->fail_ipc = nullptr;
-                    /* A jump forward needs no checkpoint: the jump back of
-                       any loop meets one. */
-                    if (__builtin_expect(w < reinterpret_cast<word>(ipc), 0)) {
-                        ipc = reinterpret_cast<char *>(w);
-                        PollCount();
-                        goto checkpoint;
-                    }
-                    ipc = reinterpret_cast<char *>(w);
-                    PollCount();
-                    Next();
-                }
+                if (t_ == 0)
+                    goto mark_test_failed;
                 if (t_ == 1) {
                     ipc = const_cast<char *>(um_) + 4;
                     /* `if a < b then return x`: the return would remove
@@ -1141,7 +1130,8 @@ fetch:
         goto mark0_frame;
 
     mark_test_failed:
-        /* What the mark_addr case does when the test fails. */
+        /* The test failed: on to the mark's failure address.  A jump forward
+           needs no checkpoint: the jump back of any loop meets one. */
         c->fail_ipc = nullptr;
         if (__builtin_expect(w < reinterpret_cast<word>(ipc), 0)) {
             ipc = reinterpret_cast<char *>(w);
