@@ -24,5 +24,10 @@ start_xserver() {
   unset VEQENT_WINSYS
 }
 # Runs a command under a time limit, so that a window that never closes
-# fails the test instead of hanging it.
-limited() { timeout -k 5 60 "$@"; }
+# fails the test instead of hanging it.  The collector's torture mode runs
+# a program that draws pixel by pixel many times slower, so it gets longer.
+limited() {
+  local secs=60
+  [[ -n ${VEQENT_GCTORTURE-} ]] && secs=300
+  timeout -k 5 "$secs" "$@"
+}

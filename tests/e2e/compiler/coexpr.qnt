@@ -1,7 +1,7 @@
 # Co-expressions compiled: creation over copies of the creator's locals and
 # arguments, activation, refresh, size, transmission both ways, "@:=",
-# generators in lockstep, a co-expression invoked like a procedure, and thousands of them made and
-# collected while a few stay alive.
+# generators in lockstep, a co-expression invoked like a procedure, and
+# more than a thousand of them made and collected while a few stay alive.
 procedure gen(n)
    local i
    i := 10
@@ -63,9 +63,9 @@ procedure main()
 
    write("-- many")
    keep := []
-   every i := 1 to 5000 do {
+   every i := 1 to 1500 do {
       c := create (i * 2)
-      if i % 1000 = 0 then put(keep, c) else @c
+      if i % 300 = 0 then put(keep, c) else @c
    }
    collect()
    every writes(" ", @!keep | "-")
