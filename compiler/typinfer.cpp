@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "compiler/codegen.h"
 #include "compiler/options.h"
@@ -153,13 +154,36 @@ void add_site(const tree_node *n, const void *op1, const void *op2)
             k.first->emplace(n, static_cast<int>(k.first->size()));
 }
 
+/* The slots of a node that hold its operand trees, [first, last): the
+   slots before them hold the operation's record, a count or a name, which
+   the kind tells apart; a field reference's last slot is the field name. */
+std::pair<int, int> operand_slots(const tree_node *n)
+{
+    int first = 0;
+    switch (n->type) {
+    case N_InvOp:
+    case N_InvProc:
+    case N_InvRec:
+    case N_SmplAsgn:
+    case N_SmplAug:
+    case N_Augop:
+    case N_Sect: first = 2; break;
+    case N_Invok:
+    case N_Loop:
+    case N_Ret:
+    case N_Scan:
+    case N_Activat: first = 1; break;
+    default: break;
+    }
+    return {first, n->type == N_Field ? 1 : n->nslots};
+}
+
 /* Numbers the nodes that make lists, in procedure-list and tree order, so
    that the bits (and the generated C) depend on the program alone. */
 void number_list_sites(tree_node *n)
 {
     if (n == nullptr)
         return;
-    int first = 0;
     switch (n->type) {
     case N_Int:
     case N_Real:
@@ -171,26 +195,12 @@ void number_list_sites(tree_node *n)
     case N_Next:
     case N_Id: return;
     case N_InvOp:
-    case N_SmplAug:
-        add_site(n, n->slots[1].p, nullptr);
-        first = 2;
-        break;
+    case N_SmplAug: add_site(n, n->slots[1].p, nullptr); break;
     case N_Augop:
-    case N_Sect:
-        add_site(n, n->slots[0].p, n->slots[1].p);
-        first = 2;
-        break;
-    case N_InvProc:
-    case N_InvRec:
-    case N_SmplAsgn: first = 2; break;
-    case N_Invok:
-    case N_Loop:
-    case N_Ret:
-    case N_Scan:
-    case N_Activat: first = 1; break;
+    case N_Sect: add_site(n, n->slots[0].p, n->slots[1].p); break;
     default: break;
     }
-    int last = n->type == N_Field ? 1 : n->nslots;
+    auto [first, last] = operand_slots(n);
     for (int i = first; i < last; i++)
         number_list_sites(kid(n, i));
 }
@@ -254,25 +264,7 @@ void names_in(tree_node *n, std::vector<const local_sym *> *seen)
     case N_Next: return;
     default: break;
     }
-    // Every other kind holds its operands among its slots; the slots that
-    // hold records or numbers are told apart by the kind.
-    int first = 0;
-    switch (n->type) {
-    case N_InvOp:
-    case N_InvProc:
-    case N_InvRec:
-    case N_SmplAsgn:
-    case N_SmplAug:
-    case N_Augop:
-    case N_Sect: first = 2; break;
-    case N_Invok:
-    case N_Loop:
-    case N_Ret:
-    case N_Scan:
-    case N_Activat: first = 1; break;
-    default: break;
-    }
-    int last = n->type == N_Field ? 1 : n->nslots;
+    auto [first, last] = operand_slots(n);
     for (int i = first; i < last; i++)
         names_in(kid(n, i), seen);
 }
