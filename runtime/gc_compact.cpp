@@ -120,9 +120,80 @@ void free_region_memory(char *mem)
 
 /* ---------------------------------------------------------------- strings */
 
+/* Qualifiers in the order of the bytes they name, and a descriptor listed
+   twice next to itself, so that it is updated once. */
+static bool qualifier_before(dptr a, dptr b)
+{
+    if (StrLoc(*a) != StrLoc(*b))
+        return StrLoc(*a) < StrLoc(*b);
+    return a < b;
+}
+
+constexpr int QualDigitBits = 11;
+constexpr size_t QualRadixMin = 256;   /* shorter lists sort by comparison */
+
 /*
- * Sort the qualifiers by address (a descriptor listed twice ends up next
- * to itself and is updated once), then copy maximal runs of live bytes
+ * The qualifier list is as long as the program has live strings, and a
+ * comparison sort of it through the descriptors was a tenth of the run
+ * time of a program with a large table of words.  The addresses lie in the
+ * compacted span, so a radix sort on the offset into it takes a few passes
+ * whatever the length: least significant digit first, each pass stable,
+ * through a second array (the list's spare room when it has enough), a
+ * digit that every qualifier shares costing only its count.  Equal
+ * addresses then keep the marking's order, so each run of them is sorted
+ * by descriptor address after.  Without memory for the second array the
+ * comparison sort serves.
+ */
+static void sort_qualifiers()
+{
+    size_t n = size_t(qualfree - quallist);
+    dptr *spare = nullptr, *owned = nullptr;
+    if (n >= QualRadixMin) {
+        if (size_t(equallist - qualfree) >= n)
+            spare = qualfree;
+        else
+            spare = owned = static_cast<dptr *>(malloc(n * sizeof(dptr)));
+    }
+    if (spare == nullptr) {
+        std::sort(quallist, qualfree, qualifier_before);
+        return;
+    }
+    const char *base = gcx.sbase;
+    uword span = uword(gcx.sfree - base);
+    dptr *from = quallist, *to = spare;
+    static size_t count[size_t(1) << QualDigitBits];
+    for (int shift = 0; shift == 0 || (span >> shift) != 0; shift += QualDigitBits) {
+        constexpr uword mask = (uword(1) << QualDigitBits) - 1;
+        std::memset(count, 0, sizeof count);
+        for (size_t i = 0; i < n; i++)
+            count[(uword(StrLoc(*from[i]) - base) >> shift) & mask]++;
+        if (count[(uword(StrLoc(*from[0]) - base) >> shift) & mask] == n)
+            continue;
+        size_t at = 0;
+        for (size_t &c : count) {
+            size_t k = c;
+            c = at;
+            at += k;
+        }
+        for (size_t i = 0; i < n; i++)
+            to[count[(uword(StrLoc(*from[i]) - base) >> shift) & mask]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != quallist)
+        std::memcpy(quallist, from, n * sizeof(dptr));
+    free(owned);
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && StrLoc(*quallist[j]) == StrLoc(*quallist[i]))
+            j++;
+        if (j - i > 1)
+            std::sort(quallist + i, quallist + j);
+        i = j;
+    }
+}
+
+/*
+ * Sort the qualifiers by address, then copy maximal runs of live bytes
  * down: strings that overlap or touch stay in one run and keep their
  * distance, so substrings keep sharing their storage.
  */
@@ -135,11 +206,7 @@ void compact_strings()
     char *dest_base = fresh ? fresh : r->base;
     char *dest = dest_base;
 
-    std::sort(quallist, qualfree, [](dptr a, dptr b) {
-        if (StrLoc(*a) != StrLoc(*b))
-            return StrLoc(*a) < StrLoc(*b);
-        return a < b;
-    });
+    sort_qualifiers();
     char *run_start = nullptr, *run_end = nullptr;
     dptr prev = nullptr;
     for (dptr *qp = quallist; qp < qualfree; qp++) {

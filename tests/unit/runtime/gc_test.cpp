@@ -648,6 +648,69 @@ TEST_F(GcTest, DeepAndWideStructuresSurvive)
     EXPECT_TRUE(titles_plain(breg()));
 }
 
+/* Enough qualifiers, marked in an order that is not their strings' order,
+   over a span of several sort digits: every string keeps its text and the
+   order of the region, descriptors of one string keep sharing it (a
+   descriptor listed twice is updated once), a substring keeps its place
+   inside its string, and the live bytes end up packed without a gap or a
+   copy. */
+TEST_F(GcTest, ManyQualifiersInMarkingOrderCompactInAddressOrder)
+{
+    constexpr word N = 1500;
+    g(0) = list(N); /* the strings, slot order a permutation of their order */
+    g(1) = list(N); /* every third one held twice */
+    g(2) = list(N); /* every fifth one's tail */
+    std::vector<word> where(static_cast<size_t>(N));
+    word live = 0;
+    for (word i = 0; i < N; i++) {
+        word at = (i * 7919) % N;
+        where[size_t(i)] = at;
+        std::string t = numbered(i) + std::string(size_t(i % 13), 'x');
+        slot(g(0), at) = str(t);
+        live += word(t.size());
+        if (i % 3 == 0)
+            slot(g(1), N - 1 - at) = slot(g(0), at);
+        if (i % 5 == 0) {
+            descrip tail = slot(g(0), at);
+            tail.vword.sptr += 1;
+            tail.dword -= 1;
+            slot(g(2), at) = tail;
+        }
+        str("dead");
+    }
+    /* Globals that the statics name as well are each listed twice, and two
+       globals hold each string, so the two listings of one lie apart in the
+       marking's order. */
+    for (int k = 3; k < NGlobals; k++)
+        g(k) = slot(g(0), (k / 2 * 37) % N);
+    rootpstate.statics = globals.data() + 3;
+    rootpstate.estatics = globals.data() + NGlobals;
+    ASSERT_GT(sreg()->free - sreg()->base, word(1) << 14) << "the span needs more than one digit";
+
+    ASSERT_EQ(collect(), 1);
+    rootpstate.statics = rootpstate.estatics = nullptr;
+    EXPECT_EQ(qualfail, 0);
+    EXPECT_EQ(sreg()->free - sreg()->base, live);
+    const char *prev = nullptr;
+    for (word i = 0; i < N; i++) {
+        word at = where[size_t(i)];
+        const descrip &d = slot(g(0), at);
+        ASSERT_EQ(text(d), numbered(i) + std::string(size_t(i % 13), 'x')) << i;
+        if (prev != nullptr) {
+            EXPECT_GT(StrLoc(d), prev) << i;
+        }
+        prev = StrLoc(d);
+        if (i % 3 == 0) {
+            EXPECT_EQ(StrLoc(slot(g(1), N - 1 - at)), StrLoc(d)) << i;
+        }
+        if (i % 5 == 0) {
+            EXPECT_EQ(StrLoc(slot(g(2), at)), StrLoc(d) + 1) << i;
+        }
+    }
+    for (int k = 3; k < NGlobals; k++)
+        EXPECT_EQ(StrLoc(g(k)), StrLoc(slot(g(0), (k / 2 * 37) % N))) << k;
+}
+
 /* Before the interpreter has a stack nothing is marked or moved, but the
    request is counted. */
 TEST_F(GcTest, NothingHappensBeforeTheStackExists)
