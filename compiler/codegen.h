@@ -246,6 +246,9 @@ tree_node *longer_lived(tree_node *a, tree_node *b);
 /* Calls (gencall.cpp). */
 void gen_call(const char *name, int ret_flags, value_place *args, int n, value_place *result, int is_proc);
 value_place *gen_arg_block(tree_node *node, int first, int count);
+/* The dereferencing form for a value of the kinds `kind` (deref_kind):
+   "DerefAny(&", "DerefElem(&" or "DerefPlain(&". */
+const char *deref_form(int kind);
 void emit_deref(value_place *from, value_place *to, int kind);
 value_place *gen_invop(tree_node *parent, tree_node *node, value_place *wanted);
 value_place *gen_invproc(tree_node *node, value_place *wanted);

@@ -38,10 +38,14 @@ const char *op_c_name(op_impl *op)
     return keep(s);
 }
 
+const char *deref_form(int kind)
+{
+    return (kind == 0 || (kind & 8)) ? "DerefAny(&" : (kind & 4) ? "DerefElem(&" : "DerefPlain(&";
+}
+
 void emit_deref(value_place *from, value_place *to, int kind)
 {
-    const char *how = (kind == 0 || (kind & 8)) ? "DerefAny(&" : (kind & 4) ? "DerefElem(&" : "DerefPlain(&";
-    emit_text({ts(how), tp(from), ts(", &"), tp(to), ts(");")});
+    emit_text({ts(deref_form(kind)), tp(from), ts(", &"), tp(to), ts(");")});
 }
 
 void gen_call(const char *name, int ret_flags, value_place *args, int n, value_place *result, int is_proc)

@@ -111,6 +111,24 @@ code_node *new_text() { return new_node(C_CdAry); }
 
 void end_text(code_node *t) { t->ops.push_back({A_End, nullptr, nullptr, 0, nullptr}); }
 
+/* A body dereferences an undereferenced parameter itself with "DerefAny(&"
+   just before the reference; that takes the cheaper form the argument's
+   kinds allow, the one emit_deref writes for the arguments the expansion
+   dereferences. */
+const char *body_text(const db_node *i)
+{
+    static const std::string any = "DerefAny(&";
+    const std::string s = i->strs[0];
+    const db_node *next = i->next;
+    if (s.size() < any.size() || s.compare(s.size() - any.size(), any.size(), any) != 0 || next == nullptr ||
+        next->kind != CI_R || next->nums[0] < 0)
+        return i->strs[0];
+    const char *how = deref_form(rec_at(next->nums[0])->deref_how);
+    if (any == how)
+        return i->strs[0];
+    return keep(s.substr(0, s.size() - any.size()) + how);
+}
+
 /* One operand of kinds 1 to 5 and text into a C-text node. */
 void item_operand(code_node *t, const db_node *i, bool whole)
 {
@@ -126,7 +144,7 @@ void item_operand(code_node *t, const db_node *i, bool whole)
     }
     case CI_SBuf: push_op(t, {A_SBuf, nullptr, nullptr, alc_sbuf(1, X.lifetime), nullptr}); break;
     case CI_CBuf: push_op(t, {A_CBuf, nullptr, nullptr, alc_cbuf(1, X.lifetime), nullptr}); break;
-    case CI_Text: push_op(t, ts(i->strs[0])); break;
+    case CI_Text: push_op(t, ts(body_text(i))); break;
     default: db_unknown();
     }
 }
@@ -450,8 +468,8 @@ code_node *tcase_test_code(long type, parm_rec *r, value_place **seen)
     v.place = new_desc_tmp(1, X.lifetime);
     if (type != TR_String)
         *seen = v.place;
-    return c_text({ts("(DerefAny(&("), tp(p), ts("), &("), tp(v.place), ts(")), "), tn(type_test_code(type, &v)),
-                   ts(")")});
+    return c_text({ts("("), ts(deref_form(r->deref_how)), ts("("), tp(p), ts("), &("), tp(v.place), ts(")), "),
+                   tn(type_test_code(type, &v)), ts(")")});
 }
 
 }  // namespace

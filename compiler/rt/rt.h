@@ -574,10 +574,31 @@ static inline void vqrt_deref_any(dptr s, dptr d)
 }
 #define DerefAny(s, d) vqrt_deref_any((s), (d))
 
-/* The other dereferencing forms generated code writes: an element of a
-   structure, a named variable. */
-#define DerefElem(s, d) DerefAny(s, d)
-#define DerefPlain(s, d) DerefAny(s, d)
+/* The other dereferencing forms generated code writes, where type
+   inference has ruled out trapped variables (substrings, table elements,
+   keywords): a value, a named variable or a structure's element, packed
+   or not; and a value, a named variable or a record field, which is
+   always a descriptor at the variable's offset. */
+static inline void vqrt_deref_elem(dptr s, dptr d)
+{
+    if (!Var(*s))
+        *d = *s;
+    else if (Offset(*s) == 0)
+        *d = *VarLoc(*s);
+    else if (BlkLoc(*s)->title != T_Intarray && BlkLoc(*s)->title != T_Realarray)
+        *d = *(dptr)((word *)BlkLoc(*s) + Offset(*s));
+    else
+        deref(s, d);
+}
+static inline void vqrt_deref_plain(dptr s, dptr d)
+{
+    if (!Var(*s))
+        *d = *s;
+    else
+        *d = *(dptr)((word *)VarLoc(*s) + Offset(*s));
+}
+#define DerefElem(s, d) vqrt_deref_elem((s), (d))
+#define DerefPlain(s, d) vqrt_deref_plain((s), (d))
 
 /* An initial clause runs once: InitBegin is true the first time only. */
 #define InitBegin(ic) ((ic).done ? 0 : ((ic).done = 1))

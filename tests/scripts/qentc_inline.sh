@@ -635,7 +635,8 @@ end
 EOF
 compile tsub.qnt
 # The list-or-string test of the first S[i]; the second knows a string.
-list_test='\(DerefAny\(&\(r_f\.t\.d\[[0-9]+\]( /\* S \*/)?\), &\(r_f\.t\.d\[[0-9]+\]\)\), \(\(r_f\.t\.d\[[0-9]+\]\)\.dword == D_List\)\)'
+# S is a local, never a trapped variable: its value is read by the plain form.
+list_test='\(DerefPlain\(&\(r_f\.t\.d\[[0-9]+\]( /\* S \*/)?\), &\(r_f\.t\.d\[[0-9]+\]\)\), \(\(r_f\.t\.d\[[0-9]+\]\)\.dword == D_List\)\)'
 want "tsub: one test" "$(count tsub.c "$list_test")" 1
 want "tsub: no other type test" "$(count tsub.c 'Qual\(|== D_Table')" 0
 want "tsub: list arms" "$(count tsub.c 'RtListSubsc\(')" 2
@@ -643,6 +644,24 @@ want "tsub: string arms" "$(count tsub.c 'vqrt_string_subscript\(')" 2
 want "tsub: table call" "$(count tsub.c "$(call_of subsc)")" 1
 $Q -s -r "$R" tsub.qnt >cout.txt 2>&1 || { fail "tsub: build"; head cout.txt; }
 want "tsub: output" "$(./tsub | tr '\n' ' ')" "20 8 y 5 "
+
+# A body that reads its argument's value itself takes the form the
+# argument's kinds allow: the general one for a table element (a trapped
+# variable that the table's default answers), the plain one for a local.
+cat >tderef.qnt <<'EOF'
+procedure main()
+   local T, s
+   T := table(0)
+   s := "ab"
+   write(if /T["k"] then "null" else "T[k] = " || T["k"])
+   write(if \s then "s set" else "null")
+end
+EOF
+compile tderef.qnt
+want "tderef: table element by the general form" "$(count tderef.c 'DerefAny\(&r_f\.t\.d\[[0-9]+\], &r_v\)')" 1
+want "tderef: local by the plain form" "$(count tderef.c 'DerefPlain\(&r_f\.t\.d\[[0-9]+\]( /\* s \*/)?, &r_v\)')" 1
+$Q -s -r "$R" tderef.qnt >cout.txt 2>&1 || { fail "tderef: build"; head cout.txt; }
+want "tderef: output" "$(./tderef | tr '\n' ' ')" "T[k] = 0 s set "
 
 # A list known to be one, by an integer: the list arm alone.
 cat >tsub1.qnt <<'EOF'
