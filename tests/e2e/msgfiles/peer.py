@@ -8,15 +8,20 @@ import socket, sys, threading, time
 mode, portfile, logname, count = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 port = int(sys.argv[5]) if len(sys.argv) > 5 else 0
 lock = threading.Lock()
-logs = []
+logs = {}
+here = threading.local()
 
 
+# Connections are logged in the order they were accepted, whatever order
+# their threads end in: a client that closes one connection and opens the
+# next does not wait for the server to finish with the first.
 def log(data):
     with lock:
-        logs.append(data)
+        logs.setdefault(here.index, []).append(data)
         with open(logname, "w") as f:
-            for d in logs:
-                f.write(repr(d) + "\n")
+            for i in sorted(logs):
+                for d in logs[i]:
+                    f.write(repr(d) + "\n")
 
 
 def recv_until(c, buf, end, timeout=5.0):
@@ -140,7 +145,8 @@ def finger(c):
     c.sendall(b"Login: bob\r\nPlan: none\r\n")
 
 
-def serve(c):
+def serve(c, index):
+    here.index = index
     try:
         globals()[mode](c)
     finally:
@@ -157,12 +163,12 @@ import os
 os.rename(portfile + ".tmp", portfile)
 s.settimeout(30)
 threads = []
-for _ in range(count):
+for index in range(count):
     try:
         c, _ = s.accept()
     except socket.timeout:
         break
-    t = threading.Thread(target=serve, args=(c,))
+    t = threading.Thread(target=serve, args=(c, index))
     t.start()
     threads.append(t)
 for t in threads:
