@@ -85,7 +85,8 @@ private:
 
 #ifdef VQRT_CHECK_ANSWERS
 /* Debug and sanitizer builds hold every answer against the row's return
-   letters: a row that understates them would mislead the compiler. */
+   letters: a row that understates them would mislead the compiler.  The
+   answer is allowed when the row has any of the letters in `bit`. */
 void check_answer(const rt_row *row, int bit, const char *what)
 {
     if (row != nullptr && !(row->returns & bit)) {
@@ -118,7 +119,9 @@ int answer(int rc, dptr v, rt_susp *s)
         *s->rslt = v[0];
         return RtContinue;
     case A_Resume:
-        check_answer(s->row, 2, "failed");
+        // Under error conversion an operation that raised an error fails,
+        // which its row allows by the error letter alone.
+        check_answer(s->row, vqrt_err_conv ? 2 | 8 : 2, "failed");
         return RtResume;
     case RtUnwind:
         return s->sig;

@@ -242,6 +242,45 @@ for o in "" -nt; do
     [ "$(./sites; ./sites 1 2)" = "$(printf '13 6 2\n3 6 2')" ] || fail "sites $o: output"
 done
 
+# Arithmetic and list() always give a value or raise an error, so globals
+# main fills with lists made from them, ahead of any call, are only lists
+# where a procedure subscripts them: no type test of theirs is left.  Under
+# error conversion an error fails the assignment instead, so the tests
+# stay, and the errors of those operations fail the expression.
+cat >glists.qnt <<'EOF'
+global N, cols, up
+procedure main(args)
+   N := integer(args[1]) | 4
+   cols := list(N)
+   up := list(2 * N - 1, 0)
+   write(place(1), " ", *cols, " ", *up)
+end
+procedure place(c)
+   cols[c] := 1
+   up[c + 1] +:= 2
+   return cols[c] + up[2]
+end
+EOF
+$Q -s -c -r "$R" glists.qnt || fail "glists: compile"
+grep -qF 'dword == D_List' glists.c && fail "glists: the C still tests for a list"
+$Q -s -c -fe -r "$R" glists.qnt || fail "glists -fe: compile"
+grep -qF 'dword == D_List' glists.c || fail "glists -fe: the C takes the lists for granted"
+for o in "" -fe -nt; do
+    $Q -s $o -r "$R" glists.qnt >cout.txt 2>&1 || { fail "glists $o: build"; head cout.txt; continue; }
+    [ "$(./glists)" = "3 4 7" ] || fail "glists $o: output"
+done
+cat >gerrs.qnt <<'EOF'
+procedure main()
+   &error := -1
+   write(image(list(-1)) | ("list(-1) failed with " || &errornumber))
+   write(image(1 / 0) | ("1 / 0 failed with " || &errornumber))
+   write(image(-"x") | ("-\"x\" failed with " || &errornumber))
+end
+EOF
+$Q -s -fe -r "$R" gerrs.qnt >cout.txt 2>&1 || { fail "gerrs: build"; head cout.txt; }
+[ "$(./gerrs)" = "$(printf 'list(-1) failed with 205\n1 / 0 failed with 201\n-"x" failed with 102')" ] ||
+    fail "gerrs: output"
+
 if [ $fails -gt 0 ]; then
     echo "$fails failures"
     exit 1
