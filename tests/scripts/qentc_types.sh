@@ -246,7 +246,9 @@ done
 # main fills with lists made from them, ahead of any call, are only lists
 # where a procedure subscripts them: no type test of theirs is left.  Under
 # error conversion an error fails the assignment instead, so the tests
-# stay, and the errors of those operations fail the expression.
+# stay, and the errors of those operations (and of the other operations
+# described so: size, concatenation, cset and set operations) fail the
+# expression.
 cat >glists.qnt <<'EOF'
 global N, cols, up
 procedure main(args)
@@ -275,10 +277,15 @@ procedure main()
    write(image(list(-1)) | ("list(-1) failed with " || &errornumber))
    write(image(1 / 0) | ("1 / 0 failed with " || &errornumber))
    write(image(-"x") | ("-\"x\" failed with " || &errornumber))
+   write(image(*&null) | ("*&null failed with " || &errornumber))
+   write(image("a" || []) | ("\"a\" || [] failed with " || &errornumber))
+   write(image(~[]) | ("~[] failed with " || &errornumber))
+   write(image(set() ++ 1) | ("set() ++ 1 failed with " || &errornumber))
 end
 EOF
 $Q -s -fe -r "$R" gerrs.qnt >cout.txt 2>&1 || { fail "gerrs: build"; head cout.txt; }
-[ "$(./gerrs)" = "$(printf 'list(-1) failed with 205\n1 / 0 failed with 201\n-"x" failed with 102')" ] ||
+[ "$(./gerrs)" = "$(printf '%s\n' 'list(-1) failed with 205' '1 / 0 failed with 201' '-"x" failed with 102' \
+    '*&null failed with 112' '"a" || [] failed with 103' '~[] failed with 104' 'set() ++ 1 failed with 120')" ] ||
     fail "gerrs: output"
 
 if [ $fails -gt 0 ]; then
