@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
@@ -36,8 +37,11 @@ std::string rows_of(tv_slot *h)
                 {TR_Set, "set"},       {TR_Other, "other"}};
     std::string s;
     for (auto r : rows)
-        if (tv_has_type(h, r.row, false))
-            s += (s.empty() ? "" : "|") + std::string(r.name);
+        if (tv_has_type(h, r.row, false)) {
+            if (!s.empty())
+                s += '|';
+            s += r.name;
+        }
     return s.empty() ? "-" : s;
 }
 
@@ -118,6 +122,17 @@ facts infer(const std::string &program, std::uint64_t cutoff = 12000000)
     }
     f.status = f.found.count("status") ? std::stoi(f.found["status"]) : -1;
     return f;
+}
+
+/* Each variable, "proc.name" or read at a line "proc.name@line", has
+   exactly the types named. */
+struct read_types {
+    const char *read, *types;
+};
+void expect_reads(facts &f, std::initializer_list<read_types> rows)
+{
+    for (const read_types &t : rows)
+        EXPECT_EQ(f.found[t.read], t.types) << t.read;
 }
 
 }  // namespace
@@ -303,9 +318,7 @@ TEST(TypeInference, AnAssignmentToALocalReplacesItsTypeUntilControlJoins)
                     "end\n");
     ASSERT_EQ(f.status, 0);
     ASSERT_EQ(f.found["on"], "1");
-    static const struct {
-        const char *read, *types;
-    } table[] = {
+    expect_reads(f, {
         {"main.x@3", "integer"},
         {"main.x@5", "string"},
         // Either alternative may be the one that ran.
@@ -313,9 +326,7 @@ TEST(TypeInference, AnAssignmentToALocalReplacesItsTypeUntilControlJoins)
         {"main.y@9", "string|integer"},
         // The assignment stays after the failure that follows it.
         {"main.z@11", "string"},
-    };
-    for (auto &t : table)
-        EXPECT_EQ(f.found[t.read], t.types) << t.read;
+    });
 }
 
 TEST(TypeInference, WhatIsAssignedLaterReachesTheReadsControlComesBackTo)
@@ -347,9 +358,7 @@ TEST(TypeInference, WhatIsAssignedLaterReachesTheReadsControlComesBackTo)
                     "   }\n"
                     "end\n");
     ASSERT_EQ(f.status, 0);
-    static const struct {
-        const char *read, *types;
-    } table[] = {
+    expect_reads(f, {
         // The next turn of a loop sees what the turn before assigned.
         {"main.x@4", "string|integer"},
         {"main.x@7", "string|integer"},
@@ -360,9 +369,7 @@ TEST(TypeInference, WhatIsAssignedLaterReachesTheReadsControlComesBackTo)
         {"main.w@14", "string|integer"},
         {"main.w@19", "string|integer"},
         {"main.v@22", "string|integer"},
-    };
-    for (auto &t : table)
-        EXPECT_EQ(f.found[t.read], t.types) << t.read;
+    });
 }
 
 TEST(TypeInference, CoExpressionsAndSuspendedProceduresKeepTheirLocals)
@@ -430,9 +437,7 @@ TEST(TypeInference, EachFieldOfEachRecordHasItsOwnType)
                     "   write(x, y, z, w, v, u)\n"
                     "end\n");
     ASSERT_EQ(f.status, 0);
-    static const struct {
-        const char *var, *types;
-    } table[] = {
+    expect_reads(f, {
         // A field holds whatever any of its assignments gave it, and the
         // constructor called without it its null.
         {"main.x@13", "integer|null|list"},
@@ -442,9 +447,7 @@ TEST(TypeInference, EachFieldOfEachRecordHasItsOwnType)
         {"main.v@13", "string|null"},
         // No declared record has the field: anything a structure holds.
         {"main.u@13", "string|integer|null|real|list"},
-    };
-    for (auto &t : table)
-        EXPECT_EQ(f.found[t.var], t.types) << t.var;
+    });
 }
 
 TEST(TypeInference, AMethodCallRunsTheMethodsOfTheObjectsClassWithTheObjectFirst)
@@ -502,9 +505,7 @@ TEST(TypeInference, ABoundedAlternationFailsOnlyWhenItsLastAlternativeCan)
                     "end\n");
     ASSERT_EQ(f.status, 0);
     ASSERT_EQ(f.found["on"], "1");
-    static const struct {
-        const char *var, *types;
-    } table[] = {
+    expect_reads(f, {
         {"main.n", "integer"},
         {"main.n@3", "integer"},
         {"p.x", "integer"},
@@ -516,9 +517,7 @@ TEST(TypeInference, ABoundedAlternationFailsOnlyWhenItsLastAlternativeCan)
         {"main.k@8", "string"},
         // The statement always fails, after the assignment.
         {"main.k@9", "string"},
-    };
-    for (auto &t : table)
-        EXPECT_EQ(f.found[t.var], t.types) << t.var;
+    });
 }
 
 TEST(TypeInference, TheElementsOfListsKeepTheTypesOfTheirSites)
@@ -555,9 +554,7 @@ TEST(TypeInference, TheElementsOfListsKeepTheTypesOfTheirSites)
                     "end\n");
     ASSERT_EQ(f.status, 0);
     ASSERT_EQ(f.found["on"], "1");
-    static const struct {
-        const char *read, *types;
-    } table[] = {
+    expect_reads(f, {
         // Each constructor's lists hold what was given or assigned to them
         // alone.
         {"main.x@13", "integer"},
@@ -572,9 +569,7 @@ TEST(TypeInference, TheElementsOfListsKeepTheTypesOfTheirSites)
         // What tables and sets are given stays out of the lists; insert
         // puts its values into the list it is given.
         {"main.x@29", "integer|real"},
-    };
-    for (auto &t : table)
-        EXPECT_EQ(f.found[t.read], t.types) << t.read;
+    });
 }
 
 TEST(TypeInference, TablesAndSetsKeepTheTypesOfTheirSites)
@@ -617,9 +612,7 @@ TEST(TypeInference, TablesAndSetsKeepTheTypesOfTheirSites)
                     "end\n");
     ASSERT_EQ(f.status, 0);
     ASSERT_EQ(f.found["on"], "1");
-    static const struct {
-        const char *read, *types;
-    } table[] = {
+    expect_reads(f, {
         // A table's values are its default and what is assigned into it;
         // a variable of the tables of two sites reaches both, and no
         // other.
@@ -647,9 +640,7 @@ TEST(TypeInference, TablesAndSetsKeepTheTypesOfTheirSites)
         // or of the first.
         {"main.x@33", "string|integer|null|real|list"},
         {"main.x@35", "integer|null|real|list"},
-    };
-    for (auto &t : table)
-        EXPECT_EQ(f.found[t.read], t.types) << t.read;
+    });
 }
 
 TEST(TypeInference, ASubscriptReadsOnlyTheStructuresItsOperandCanBe)
