@@ -412,10 +412,15 @@ int rt_toby_ints(word i, word j, word by, dptr rslt, rt_continuation k)
     return sig;
 }
 
-int rt_call_var(oper_fn_n f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
+namespace {
+
+/* As call_general, for a routine that takes its argument count: COUNT
+   fixed for the short vectors (list construction is most of the calls). */
+template <int COUNT>
+int call_var(oper_fn_n f, int count, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
 {
-    int leading = -np - 1;
-    int count = nargs > leading ? nargs : leading;
+    if (COUNT >= 0)
+        count = COUNT;
     struct threadstate *ts = get_curtstate();
     ArgBlock a(count + 1, ts);
     dptr v = a.v();
@@ -435,6 +440,21 @@ int rt_call_var(oper_fn_n f, int np, const rt_row *row, int nargs, dptr args, dp
     int r = answer(rc, v, &s);
     leave_op(ts, old);
     return r;
+}
+
+}  // namespace
+
+int rt_call_var(oper_fn_n f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
+{
+    int leading = -np - 1;
+    int count = nargs > leading ? nargs : leading;
+    switch (count) {
+    case 0: return call_var<0>(f, 0, row, nargs, args, rslt, k);
+    case 1: return call_var<1>(f, 1, row, nargs, args, rslt, k);
+    case 2: return call_var<2>(f, 2, row, nargs, args, rslt, k);
+    case 3: return call_var<3>(f, 3, row, nargs, args, rslt, k);
+    default: return call_var<-1>(f, count, row, nargs, args, rslt, k);
+    }
 }
 
 /* "i to j" is "i to j by 1". */

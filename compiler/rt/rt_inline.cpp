@@ -15,6 +15,18 @@
    *result, 0 when i lies outside the list (the subscript fails). */
 extern "C" int vqrt_list_subscript(dptr x, word i, dptr result)
 {
+    /* An unshared list needs no lock, and no monitor watches a compiled
+       program: what is left of the routine is the position and the
+       element's variable, its own steps, with nothing to tend since
+       neither allocates.  A list of several blocks (one grown by put) is
+       most of the subscripts that reach here. */
+    struct b_list *lp = &BlkLoc(*x)->list;
+    if (lp->flags == 0) {
+        word p = cnv_position(i, lp->size);
+        if (p == -2 || p > lp->size)
+            return 0;
+        return list_element_var(lp, p, result);
+    }
     Tended<3> a;
     a[1] = *x;
     MakeInt(i, &a[2]);

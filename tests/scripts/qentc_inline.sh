@@ -645,6 +645,32 @@ want "tsub: table call" "$(count tsub.c "$(call_of subsc)")" 1
 $Q -s -r "$R" tsub.qnt >cout.txt 2>&1 || { fail "tsub: build"; head cout.txt; }
 want "tsub: output" "$(./tsub | tr '\n' ' ')" "20 8 y 5 "
 
+# A tree of lists whose leaves are null: an element of a list is only what
+# its lists hold, never a string, so the node is a list or null and each
+# subscript tests for a list once; the null arm is the library's, with its
+# error.
+cat >tnull.qnt <<'EOF'
+procedure depth(t)
+   if /t[1] then return 1
+   return 1 + depth(t[1])
+end
+procedure main()
+   write(depth([[[&null]]]))
+   write(depth(&null))
+end
+EOF
+compile tnull.qnt
+want "tnull: one test each" "$(count tnull.c '\.dword == D_List\)\)\)$')" 2
+want "tnull: list arms" "$(count tnull.c 'RtListSubsc\(')" 2
+want "tnull: no string arm" "$(count tnull.c 'vqrt_string_subscript\(')" 0
+want "tnull: no general call" "$(count tnull.c "$(call_of subsc)")" 0
+$Q -s -r "$R" tnull.qnt >cout.txt 2>&1 || { fail "tnull: build"; head cout.txt; }
+./tnull >tnull.out 2>tnull.err
+want "tnull: status" "$?" 1
+want "tnull: output" "$(cat tnull.out)" 3
+want "tnull: error" "$(grep -E '^(Run-time error|invalid|offending)' tnull.err | tr '\n' '|')" \
+    "Run-time error 114|invalid type to subscript operation|offending value: &null|"
+
 # A body that reads its argument's value itself takes the form the
 # argument's kinds allow: the general one for a table element (a trapped
 # variable that the table's default answers), the plain one for a local.

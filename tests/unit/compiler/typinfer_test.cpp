@@ -658,11 +658,10 @@ TEST(TypeInference, ASubscriptReadsOnlyTheStructuresItsOperandCanBe)
     ASSERT_EQ(f.status, 0);
     ASSERT_EQ(f.found["on"], "1");
     // Neither the list's element nor the other structure's contents: the
-    // fields of R, then the table's default (and a string, which a
-    // subscript of a string gives; x keeps what it had when the subscript
-    // fails).
-    EXPECT_EQ(f.found["main.x@7"], "string|integer|null");
-    EXPECT_EQ(f.found["main.x@9"], "string|integer|null|real");
+    // fields of R, then the table's default (x keeps what it had when the
+    // subscript fails).  No string: only a subscript of a string gives one.
+    EXPECT_EQ(f.found["main.x@7"], "integer|null");
+    EXPECT_EQ(f.found["main.x@9"], "integer|null|real");
 }
 
 TEST(TypeInference, AGlobalMainAssignsBeforeAnythingRunsIsNeverSeenNull)
