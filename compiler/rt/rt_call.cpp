@@ -286,8 +286,8 @@ namespace {
  * and scanning routines this adapter is the largest cost compiled code adds.
  * NP < 0 takes the count from np.
  */
-template <int NP>
-int call_general(oper_fn f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
+template <int NP, typename Run>
+int call_with(Run run, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
 {
     const int count = NP >= 0 ? NP : np;
     struct threadstate *ts = get_curtstate();
@@ -301,7 +301,7 @@ int call_general(oper_fn f, int np, const rt_row *row, int nargs, dptr args, dpt
     int rc;
     {
         rt_native_state keep;
-        rc = compiled_position(row, v) ? A_Continue : f(v);
+        rc = run(count, v);
     }
     cur_susp = prev;
     /* Answered before the offending expression is put back: a result
@@ -309,6 +309,21 @@ int call_general(oper_fn f, int np, const rt_row *row, int nargs, dptr args, dpt
     int r = answer(rc, v, &s);
     leave_op(ts, old);
     return r;
+}
+
+template <int NP>
+int call_general(oper_fn f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
+{
+    auto run = [f, row](int, dptr v) { return compiled_position(row, v) ? A_Continue : f(v); };
+    return call_with<NP>(run, np, row, nargs, args, rslt, k);
+}
+
+/* A routine that takes its argument count: list construction is most of
+   these calls, of two or three values. */
+template <int NP>
+int call_var(oper_fn_n f, int count, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
+{
+    return call_with<NP>([f](int n, dptr v) { return f(n, v); }, count, row, nargs, args, rslt, k);
 }
 
 }  // namespace
@@ -411,38 +426,6 @@ int rt_toby_ints(word i, word j, word by, dptr rslt, rt_continuation k)
     cur_susp = prev;
     return sig;
 }
-
-namespace {
-
-/* As call_general, for a routine that takes its argument count: COUNT
-   fixed for the short vectors (list construction is most of the calls). */
-template <int COUNT>
-int call_var(oper_fn_n f, int count, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
-{
-    if (COUNT >= 0)
-        count = COUNT;
-    struct threadstate *ts = get_curtstate();
-    ArgBlock a(count + 1, ts);
-    dptr v = a.v();
-    fill(v, count, row, nargs, args);
-    rt_susp s{k, rslt != nullptr ? rslt : &trash_local, row, 0};
-    rt_susp *prev = cur_susp;
-    cur_susp = &s;
-    op_state old = enter_op(ts, v, count, row);
-    int rc;
-    {
-        rt_native_state keep;
-        rc = f(count, v);
-    }
-    cur_susp = prev;
-    /* Answered before the offending expression is put back: a result
-       refused here is this operation's error. */
-    int r = answer(rc, v, &s);
-    leave_op(ts, old);
-    return r;
-}
-
-}  // namespace
 
 int rt_call_var(oper_fn_n f, int np, const rt_row *row, int nargs, dptr args, dptr rslt, rt_continuation k)
 {
