@@ -30,7 +30,11 @@
 #define RT_NORETURN [[noreturn]]
 extern "C" {
 #else
-#define RT_TLS _Thread_local
+/* Generated C is always linked into an executable with the library, so
+   its thread-locals lie in the executable's own block, at an offset from
+   the thread pointer fixed at link time: reached in one instruction
+   instead of through a table entry loaded first, in every frame. */
+#define RT_TLS _Thread_local __attribute__((tls_model("local-exec")))
 #define RT_NORETURN _Noreturn
 #endif
 
