@@ -127,6 +127,15 @@ value_place *gen_inline_op(tree_node *parent, tree_node *node, op_impl *op, valu
     for (int k = 0; k < np; k++) {
         if (k < n) {
             types[static_cast<size_t>(k)] = arg_value_type(kid(node, 2 + k));
+            // An operand that never holds a value is an operation never
+            // reached (the alternative after an assignment that cannot
+            // fail): every test of its body has no answer, so the analysis
+            // counts no use of the operand while the code would still take
+            // a branch.  The library's call needs no facts.
+            if (types[static_cast<size_t>(k)] != nullptr && tv_is_empty(types[static_cast<size_t>(k)])) {
+                scratch_release(mark);
+                return nullptr;
+            }
         } else if (TI.on) {
             tv_slot *t = scratch();
             tv_set_range(t, TR_Null);

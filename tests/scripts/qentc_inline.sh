@@ -671,6 +671,22 @@ want "tnull: output" "$(cat tnull.out)" 3
 want "tnull: error" "$(grep -E '^(Run-time error|invalid|offending)' tnull.err | tr '\n' '|')" \
     "Run-time error 114|invalid type to subscript operation|offending value: &null|"
 
+# An alternative after an assignment that cannot fail is never reached:
+# its operand holds no value, so no test of the body has an answer, and
+# the operation is the library's call, with its operand.
+cat >unreached.qnt <<'EOF'
+procedure main()
+   local a, b, c, t
+   b := 12; c := 19; t := "a"
+   a := ((c + b) | *t)
+   write(a)
+end
+EOF
+compile unreached.qnt
+want "unreached: size called" "$(count unreached.c "$(call_of size)")" 1
+$Q -s -r "$R" unreached.qnt >cout.txt 2>&1 || { fail "unreached: build"; head cout.txt; }
+want "unreached: output" "$(./unreached)" 31
+
 # A body that reads its argument's value itself takes the form the
 # argument's kinds allow: the general one for a table element (a trapped
 # variable that the table's default answers), the plain one for a local.
