@@ -496,6 +496,10 @@ int set_attr(const attr_call &c, int code)
     case At_pointercol: case At_pointerrow: case At_pointerx: case At_pointery:
         if (!value_int(c, &n))
             return -5;
+        /* The coordinate not set stays where the server has the pointer:
+           the motion an earlier move caused may reach the message loop only
+           now, and would put back where the pointer was before it. */
+        refresh_pointer(c);
         if (code == At_pointercol)
             ws->pointerx = int(n - 1) * fwidth(c) + wc->dx;
         else if (code == At_pointerrow)
